@@ -1,0 +1,14 @@
+// Tilt-follow: slides the main window sideways by the calibrated y value.
+#pragma once
+
+#include <windows.h>
+
+// |y| up to this leaves the window alone.
+const LONG TILT_DEAD_ZONE = 2;
+
+// The left edge that a move by y gives, from the window's rectangle and the
+// desktop's right edge: clamped at 0, and no step right once the window's
+// right edge is past the desktop's.
+LONG TiltedLeft(const RECT *rect, LONG desktopRight, LONG y);
+
+void FollowTilt(HWND hWnd, LONG y);

@@ -1,0 +1,71 @@
+// The sensor link: loads Sensor.DLL when the main window is created, starts the
+// refresh timer, calibrates from the first sample, and releases it all at the end.
+#include "sensor_link.h"
+
+#include <strsafe.h>
+
+SensorLinkState SensorLink;
+WCHAR MessageLine[MESSAGE_LINE_LENGTH];
+
+static PFN_GET_ACCELEROMETER_DATA ResolveSampleEntry(HMODULE hDll)
+{
+    // Through the generic function type, so that no compiler sees an
+    // incompatible function-pointer cast.
+    FARPROC entry = GetProcAddress(hDll, SENSOR_EXPORT_NAME);
+    return reinterpret_cast<PFN_GET_ACCELEROMETER_DATA>(reinterpret_cast<void (*)(void)>(entry));
+}
+
+// Appends are bounded: a text that does not fit is cut at the limit, and the
+// line stays terminated.
+static void AppendToMessageLine(LPCWSTR szText)
+{
+    StringCchCatW(MessageLine, MESSAGE_LINE_LENGTH, szText);
+}
+
+void StartSensorLink(HWND hWnd)
+{
+    SensorLink.pfnGetAccelerometerData = NULL;
+    SensorLink.hSensorDll = LoadLibraryW(SENSOR_LIBRARY_PATH);
+    if (SensorLink.hSensorDll != NULL)
+        SensorLink.pfnGetAccelerometerData = ResolveSampleEntry(SensorLink.hSensorDll);
+
+    if (SensorLink.pfnGetAccelerometerData != NULL) {
+        SetTimer(hWnd, REFRESH_TIMER_ID, REFRESH_INTERVAL_MS, NULL);
+
+        SensorRecord sensorData;
+        if (SensorLink.pfnGetAccelerometerData(&sensorData) != 0) {
+            SensorLink.CalibrationOffsetX = -static_cast<LONG>(sensorData.LatestZeroG_X);
+            SensorLink.CalibrationOffsetY = -static_cast<LONG>(sensorData.LatestZeroG_Y);
+        }
+    } else {
+        // Nothing may run between the failed call and FormatSystemError:
+        // it reads that call's last error.
+        WCHAR szBuff[MESSAGE_LINE_LENGTH];
+        AppendToMessageLine(FormatSystemError(szBuff, MESSAGE_LINE_LENGTH));
+        AppendToMessageLine(L"\n");
+    }
+}
+
+void StopSensorLink(HWND hWnd)
+{
+    KillTimer(hWnd, REFRESH_TIMER_ID);
+    if (SensorLink.hSensorDll != NULL) {
+        FreeLibrary(SensorLink.hSensorDll);
+        // The entry pointed into the released module.
+        SensorLink.hSensorDll = NULL;
+        SensorLink.pfnGetAccelerometerData = NULL;
+    }
+}
+
+LPWSTR FormatSystemError(LPWSTR szBuff, DWORD cchBuff)
+{
+    DWORD code = GetLastError();
+    if (cchBuff == 0)
+        return szBuff;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  NULL, code, 0, szBuff, cchBuff, NULL);
+    // On failure FormatMessageW leaves the buffer as it was.
+    if (length == 0)
+        szBuff[0] = L'\0';
+    return szBuff;
+}

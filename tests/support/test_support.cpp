@@ -1,0 +1,115 @@
+// Shared helpers of the tests: swapping the installed Sensor.DLL, pumping the
+// thread's messages, and a plain top-level window to hand to the code.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+int PlainWindowTimerMessages;
+WPARAM PlainWindowLastTimerId;
+
+static std::wstring BesideThisProgram(const wchar_t *name)
+{
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(NULL, path, MAX_PATH);
+    std::wstring dir(path, length);
+    return dir.substr(0, dir.find_last_of(L"\\/") + 1) + name;
+}
+
+namespace {
+// Whatever a test program swapped in, the stand-in is back when it ends.
+class RestoreSensorLibrary : public ::testing::Environment {
+public:
+    void TearDown() override { InstallSensorLibrary(SENSOR_STANDIN); }
+};
+const ::testing::Environment *const restoreSensorLibrary =
+    ::testing::AddGlobalTestEnvironment(new RestoreSensorLibrary);
+}
+
+void InstallSensorLibrary(SensorInstall install)
+{
+    DeleteFileW(SENSOR_LIBRARY_PATH);
+    if (install == SENSOR_MISSING) {
+        ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(SENSOR_LIBRARY_PATH));
+        return;
+    }
+    std::wstring source = BesideThisProgram(install == SENSOR_STANDIN ? L"SensorStandIn.dll"
+                                                                       : L"SensorStandIn_NoExport.dll");
+    ASSERT_TRUE(CopyFileW(source.c_str(), SENSOR_LIBRARY_PATH, FALSE))
+        << "copying " << Narrow(source) << ": error " << GetLastError();
+}
+
+void PumpMessages(DWORD milliseconds)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= milliseconds)
+            return;
+        MsgWaitForMultipleObjects(0, NULL, FALSE, milliseconds - elapsed, QS_ALLINPUT);
+    }
+}
+
+static LRESULT CALLBACK PlainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TIMER) {
+        PlainWindowTimerMessages++;
+        PlainWindowLastTimerId = wParam;
+        return 0;
+    }
+    return DefWindowProcW(hWnd, message, wParam, lParam);
+}
+
+HWND CreatePlainWindow(int x, int y, int width, int height)
+{
+    static ATOM atom;
+    if (atom == 0) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = PlainWindowProc;
+        wc.hInstance = GetModuleHandleW(NULL);
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        wc.lpszClassName = L"TambriloTestPlainWindow";
+        atom = RegisterClassW(&wc);
+    }
+    PlainWindowTimerMessages = 0;
+    HWND hWnd = CreateWindowExW(0, L"TambriloTestPlainWindow", L"test", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                x, y, width, height, NULL, NULL, GetModuleHandleW(NULL), NULL);
+    PumpMessages(0);
+    return hWnd;
+}
+
+void ResetSensorLink()
+{
+    SensorLink = SensorLinkState();
+    ZeroMemory(MessageLine, sizeof(MessageLine));
+}
+
+std::wstring SystemErrorText(DWORD code)
+{
+    wchar_t text[1024] = L"";
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0, text, 1024, NULL);
+    return text;
+}
+
+std::string Narrow(const std::wstring &text)
+{
+    std::string out;
+    for (wchar_t c : text) {
+        if (c == L'\n')
+            out += "\\n";
+        else if (c == L'\r')
+            out += "\\r";
+        else if (c >= 0x20 && c < 0x7F)
+            out += static_cast<char>(c);
+        else {
+            char hex[12];
+            wsprintfA(hex, "\\u%04X", static_cast<unsigned>(c));
+            out += hex;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,46 @@
+// Shared helpers of the tests: swapping the installed Sensor.DLL, pumping the
+// thread's messages, and a plain top-level window to hand to the code.
+#pragma once
+
+#include <windows.h>
+#include <string>
+
+#include "sensor/sensor_link.h"
+#include "standin_control.h"
+
+enum SensorInstall {
+    SENSOR_STANDIN,     // the stand-in with its export
+    SENSOR_NO_EXPORT,   // a loadable library without the export
+    SENSOR_MISSING,     // no file at the fixed path
+};
+
+// Puts the wanted library at the fixed path; the stand-in is put back when the
+// test program ends.
+void InstallSensorLibrary(SensorInstall install);
+
+// Dispatches this thread's messages for about `milliseconds`.
+void PumpMessages(DWORD milliseconds);
+
+// Dispatches until `done` returns true or `milliseconds` pass; returns done().
+template <typename Predicate>
+bool PumpUntil(DWORD milliseconds, Predicate done)
+{
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= milliseconds)
+            return done();
+        PumpMessages(10);
+    }
+    return true;
+}
+
+// A visible top-level window of a test class; counts the timer messages it gets.
+HWND CreatePlainWindow(int x, int y, int width, int height);
+extern int PlainWindowTimerMessages;
+extern WPARAM PlainWindowLastTimerId;
+
+// The whole sensor link back to its state at program start.
+void ResetSensorLink();
+
+std::wstring SystemErrorText(DWORD code);
+std::string Narrow(const std::wstring &text);

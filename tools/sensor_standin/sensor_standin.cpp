@@ -1,0 +1,138 @@
+// A stand-in for the closed Sensor.DLL: exports ShockproofGetAccelerometerData,
+// answering queued samples from its control channel, else a simulated laptop.
+#include "standin_control.h"
+
+#include <math.h>
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        DisableThreadLibraryCalls(hInstance);
+        StandInControl *control = OpenStandInControl();
+        if (control != NULL) {
+            LockStandIn();
+            control->Loads++;
+            UnlockStandIn();
+        }
+    } else if (reason == DLL_PROCESS_DETACH && reserved == NULL) {
+        // Released by FreeLibrary, not by the end of the process.
+        StandInControl *control = OpenStandInControl();
+        if (control != NULL) {
+            LockStandIn();
+            control->Unloads++;
+            UnlockStandIn();
+        }
+        CloseStandInControl();
+    }
+    return TRUE;
+}
+
+// The build without the export stands for a library that lacks it.
+#ifndef STANDIN_WITHOUT_EXPORT
+
+// Per process: the simulation's clock (one step per call) and its random state.
+static DWORD SimulationStep;
+static DWORD RandomState;
+static BOOL SimulationSeeded;
+static int ZeroX;
+static int ZeroY;
+
+static void Diagnose(LPCWSTR szWhat)
+{
+    WCHAR szLine[256];
+    lstrcpynW(szLine, L"Sensor.DLL stand-in: ", 256);
+    lstrcpynW(szLine + lstrlenW(szLine), szWhat, 256 - lstrlenW(szLine));
+    OutputDebugStringW(szLine);
+}
+
+static int Random(int low, int high)
+{
+    RandomState = RandomState * 1103515245u + 12345u;
+    DWORD value = (RandomState >> 16) & 0x7FFF;
+    return low + static_cast<int>(value % static_cast<DWORD>(high - low + 1));
+}
+
+static WORD Clamp16(int value)
+{
+    return static_cast<WORD>(value < 0 ? 0 : (value > 0xFFFF ? 0xFFFF : value));
+}
+
+// A laptop on a desk that someone slowly rocks from side to side. The Y tilt
+// is a sine whose running sum stays bounded, so the window swings back and
+// forth rather than drifting; the first sample reports the exact zero-g
+// references, so the program's calibration carries no bias.
+static void Simulate(DWORD seed, SensorRecord *record)
+{
+    const double pi = 3.14159265358979;
+    if (!SimulationSeeded) {
+        RandomState = seed;
+        ZeroX = 500 + Random(0, 24);
+        ZeroY = 500 + Random(0, 24);
+        SimulationSeeded = TRUE;
+    }
+    DWORD step = SimulationStep++;
+
+    int tiltY = static_cast<int>(floor(10.0 * sin(2.0 * pi * step / 120.0) + 0.5));
+    int tiltX = static_cast<int>(floor(40.0 * sin(2.0 * pi * step / 310.0 + 1.0) + 0.5));
+    int jitter = step == 0 ? 0 : 1;
+
+    int averageX = ZeroX + tiltX + (Random(0, 3) == 0 ? Random(-1, 1) : 0);
+    int averageY = ZeroY + tiltY + (Random(0, 3) == 0 ? Random(-1, 1) : 0);
+
+    ZeroMemory(record, sizeof(*record));
+    record->PresentState = Random(0, 39) == 0 ? 1 : 0;
+    record->LatestRawAccelDataX = Clamp16(averageX + Random(-6, 6));
+    record->LatestRawAccelDataY = Clamp16(averageY + Random(-6, 6));
+    record->LatestAccelDataX = Clamp16(averageX);
+    record->LatestAccelDataY = Clamp16(averageY);
+    record->Temperature = static_cast<signed char>(
+        38 + static_cast<int>(floor(2.0 * sin(2.0 * pi * step / 3000.0) + 0.5)));
+    record->LatestZeroG_X = Clamp16(ZeroX + jitter * Random(-1, 1));
+    record->LatestZeroG_Y = Clamp16(ZeroY + jitter * Random(-1, 1));
+}
+
+
+extern "C" LONG WINAPI ShockproofGetAccelerometerData(SensorRecord *record)
+{
+    if (record == NULL) {
+        Diagnose(L"null record; answering 0\n");
+        return 0;
+    }
+    StandInControl *control = OpenStandInControl();
+    if (control == NULL) {
+        Diagnose(L"no control channel; simulating\n");
+        Simulate(1, record);
+        return 1;
+    }
+
+    LockStandIn();
+    control->Calls++;
+    LONG result = 0;
+    DWORD queued = control->Tail - control->Head;
+    if (queued > STANDIN_QUEUE_LENGTH) {
+        Diagnose(L"queue indexes corrupt; emptying it and answering 0\n");
+        control->Head = control->Tail;
+    } else if (queued > 0) {
+        StandInEntry entry = control->Queue[control->Head % STANDIN_QUEUE_LENGTH];
+        control->Head++;
+        if (entry.Tag != STANDIN_ENTRY_TAG) {
+            Diagnose(L"malformed queue entry; answering 0\n");
+        } else {
+            result = entry.Result;
+            if (result != 0)
+                *record = entry.Record;
+        }
+    } else if (control->Mode == STANDIN_MODE_STEADY) {
+        *record = control->Steady;
+        result = 1;
+    } else if (control->Mode == STANDIN_MODE_SIMULATE) {
+        Simulate(control->Seed, record);
+        result = 1;
+    } else if (control->Mode != STANDIN_MODE_FAIL) {
+        Diagnose(L"unknown mode; answering 0\n");
+    }
+    UnlockStandIn();
+    return result;
+}
+
+#endif

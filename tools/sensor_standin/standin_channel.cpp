@@ -1,0 +1,127 @@
+// The shared-memory channel of the Sensor.DLL stand-in, used by the stand-in
+// itself and by whatever controls it (tests, tools).
+#include "standin_control.h"
+
+static HANDLE hChannelMapping;
+static HANDLE hChannelMutex;
+static StandInControl *Channel;
+
+static void ChannelName(LPWSTR szName, DWORD cchName, LPCWSTR szSuffix)
+{
+    WCHAR szChannel[128];
+    DWORD length = GetEnvironmentVariableW(STANDIN_CHANNEL_VARIABLE, szChannel, 128);
+    if (length == 0 || length >= 128)
+        lstrcpynW(szChannel, STANDIN_DEFAULT_CHANNEL, 128);
+    lstrcpynW(szName, L"Local\\", cchName);
+    lstrcpynW(szName + 6, szChannel, cchName - 6);
+    int used = lstrlenW(szName);
+    lstrcpynW(szName + used, szSuffix, cchName - used);
+}
+
+void InitialiseSteadySample(SensorRecord *record)
+{
+    ZeroMemory(record, sizeof(*record));
+    record->PresentState = 0;
+    record->LatestRawAccelDataX = 513;
+    record->LatestRawAccelDataY = 511;
+    record->LatestAccelDataX = 512;
+    record->LatestAccelDataY = 512;
+    record->Temperature = 36;
+    record->LatestZeroG_X = 512;
+    record->LatestZeroG_Y = 512;
+}
+
+StandInControl *OpenStandInControl(void)
+{
+    if (Channel != NULL)
+        return Channel;
+
+    WCHAR szName[160];
+    ChannelName(szName, 160, L".mutex");
+    hChannelMutex = CreateMutexW(NULL, FALSE, szName);
+    ChannelName(szName, 160, L".block");
+    hChannelMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0,
+                                         sizeof(StandInControl), szName);
+    if (hChannelMutex == NULL || hChannelMapping == NULL)
+        return NULL;
+    Channel = static_cast<StandInControl *>(
+        MapViewOfFile(hChannelMapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(StandInControl)));
+    if (Channel == NULL)
+        return NULL;
+
+    LockStandIn();
+    if (Channel->Magic != STANDIN_MAGIC) {
+        ZeroMemory(Channel, sizeof(*Channel));
+        Channel->Magic = STANDIN_MAGIC;
+        Channel->Version = STANDIN_VERSION;
+        Channel->Mode = STANDIN_MODE_SIMULATE;
+        Channel->Seed = 1;
+        InitialiseSteadySample(&Channel->Steady);
+    }
+    UnlockStandIn();
+    return Channel;
+}
+
+void CloseStandInControl(void)
+{
+    if (Channel != NULL)
+        UnmapViewOfFile(Channel);
+    if (hChannelMapping != NULL)
+        CloseHandle(hChannelMapping);
+    if (hChannelMutex != NULL)
+        CloseHandle(hChannelMutex);
+    Channel = NULL;
+    hChannelMapping = NULL;
+    hChannelMutex = NULL;
+}
+
+void LockStandIn(void)
+{
+    // A holder that died leaves the mutex abandoned; that still grants it.
+    WaitForSingleObject(hChannelMutex, INFINITE);
+}
+
+void UnlockStandIn(void)
+{
+    ReleaseMutex(hChannelMutex);
+}
+
+BOOL QueueStandInSample(LONG result, const SensorRecord *record)
+{
+    StandInControl *control = OpenStandInControl();
+    if (control == NULL)
+        return FALSE;
+    BOOL queued = FALSE;
+    LockStandIn();
+    if (control->Tail - control->Head < STANDIN_QUEUE_LENGTH) {
+        StandInEntry *entry = &control->Queue[control->Tail % STANDIN_QUEUE_LENGTH];
+        entry->Tag = STANDIN_ENTRY_TAG;
+        entry->Result = result;
+        entry->Record = *record;
+        control->Tail++;
+        queued = TRUE;
+    }
+    UnlockStandIn();
+    return queued;
+}
+
+void ResetStandIn(DWORD mode)
+{
+    StandInControl *control = OpenStandInControl();
+    if (control == NULL)
+        return;
+    LockStandIn();
+    control->Mode = mode;
+    control->Head = control->Tail = 0;
+    control->Calls = 0;
+    control->Loads = control->Unloads = 0;
+    control->Seed = 1;
+    InitialiseSteadySample(&control->Steady);
+    UnlockStandIn();
+}
+
+LONG StandInCalls(void)
+{
+    StandInControl *control = OpenStandInControl();
+    return control != NULL ? control->Calls : -1;
+}

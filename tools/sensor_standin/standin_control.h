@@ -1,0 +1,53 @@
+// The control channel of the Sensor.DLL stand-in: a named shared-memory block
+// through which a test or a tool queues samples and reads how many were taken.
+#pragma once
+
+#include "../../sensor/sensor_library.h"
+
+// The channel's name comes from this environment variable when it is set, so
+// that test processes running side by side each get their own stand-in.
+#define STANDIN_CHANNEL_VARIABLE L"TAMBRILO_SENSOR_CHANNEL"
+#define STANDIN_DEFAULT_CHANNEL L"TambriloSensorStandIn"
+
+const DWORD STANDIN_MAGIC = 0x49535354;        // "TSSI"
+const DWORD STANDIN_VERSION = 1;
+const DWORD STANDIN_QUEUE_LENGTH = 256;
+const DWORD STANDIN_ENTRY_TAG = 0x59525445;    // "ETRY": marks a well-formed entry
+
+// What the stand-in answers when its queue is empty.
+enum StandInMode {
+    STANDIN_MODE_SIMULATE = 0,  // a laptop that someone slowly tilts (the default)
+    STANDIN_MODE_STEADY = 1,    // always Steady, with result 1
+    STANDIN_MODE_FAIL = 2,      // always result 0
+};
+
+struct StandInEntry {
+    DWORD Tag;                  // STANDIN_ENTRY_TAG
+    LONG Result;                // what the call returns; the record is written only when non-zero
+    SensorRecord Record;
+};
+
+struct StandInControl {
+    DWORD Magic;
+    DWORD Version;
+    DWORD Mode;                 // StandInMode, when the queue is empty
+    DWORD Seed;                 // seeds the simulation at the first call of a loaded stand-in
+    DWORD Head;                 // entries taken so far (free-running)
+    DWORD Tail;                 // entries queued so far (free-running)
+    LONG Calls;                 // export calls served, over all processes on the channel
+    DWORD Loads;                // times a process attached the stand-in
+    DWORD Unloads;              // times a process released it with FreeLibrary
+    SensorRecord Steady;        // the sample of STANDIN_MODE_STEADY
+    StandInEntry Queue[STANDIN_QUEUE_LENGTH];
+};
+
+// Helpers for the controlling side; each opens (or creates) the channel
+// named by the current process's environment.
+StandInControl *OpenStandInControl(void);   // mapped view, or NULL; initialised when new
+void CloseStandInControl(void);
+void InitialiseSteadySample(SensorRecord *record);
+void LockStandIn(void);
+void UnlockStandIn(void);
+BOOL QueueStandInSample(LONG result, const SensorRecord *record);  // FALSE when the queue is full
+void ResetStandIn(DWORD mode);              // empties the queue, clears the counters
+LONG StandInCalls(void);
