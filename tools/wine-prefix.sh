@@ -28,7 +28,10 @@ reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
 # let the UI fonts fall back to IPA Gothic, and stand it in for MS UI Gothic.
 fonts="$prefix/drive_c/windows/Fonts"
 mkdir -p "$fonts"
-for f in /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf; do
+# Of Wine's own fonts only Marlett, which draws the caption buttons: with
+# Wine's Tahoma present, the UI would no longer fall back to a face that has
+# Japanese glyphs.
+for f in /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf /usr/share/wine/fonts/marlett.ttf; do
   [ -f "$f" ] && ln -sf "$f" "$fonts/"
 done
 link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
