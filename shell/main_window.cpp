@@ -20,7 +20,7 @@ ATOM RegisterMainWindowClass(HINSTANCE hInstance)
     wcex.cbWndExtra = 0;
     wcex.hInstance = hInstance;
     wcex.hIcon = LoadIconW(hInstance, MAKEINTRESOURCEW(IDI_MAIN_LARGE));
-    wcex.hCursor = LoadCursorW(NULL, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+    wcex.hCursor = LoadCursorW(NULL, IDC_ARROW);
     wcex.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
     wcex.lpszMenuName = MAKEINTRESOURCEW(IDR_MAIN_MENU);
     wcex.lpszClassName = WindowClassName;
