@@ -1,0 +1,907 @@
+// The main window procedure and the About box's dialog procedure, driven through
+// real windows, dialogs, timers and paints and checked by the messages they log.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "res/resource_ids.h"
+#include "shell/shell.h"
+#include "support/test_support.h"
+
+namespace {
+
+// ---- Message log -----------------------------------------------------------
+
+struct LoggedCall {
+    UINT message;
+    WPARAM wParam;
+    LRESULT result;
+    bool returned;      // the handler has returned, so `result` holds its answer
+};
+
+// In the order the messages arrived: a message sent from inside a handler comes
+// after the one that handler is working on.
+std::vector<LoggedCall> Log;
+
+// Messages the system sends at its own pace (pointer position, accessibility,
+// input method, device changes): they tell nothing about the code under test.
+bool IsBackgroundMessage(UINT message)
+{
+    switch (message) {
+    case WM_GETICON:
+    case WM_GETOBJECT:
+    case WM_NCHITTEST:
+    case WM_SETCURSOR:
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE:
+    case WM_MOUSELEAVE:
+    case WM_NCMOUSELEAVE:
+    case WM_IME_SETCONTEXT:
+    case WM_IME_NOTIFY:
+    case WM_DEVICECHANGE:
+    case WM_TIMECHANGE:
+    case 0x031F:    // WM_DWMNCRENDERINGCHANGED
+        return true;
+    }
+    return false;
+}
+
+size_t LogArrival(UINT message, WPARAM wParam)
+{
+    Log.push_back(LoggedCall{message, wParam, 0, false});
+    return Log.size() - 1;
+}
+
+void LogAnswer(size_t index, LRESULT result)
+{
+    Log[index].result = result;
+    Log[index].returned = true;
+}
+
+// Index of the first logged `message`, or Log.size().
+size_t FindLogged(UINT message)
+{
+    size_t i = 0;
+    while (i < Log.size() && Log[i].message != message)
+        i++;
+    return i;
+}
+
+std::string MessageName(UINT message)
+{
+    static const struct { UINT message; const char *name; } names[] = {
+        {WM_CREATE, "WM_CREATE"}, {WM_DESTROY, "WM_DESTROY"}, {WM_MOVE, "WM_MOVE"},
+        {WM_SIZE, "WM_SIZE"}, {WM_ACTIVATE, "WM_ACTIVATE"}, {WM_SETFOCUS, "WM_SETFOCUS"},
+        {WM_KILLFOCUS, "WM_KILLFOCUS"}, {WM_ENABLE, "WM_ENABLE"}, {WM_PAINT, "WM_PAINT"},
+        {WM_CLOSE, "WM_CLOSE"}, {WM_ERASEBKGND, "WM_ERASEBKGND"}, {WM_SHOWWINDOW, "WM_SHOWWINDOW"},
+        {WM_ACTIVATEAPP, "WM_ACTIVATEAPP"}, {WM_GETMINMAXINFO, "WM_GETMINMAXINFO"},
+        {WM_WINDOWPOSCHANGING, "WM_WINDOWPOSCHANGING"}, {WM_WINDOWPOSCHANGED, "WM_WINDOWPOSCHANGED"},
+        {WM_NCCREATE, "WM_NCCREATE"}, {WM_NCDESTROY, "WM_NCDESTROY"}, {WM_NCCALCSIZE, "WM_NCCALCSIZE"},
+        {WM_NCPAINT, "WM_NCPAINT"}, {WM_NCACTIVATE, "WM_NCACTIVATE"}, {WM_INITDIALOG, "WM_INITDIALOG"},
+        {WM_COMMAND, "WM_COMMAND"}, {WM_SYSCOMMAND, "WM_SYSCOMMAND"}, {WM_TIMER, "WM_TIMER"},
+        {WM_ENTERIDLE, "WM_ENTERIDLE"}, {WM_GETTEXT, "WM_GETTEXT"}, {WM_SYNCPAINT, "WM_SYNCPAINT"},
+    };
+    for (const auto &n : names) {
+        if (n.message == message)
+            return n.name;
+    }
+    char hex[16];
+    wsprintfA(hex, "0x%04X", message);
+    return hex;
+}
+
+std::string DescribeLog()
+{
+    std::string text;
+    for (const LoggedCall &m : Log) {
+        char detail[64];
+        wsprintfA(detail, "(%lu)", static_cast<unsigned long>(m.wParam));
+        text += "\n    " + MessageName(m.message) + detail;
+        if (m.returned) {
+            wsprintfA(detail, " -> %ld", static_cast<long>(m.result));
+            text += detail;
+        }
+    }
+    return text;
+}
+
+// ---- Expected sequences ----------------------------------------------------
+
+const unsigned CHECK_WPARAM = 1;
+const unsigned CHECK_RESULT = 2;
+
+struct ExpectedCall {
+    UINT message;
+    unsigned checks;                // CHECK_WPARAM, CHECK_RESULT
+    WPARAM wParam;
+    LRESULT result;
+    const char *optionalBecause;    // null: the message must be there
+};
+
+bool Matches(const ExpectedCall &expected, const LoggedCall &logged)
+{
+    if (expected.message != logged.message)
+        return false;
+    if ((expected.checks & CHECK_WPARAM) && expected.wParam != logged.wParam)
+        return false;
+    if ((expected.checks & CHECK_RESULT) && (!logged.returned || expected.result != logged.result))
+        return false;
+    return true;
+}
+
+// The whole log against the table: every entry in order, optional entries
+// skipped when absent, nothing else.
+template <size_t N>
+void ExpectSequence(const ExpectedCall (&expected)[N])
+{
+    size_t e = 0;
+    size_t i = 0;
+    while (e < N || i < Log.size()) {
+        if (e < N && i < Log.size() && Matches(expected[e], Log[i])) {
+            e++;
+            i++;
+        } else if (e < N && expected[e].optionalBecause != nullptr) {
+            e++;
+        } else {
+            std::string wanted;
+            for (size_t k = 0; k < N; k++) {
+                wanted += "\n    " + MessageName(expected[k].message);
+                if (expected[k].optionalBecause != nullptr)
+                    wanted += std::string(" (optional: ") + expected[k].optionalBecause + ")";
+            }
+            ADD_FAILURE() << "message " << i << " differs; expected:" << wanted << "\n  logged:" << DescribeLog();
+            return;
+        }
+    }
+}
+
+// ---- The main window under a recording subclass ----------------------------
+
+HWND MainWindow;
+WNDPROC MainWindowOriginalProc;
+HHOOK CreationHook;
+
+// What the destruction handler left behind, read as soon as it returned.
+bool DestroyHandled;
+bool TimerLeftAfterDestroy;
+bool LibraryLoadedAfterDestroy;
+
+LRESULT CALLBACK RecordingWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    bool logged = !IsBackgroundMessage(message);
+    size_t index = logged ? LogArrival(message, wParam) : 0;
+    LRESULT result = CallWindowProcW(MainWindowOriginalProc, hWnd, message, wParam, lParam);
+    if (logged)
+        LogAnswer(index, result);
+    if (message == WM_DESTROY) {
+        DestroyHandled = true;
+        // KillTimer fails for a timer that no longer exists.
+        TimerLeftAfterDestroy = KillTimer(hWnd, REFRESH_TIMER_ID) != FALSE;
+        LibraryLoadedAfterDestroy = GetModuleHandleW(SENSOR_LIBRARY_PATH) != NULL;
+    }
+    return result;
+}
+
+// Subclasses the main window before its first message, so that WM_CREATE and
+// the first paint inside CreateMainWindow are logged too.
+LRESULT CALLBACK SubclassOnCreation(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        HWND hWnd = reinterpret_cast<HWND>(wParam);
+        wchar_t className[WINDOW_TEXT_LENGTH];
+        if (GetClassNameW(hWnd, className, WINDOW_TEXT_LENGTH) && lstrcmpW(className, WindowClassName) == 0) {
+            MainWindow = hWnd;
+            MainWindowOriginalProc = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingWindowProc)));
+        }
+    }
+    return CallNextHookEx(CreationHook, code, wParam, lParam);
+}
+
+// As the program's entry does it, once per process: the class outlives the windows.
+bool RegisterClassOnce()
+{
+    static ATOM atom;
+    if (atom == 0) {
+        HINSTANCE instance = GetModuleHandleW(NULL);
+        LoadStringW(instance, IDS_TITLE_TEXT, WindowTitle, WINDOW_TEXT_LENGTH);
+        LoadStringW(instance, IDS_CLASS_TEXT, WindowClassName, WINDOW_TEXT_LENGTH);
+        atom = RegisterMainWindowClass(instance);
+    }
+    return atom != 0;
+}
+
+// Creates and shows the main window with `install` at the library's path; the
+// log then holds everything from its creation on.
+HWND OpenMainWindow(SensorInstall install)
+{
+    InstallSensorLibrary(install);
+    MainWindow = NULL;
+    Log.clear();
+    CreationHook = SetWindowsHookExW(WH_CBT, SubclassOnCreation, NULL, GetCurrentThreadId());
+    BOOL created = CreateMainWindow(GetModuleHandleW(NULL), SW_SHOWNORMAL);
+    UnhookWindowsHookEx(CreationHook);
+    return created ? MainWindow : NULL;
+}
+
+void CloseMainWindow()
+{
+    if (MainWindow != NULL && IsWindow(MainWindow))
+        DestroyWindow(MainWindow);
+    MainWindow = NULL;
+    // A quit left in the queue would end the next modal loop at once.
+    MSG msg;
+    while (PeekMessageW(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+// ---- Acting while a modal box runs its own loop ----------------------------
+
+// Called from a thread timer, which the box's modal loop dispatches; a step
+// returns true once nothing is left to do but wait for the box to close.
+typedef bool (*BoxStep)(HWND box, int call);
+
+// The end code given to a box that stays open too long, so that no test hangs.
+const INT_PTR PROBE_GAVE_UP = 0x7E57;
+const DWORD PROBE_LIMIT_MS = 10000;
+
+struct BoxProbeState {
+    BoxStep step;
+    UINT_PTR timer;
+    DWORD started;
+    int calls;
+    bool stepsDone;
+    bool gaveUp;
+    HWND box;           // the box the steps saw, or null
+};
+BoxProbeState Probe;
+
+BOOL CALLBACK FindDialogWindow(HWND hWnd, LPARAM lParam)
+{
+    wchar_t className[16];
+    if (GetClassNameW(hWnd, className, 16) && lstrcmpW(className, L"#32770") == 0) {
+        *reinterpret_cast<HWND *>(lParam) = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindOpenBox()
+{
+    HWND box = NULL;
+    EnumThreadWindows(GetCurrentThreadId(), FindDialogWindow, reinterpret_cast<LPARAM>(&box));
+    return box;
+}
+
+void CALLBACK ProbeTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND box = FindOpenBox();
+    if (box == NULL)
+        return;
+    if (GetTickCount() - Probe.started > PROBE_LIMIT_MS) {
+        if (!Probe.gaveUp)
+            EndDialog(box, PROBE_GAVE_UP);
+        Probe.gaveUp = true;
+        return;
+    }
+    // The modal loop shows the box the first time its queue runs empty.
+    if (Probe.stepsDone || !IsWindowVisible(box))
+        return;
+    Probe.box = box;
+    Probe.stepsDone = Probe.step(box, Probe.calls++);
+}
+
+void StartBoxProbe(BoxStep step)
+{
+    Probe = BoxProbeState();
+    Probe.step = step;
+    Probe.started = GetTickCount();
+    Probe.timer = SetTimer(NULL, 0, 20, ProbeTick);
+}
+
+void StopBoxProbe()
+{
+    KillTimer(NULL, Probe.timer);
+}
+
+bool PressOk(HWND box, int)
+{
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    return true;
+}
+
+// ---- Pixels of the client area ---------------------------------------------
+
+struct ClientPixels {
+    int width;
+    int height;
+    std::vector<DWORD> bits;    // top-down rows, 0x00RRGGBB
+};
+
+// A 32-bit top-down DIB section selected into a new memory DC.
+HDC CreateCanvas(int width, int height, HBITMAP *bitmap, DWORD **bits)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC hdc = CreateCompatibleDC(NULL);
+    void *memory = NULL;
+    *bitmap = CreateDIBSection(hdc, &info, DIB_RGB_COLORS, &memory, NULL, 0);
+    *bits = static_cast<DWORD *>(memory);
+    SelectObject(hdc, *bitmap);
+    return hdc;
+}
+
+ClientPixels TakeCanvas(HDC hdc, HBITMAP bitmap, const DWORD *bits, int width, int height)
+{
+    GdiFlush();
+    ClientPixels pixels = {width, height, std::vector<DWORD>(bits, bits + width * height)};
+    for (DWORD &p : pixels.bits)
+        p &= 0x00FFFFFF;
+    DeleteDC(hdc);
+    DeleteObject(bitmap);
+    return pixels;
+}
+
+ClientPixels CaptureClientArea(HWND hWnd)
+{
+    RECT client;
+    GetClientRect(hWnd, &client);
+    HBITMAP bitmap;
+    DWORD *bits;
+    HDC canvas = CreateCanvas(client.right, client.bottom, &bitmap, &bits);
+    HDC window = GetDC(hWnd);
+    BitBlt(canvas, 0, 0, client.right, client.bottom, window, 0, 0, SRCCOPY);
+    ReleaseDC(hWnd, window);
+    return TakeCanvas(canvas, bitmap, bits, client.right, client.bottom);
+}
+
+// The class's background with `text` drawn at the message line's place by a
+// DC in its default state (system font, black on white, opaque), as a window's
+// paint DC comes.
+ClientPixels RenderClientArea(int width, int height, const std::wstring &text)
+{
+    HBITMAP bitmap;
+    DWORD *bits;
+    HDC canvas = CreateCanvas(width, height, &bitmap, &bits);
+    RECT all = {0, 0, width, height};
+    FillRect(canvas, &all, GetSysColorBrush(COLOR_WINDOW));
+    if (!text.empty())
+        TextOutW(canvas, MESSAGE_LINE_X, MESSAGE_LINE_Y, text.c_str(), static_cast<int>(text.size()));
+    return TakeCanvas(canvas, bitmap, bits, width, height);
+}
+
+void ExpectSamePixels(const ClientPixels &expected, const ClientPixels &actual)
+{
+    ASSERT_EQ(expected.width, actual.width);
+    ASSERT_EQ(expected.height, actual.height);
+    int differing = 0;
+    int firstX = -1, firstY = -1;
+    for (int y = 0; y < expected.height; y++) {
+        for (int x = 0; x < expected.width; x++) {
+            size_t i = static_cast<size_t>(y) * expected.width + x;
+            if (expected.bits[i] != actual.bits[i]) {
+                if (differing++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(0, differing) << "pixels differ from the reference, the first at (" << firstX << ", " << firstY << ")";
+}
+
+bool MessageLineIsAllZero()
+{
+    for (int i = 0; i < MESSAGE_LINE_LENGTH; i++) {
+        if (MessageLine[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+// ---- Main window procedure -------------------------------------------------
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(RegisterClassOnce());
+        ResetSensorLink();
+        ResetStandIn(STANDIN_MODE_STEADY);
+    }
+    void TearDown() override
+    {
+        CloseMainWindow();
+        ResetSensorLink();
+    }
+};
+
+TEST_F(MainWindowTest, CreationGoesOnWhateverTheLibrary)
+{
+    const struct { const char *name; SensorInstall install; } cases[] = {
+        {"library missing", SENSOR_MISSING},
+        {"export missing", SENSOR_NO_EXPORT},
+        {"stand-in", SENSOR_STANDIN},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND hWnd = OpenMainWindow(c.install);
+        ASSERT_NE(nullptr, hWnd);
+        EXPECT_TRUE(IsWindowVisible(hWnd));
+
+        size_t create = FindLogged(WM_CREATE);
+        ASSERT_LT(create, Log.size()) << DescribeLog();
+        EXPECT_TRUE(Log[create].returned);
+        EXPECT_EQ(0, Log[create].result);
+        // The first paint comes from inside CreateMainWindow, after the show.
+        size_t show = FindLogged(WM_SHOWWINDOW);
+        size_t paint = FindLogged(WM_PAINT);
+        EXPECT_LT(create, show) << DescribeLog();
+        EXPECT_LT(show, paint) << DescribeLog();
+        EXPECT_LT(paint, Log.size()) << "painted before CreateMainWindow returned" << DescribeLog();
+        RECT update;
+        EXPECT_FALSE(GetUpdateRect(hWnd, &update, FALSE));
+        CloseMainWindow();
+    }
+}
+
+TEST_F(MainWindowTest, FailureTextIsDrawnOnceAtTheMessageLinePlace)
+{
+    const struct { const char *name; SensorInstall install; DWORD error; } cases[] = {
+        {"library missing", SENSOR_MISSING, ERROR_MOD_NOT_FOUND},
+        {"export missing", SENSOR_NO_EXPORT, ERROR_PROC_NOT_FOUND},
+    };
+    const ExpectedCall erasingPaint[] = {
+        {WM_PAINT, CHECK_RESULT, 0, 0, nullptr},
+        {WM_ERASEBKGND, 0, 0, 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Left from before the window: the creation must empty all of it.
+        for (int i = 0; i < MESSAGE_LINE_LENGTH - 1; i++)
+            MessageLine[i] = L'J';
+        HWND hWnd = OpenMainWindow(c.install);
+        ASSERT_NE(nullptr, hWnd);
+        RECT window, desktop;
+        GetWindowRect(hWnd, &window);
+        GetClientRect(GetDesktopWindow(), &desktop);
+        ASSERT_TRUE(window.left >= 0 && window.top >= 0 && window.right <= desktop.right &&
+                    window.bottom <= desktop.bottom)
+            << "the whole window is on the desktop, so its pixels can be read back";
+
+        ClientPixels firstPaint = CaptureClientArea(hWnd);
+        ClientPixels blank = RenderClientArea(firstPaint.width, firstPaint.height, L"");
+        ClientPixels withText = RenderClientArea(firstPaint.width, firstPaint.height, SystemErrorText(c.error) + L"\n");
+        ASSERT_NE(blank.bits, withText.bits) << "the reference shows the text";
+        ExpectSamePixels(withText, firstPaint);
+        EXPECT_TRUE(MessageLineIsAllZero()) << "the first paint empties the whole message line";
+
+        Log.clear();
+        InvalidateRect(hWnd, NULL, TRUE);
+        UpdateWindow(hWnd);
+        ExpectSequence(erasingPaint);
+        ExpectSamePixels(blank, CaptureClientArea(hWnd));
+        CloseMainWindow();
+    }
+}
+
+TEST_F(MainWindowTest, TimerMessageInvalidatesTheClientAreaWithoutErasing)
+{
+    HWND hWnd = OpenMainWindow(SENSOR_MISSING);
+    ASSERT_NE(nullptr, hWnd);
+    RECT client;
+    GetClientRect(hWnd, &client);
+    const RECT mark = {client.right / 2, client.bottom / 2, client.right / 2 + 8, client.bottom / 2 + 8};
+
+    const UINT_PTR timerIds[] = {0, 1, REFRESH_TIMER_ID, ~static_cast<UINT_PTR>(0)};
+    for (UINT_PTR id : timerIds) {
+        SCOPED_TRACE(testing::Message() << "timer " << id);
+        RECT update;
+        ASSERT_FALSE(GetUpdateRect(hWnd, &update, FALSE));
+        // A mark that an erase would wipe out.
+        HDC hdc = GetDC(hWnd);
+        FillRect(hdc, &mark, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        Log.clear();
+
+        EXPECT_EQ(0, SendMessageW(hWnd, WM_TIMER, id, 0));
+        // With TRUE, GetUpdateRect erases at once what is marked for erasing.
+        EXPECT_TRUE(GetUpdateRect(hWnd, &update, TRUE));
+        EXPECT_TRUE(EqualRect(&client, &update)) << "update rectangle " << update.left << "," << update.top << ","
+                                                 << update.right << "," << update.bottom;
+        UpdateWindow(hWnd);
+
+        const ExpectedCall tickAndPaint[] = {
+            {WM_TIMER, CHECK_WPARAM | CHECK_RESULT, id, 0, nullptr},
+            {WM_PAINT, CHECK_RESULT, 0, 0, nullptr},
+        };
+        ExpectSequence(tickAndPaint);
+        EXPECT_EQ(RGB(0, 0, 0), GetPixel(hdc, mark.left + 4, mark.top + 4)) << "the mark survives the paint";
+        ReleaseDC(hWnd, hdc);
+    }
+}
+
+struct AboutBoxSighting {
+    HWND owner;
+    bool ownerEnabled;
+    bool active;
+    std::wstring caption;
+};
+AboutBoxSighting Sighting;
+
+bool InspectAndCloseAboutBox(HWND box, int call)
+{
+    Sighting.owner = GetWindow(box, GW_OWNER);
+    Sighting.ownerEnabled = IsWindowEnabled(MainWindow) != FALSE;
+    Sighting.active = GetActiveWindow() == box;
+    wchar_t caption[100] = L"";
+    GetWindowTextW(box, caption, 100);
+    Sighting.caption = caption;
+    return PressOk(box, call);
+}
+
+TEST_F(MainWindowTest, AboutCommandRunsTheModalBoxOwnedByTheWindow)
+{
+    HWND hWnd = OpenMainWindow(SENSOR_MISSING);
+    ASSERT_NE(nullptr, hWnd);
+    // バージョン情報: version information
+    const std::wstring caption = L"\u30D0\u30FC\u30B8\u30E7\u30F3\u60C5\u5831 TAMBRILO";
+
+    const struct { const char *name; WORD notification; } cases[] = {
+        {"from the menu", 0},
+        {"from a shortcut", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Log.clear();
+        Sighting = AboutBoxSighting();
+        StartBoxProbe(InspectAndCloseAboutBox);
+        LRESULT result = SendMessageW(hWnd, WM_COMMAND, MAKEWPARAM(IDM_SHOW_VERSION, c.notification), 0);
+        StopBoxProbe();
+
+        ASSERT_NE(nullptr, Probe.box) << "a box was open while the command ran";
+        EXPECT_FALSE(Probe.gaveUp);
+        EXPECT_EQ(0, result);
+        EXPECT_FALSE(IsWindow(Probe.box)) << "the command returns once the box is closed";
+        EXPECT_EQ(hWnd, Sighting.owner);
+        EXPECT_FALSE(Sighting.ownerEnabled) << "the box is modal";
+        EXPECT_TRUE(Sighting.active);
+        EXPECT_EQ(Narrow(caption), Narrow(Sighting.caption));
+        EXPECT_TRUE(IsWindowEnabled(hWnd));
+        ASSERT_FALSE(Log.empty());
+        EXPECT_EQ(static_cast<UINT>(WM_COMMAND), Log[0].message) << DescribeLog();
+    }
+}
+
+bool LogHoldsRefreshTick()
+{
+    for (const LoggedCall &m : Log) {
+        if (m.message == WM_TIMER && m.wParam == REFRESH_TIMER_ID && m.returned)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(MainWindowTest, QuitCommandDestroysTheWindowReleasesTheLinkAndPostsQuit)
+{
+    const struct { const char *name; WORD notification; } cases[] = {
+        {"from the menu", 0},
+        {"with notification code 1", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND hWnd = OpenMainWindow(SENSOR_STANDIN);
+        ASSERT_NE(nullptr, hWnd);
+        ASSERT_TRUE(PumpUntil(5000, LogHoldsRefreshTick)) << "the refresh timer runs" << DescribeLog();
+        ASSERT_NE(nullptr, GetModuleHandleW(SENSOR_LIBRARY_PATH));
+        Log.clear();
+        DestroyHandled = false;
+
+        EXPECT_EQ(0, SendMessageW(hWnd, WM_COMMAND, MAKEWPARAM(IDM_QUIT, c.notification), 0));
+
+        EXPECT_FALSE(IsWindow(hWnd));
+        size_t destroy = FindLogged(WM_DESTROY);
+        ASSERT_LT(destroy, Log.size()) << DescribeLog();
+        EXPECT_EQ(static_cast<UINT>(WM_COMMAND), Log[0].message) << "destroyed inside the command" << DescribeLog();
+        EXPECT_EQ(0, Log[destroy].result);
+        EXPECT_TRUE(DestroyHandled);
+        EXPECT_FALSE(TimerLeftAfterDestroy) << "the destruction kills the refresh timer";
+        EXPECT_FALSE(LibraryLoadedAfterDestroy) << "the destruction releases the library";
+        EXPECT_EQ(nullptr, SensorLink.hSensorDll);
+
+        MSG quit;
+        ASSERT_TRUE(PeekMessageW(&quit, NULL, WM_QUIT, WM_QUIT, PM_REMOVE));
+        EXPECT_EQ(0u, quit.wParam);
+        CloseMainWindow();
+    }
+}
+
+TEST_F(MainWindowTest, OtherCommandsGoToTheDefaultHandling)
+{
+    HWND hWnd = OpenMainWindow(SENSOR_MISSING);
+    ASSERT_NE(nullptr, hWnd);
+    RECT before;
+    GetWindowRect(hWnd, &before);
+    HMENU menu = GetMenu(hWnd);
+
+    const struct { const char *name; WPARAM wParam; } cases[] = {
+        {"id 0", MAKEWPARAM(0, 0)},
+        {"IDOK", MAKEWPARAM(IDOK, 0)},
+        {"IDCANCEL", MAKEWPARAM(IDCANCEL, 1)},
+        {"the About box's template number", MAKEWPARAM(IDD_VERSION_BOX, 0)},
+        {"just past the quit command", MAKEWPARAM(IDM_QUIT + 1, 0)},
+        {"the menu's number", MAKEWPARAM(IDR_MAIN_MENU, 1)},
+        {"0xFFFF", MAKEWPARAM(0xFFFF, 0)},
+        {"About only in the high word", MAKEWPARAM(0, IDM_SHOW_VERSION)},
+        {"quit only in the high word", MAKEWPARAM(0, IDM_QUIT)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Log.clear();
+        StartBoxProbe(PressOk);
+        LRESULT result = SendMessageW(hWnd, WM_COMMAND, c.wParam, 0);
+        StopBoxProbe();
+
+        EXPECT_EQ(0, result);
+        const ExpectedCall answeredAlone[] = {
+            {WM_COMMAND, CHECK_WPARAM | CHECK_RESULT, c.wParam, 0, nullptr},
+        };
+        ExpectSequence(answeredAlone);
+        EXPECT_EQ(nullptr, Probe.box) << "no box opened";
+        ASSERT_TRUE(IsWindow(hWnd));
+        RECT after;
+        GetWindowRect(hWnd, &after);
+        EXPECT_TRUE(EqualRect(&before, &after));
+        EXPECT_TRUE(IsWindowVisible(hWnd));
+        EXPECT_TRUE(IsWindowEnabled(hWnd));
+        EXPECT_EQ(menu, GetMenu(hWnd));
+        MSG quit;
+        EXPECT_FALSE(PeekMessageW(&quit, NULL, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    }
+}
+
+// With the box open, the tilt moves the main window on every refresh tick.
+const WORD TILT_Y = 4;
+const LONG SLIDE_BEFORE_ESC = 5 * TILT_Y;
+
+struct TiltWatch {
+    LONG startLeft;
+    LONG lastLeft;
+    HWND otherActive;       // first window other than the box seen active, or null
+    HWND otherForeground;   // the same for the foreground
+    bool escSent;
+};
+TiltWatch Watch;
+
+bool WatchTheBoxWhileTheWindowSlides(HWND box, int call)
+{
+    RECT rect;
+    GetWindowRect(MainWindow, &rect);
+    if (call == 0)
+        Watch.startLeft = rect.left;
+    Watch.lastLeft = rect.left;
+    HWND active = GetActiveWindow();
+    HWND foreground = GetForegroundWindow();
+    if (active != box && Watch.otherActive == NULL)
+        Watch.otherActive = active != NULL ? active : GetDesktopWindow();
+    if (foreground != box && Watch.otherForeground == NULL)
+        Watch.otherForeground = foreground != NULL ? foreground : GetDesktopWindow();
+    if (rect.left - Watch.startLeft < SLIDE_BEFORE_ESC)
+        return false;
+
+    INPUT keys[2] = {};
+    keys[0].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = VK_ESCAPE;
+    keys[1] = keys[0];
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof(INPUT));
+    Watch.escSent = true;
+    return true;
+}
+
+TEST_F(MainWindowTest, AboutBoxKeepsTheKeyboardWhileTheTiltMovesTheWindow)
+{
+    HWND hWnd = OpenMainWindow(SENSOR_STANDIN);
+    ASSERT_NE(nullptr, hWnd);
+    StandInControl *control = OpenStandInControl();
+    ASSERT_NE(nullptr, control);
+    ASSERT_EQ(-static_cast<LONG>(control->Steady.LatestZeroG_Y), SensorLink.CalibrationOffsetY);
+    // Room to slide right.
+    SetWindowPos(hWnd, NULL, 20, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    // The box takes the activation and the foreground over from the main window.
+    ASSERT_EQ(hWnd, GetActiveWindow());
+    ASSERT_EQ(hWnd, GetForegroundWindow());
+
+    LockStandIn();
+    control->Steady.LatestAccelDataY = static_cast<WORD>(control->Steady.LatestZeroG_Y + TILT_Y);
+    UnlockStandIn();
+    Watch = TiltWatch();
+    StartBoxProbe(WatchTheBoxWhileTheWindowSlides);
+    INT_PTR result =
+        DialogBoxParamW(GetModuleHandleW(NULL), MAKEINTRESOURCEW(IDD_VERSION_BOX), hWnd, VersionBoxProc, 0);
+    StopBoxProbe();
+    ResetStandIn(STANDIN_MODE_STEADY);
+
+    ASSERT_NE(nullptr, Probe.box);
+    EXPECT_GE(Watch.lastLeft - Watch.startLeft, SLIDE_BEFORE_ESC) << "the main window slid behind the box";
+    EXPECT_EQ(nullptr, Watch.otherActive) << "the box stays the active window";
+    EXPECT_EQ(nullptr, Watch.otherForeground) << "the box stays the foreground window";
+    EXPECT_TRUE(Watch.escSent);
+    EXPECT_EQ(IDCANCEL, result) << "Esc closes the box";
+}
+
+// ---- The About box's dialog procedure --------------------------------------
+
+// Logs what VersionBoxProc answers to the dialog manager; the dialog manager's
+// other traffic with the box is not the procedure's business.
+INT_PTR CALLBACK RecordingBoxProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    bool logged = message == WM_INITDIALOG || message == WM_COMMAND;
+    size_t index = logged ? LogArrival(message, wParam) : 0;
+    INT_PTR result = VersionBoxProc(hDlg, message, wParam, lParam);
+    if (logged)
+        LogAnswer(index, result);
+    return result;
+}
+
+class VersionBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner = CreatePlainWindow(60, 60, 300, 200);
+        ASSERT_NE(nullptr, owner);
+        Log.clear();
+    }
+    void TearDown() override { DestroyWindow(owner); }
+
+    INT_PTR RunBox(BoxStep step)
+    {
+        StartBoxProbe(step);
+        INT_PTR result = DialogBoxParamW(GetModuleHandleW(NULL), MAKEINTRESOURCEW(IDD_VERSION_BOX), owner,
+                                         RecordingBoxProc, 0);
+        StopBoxProbe();
+        return result;
+    }
+
+    HWND owner = NULL;
+};
+
+// The control that has the focus once the box is up, while the box still exists.
+bool FocusInBox;
+int FocusId;
+
+bool NoteFocusAndPressOk(HWND box, int call)
+{
+    HWND focus = GetFocus();
+    FocusInBox = focus != NULL && IsChild(box, focus);
+    FocusId = GetDlgCtrlID(focus);
+    return PressOk(box, call);
+}
+
+TEST_F(VersionBoxTest, InitialisationLeavesTheFocusToTheOkButton)
+{
+    FocusInBox = false;
+    FocusId = 0;
+    EXPECT_EQ(IDOK, RunBox(NoteFocusAndPressOk));
+    ASSERT_NE(nullptr, Probe.box);
+    const ExpectedCall initAndOk[] = {
+        {WM_INITDIALOG, CHECK_RESULT, 0, TRUE, nullptr},
+        {WM_COMMAND, CHECK_WPARAM | CHECK_RESULT, MAKEWPARAM(IDOK, BN_CLICKED), TRUE, nullptr},
+    };
+    ExpectSequence(initAndOk);
+    EXPECT_TRUE(FocusInBox);
+    EXPECT_EQ(IDOK, FocusId);
+}
+
+enum BoxInput { SEND_COMMAND, KEY_TO_OK_BUTTON, CLICK_OK, CLOSE_BOX };
+
+struct BoxEndCase {
+    const char *name;
+    BoxInput input;
+    WPARAM wParam;      // the command, or the key
+    INT_PTR result;
+};
+
+const BoxEndCase boxEndCases[] = {
+    {"IDOK from the button", SEND_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), IDOK},
+    {"IDOK from a shortcut", SEND_COMMAND, MAKEWPARAM(IDOK, 1), IDOK},
+    {"IDOK with every high bit", SEND_COMMAND, MAKEWPARAM(IDOK, 0xFFFF), IDOK},
+    {"IDCANCEL", SEND_COMMAND, MAKEWPARAM(IDCANCEL, 0), IDCANCEL},
+    {"IDCANCEL from a shortcut", SEND_COMMAND, MAKEWPARAM(IDCANCEL, 1), IDCANCEL},
+    {"IDCANCEL with high word 0x8000", SEND_COMMAND, MAKEWPARAM(IDCANCEL, 0x8000), IDCANCEL},
+    {"Enter", KEY_TO_OK_BUTTON, VK_RETURN, IDOK},
+    {"Esc", KEY_TO_OK_BUTTON, VK_ESCAPE, IDCANCEL},
+    {"a click on OK", CLICK_OK, 0, IDOK},
+    {"the close box", CLOSE_BOX, 0, IDCANCEL},
+};
+const BoxEndCase *CurrentEndCase;
+
+bool EndAsTheCaseSays(HWND box, int)
+{
+    HWND ok = GetDlgItem(box, IDOK);
+    switch (CurrentEndCase->input) {
+    case SEND_COMMAND:
+        SendMessageW(box, WM_COMMAND, CurrentEndCase->wParam, 0);
+        break;
+    case KEY_TO_OK_BUTTON:
+        PostMessageW(ok, WM_KEYDOWN, CurrentEndCase->wParam, 1);
+        break;
+    case CLICK_OK:
+        SendMessageW(ok, BM_CLICK, 0, 0);
+        break;
+    case CLOSE_BOX:
+        PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    }
+    return true;
+}
+
+TEST_F(VersionBoxTest, OkAndCancelEndTheBoxWithTheirIdentifier)
+{
+    for (const BoxEndCase &c : boxEndCases) {
+        SCOPED_TRACE(c.name);
+        Log.clear();
+        CurrentEndCase = &c;
+        EXPECT_EQ(c.result, RunBox(EndAsTheCaseSays));
+        ASSERT_NE(nullptr, Probe.box);
+        EXPECT_FALSE(IsWindow(Probe.box));
+        // Keys, clicks and the close box reach the procedure as the dialog
+        // manager words the command; only sent commands are known exactly.
+        const ExpectedCall initAndEnd[] = {
+            {WM_INITDIALOG, CHECK_RESULT, 0, TRUE, nullptr},
+            {WM_COMMAND, (c.input == SEND_COMMAND ? CHECK_WPARAM : 0u) | CHECK_RESULT, c.wParam, TRUE, nullptr},
+        };
+        ExpectSequence(initAndEnd);
+        if (!Log.empty()) {
+            EXPECT_EQ(static_cast<WORD>(c.result), LOWORD(Log.back().wParam));
+        }
+    }
+}
+
+WPARAM CurrentOtherCommand;
+bool StayedOpen;
+
+bool SendOtherCommandThenOk(HWND box, int call)
+{
+    if (call == 0) {
+        SendMessageW(box, WM_COMMAND, CurrentOtherCommand, 0);
+        return false;
+    }
+    StayedOpen = IsWindowVisible(box) != FALSE;
+    SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return true;
+}
+
+TEST_F(VersionBoxTest, OtherIdentifiersLeaveTheBoxOpen)
+{
+    const struct { const char *name; WPARAM wParam; } cases[] = {
+        {"id 0", MAKEWPARAM(0, 0)},
+        {"id 3", MAKEWPARAM(3, BN_CLICKED)},
+        {"IDC_STATIC", MAKEWPARAM(0xFFFF, 0)},
+        {"the About command", MAKEWPARAM(IDM_SHOW_VERSION, 1)},
+        {"IDOK only in the high word", MAKEWPARAM(0, IDOK)},
+        {"IDCANCEL only in the high word", MAKEWPARAM(0, IDCANCEL)},
+        {"IDOK plus 256", MAKEWPARAM(IDOK + 0x100, 0)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Log.clear();
+        CurrentOtherCommand = c.wParam;
+        StayedOpen = false;
+        EXPECT_EQ(IDOK, RunBox(SendOtherCommandThenOk));
+        EXPECT_TRUE(StayedOpen);
+        const ExpectedCall answers[] = {
+            {WM_INITDIALOG, CHECK_RESULT, 0, TRUE, nullptr},
+            {WM_COMMAND, CHECK_WPARAM | CHECK_RESULT, c.wParam, FALSE, nullptr},
+            {WM_COMMAND, CHECK_WPARAM | CHECK_RESULT, MAKEWPARAM(IDOK, BN_CLICKED), TRUE, nullptr},
+        };
+        ExpectSequence(answers);
+    }
+}
+
+} // namespace
