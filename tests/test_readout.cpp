@@ -1,0 +1,676 @@
+// The readout on the real platform: the ten lines' text, their pixels in real
+// device contexts, one sample per paint, and a painting window that follows a tilt.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "readout/readout.h"
+#include "support/test_support.h"
+
+namespace {
+
+// The ten lines of one sample, top to bottom.
+struct Lines {
+    const wchar_t *text[READOUT_LINE_COUNT];
+};
+
+// The stand-in's steady sample (zero-g 512, 512) with its own calibration.
+const Lines steadyLines = {{
+    L"PresentState         [0] 0:stable non-zero:unstable",
+    L"LatestRawAccelDataX  [513]",
+    L"LatestRawAccelDataY  [511]",
+    L"LatestAccelDataX     [512] (average in 40ms)",
+    L"LatestAccelDataY     [512] (average in 40ms)",
+    L"Temperature(\u6E29\u5EA6)    [36]",
+    L"LatestZeroG_X        [512]",
+    L"LatestZeroG_Y        [512]",
+    L"x    [0]         ",
+    L"y    [0]         ",
+}};
+
+Lines With(Lines lines, int line, const wchar_t *text)
+{
+    lines.text[line - 1] = text;
+    return lines;
+}
+
+// The fields of one sample as the library hands them over.
+struct Sample {
+    DWORD presentState;
+    WORD rawX, rawY, accelX, accelY;
+    BYTE temperature;
+    WORD zeroX, zeroY;
+};
+
+const Sample steadySample = {0, 513, 511, 512, 512, 36, 512, 512};
+
+SensorRecord Record(const Sample &s)
+{
+    SensorRecord record;
+    // What the program never reads holds something that would show if it did.
+    FillMemory(&record, sizeof(record), 0xCD);
+    record.PresentState = static_cast<LONG>(s.presentState);
+    record.LatestRawAccelDataX = s.rawX;
+    record.LatestRawAccelDataY = s.rawY;
+    record.LatestAccelDataX = s.accelX;
+    record.LatestAccelDataY = s.accelY;
+    CopyMemory(&record.Temperature, &s.temperature, 1);
+    record.LatestZeroG_X = s.zeroX;
+    record.LatestZeroG_Y = s.zeroY;
+    return record;
+}
+
+Sample WithAccelY(Sample s, WORD accelY)
+{
+    s.accelY = accelY;
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// The text of the lines
+
+// Lengths of the format strings, "%d" included, terminator excluded.
+const int formatLengths[READOUT_LINE_COUNT] = {52, 25, 25, 43, 43, 23, 25, 25, 18, 18};
+
+struct FormatCase {
+    const char *name;
+    Sample sample;
+    LONG x, y;
+    Lines expected;
+};
+
+const FormatCase formatCases[] = {
+    {"one digit each: the format strings' own lengths less one", {0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, {{
+        L"PresentState         [0] 0:stable non-zero:unstable",
+        L"LatestRawAccelDataX  [0]",
+        L"LatestRawAccelDataY  [0]",
+        L"LatestAccelDataX     [0] (average in 40ms)",
+        L"LatestAccelDataY     [0] (average in 40ms)",
+        L"Temperature(\u6E29\u5EA6)    [0]",
+        L"LatestZeroG_X        [0]",
+        L"LatestZeroG_Y        [0]",
+        L"x    [0]         ",
+        L"y    [0]         ",
+    }}},
+    {"the stand-in's steady sample", steadySample, 0, 0, steadyLines},
+    {"all bits set: state -1, 16-bit fields 65535, temperature 0x7F", {0xFFFFFFFF, 65535, 65535, 65535, 65535, 0x7F,
+     65535, 65535}, 65535, -65535, {{
+        L"PresentState         [-1] 0:stable non-zero:unstable",
+        L"LatestRawAccelDataX  [65535]",
+        L"LatestRawAccelDataY  [65535]",
+        L"LatestAccelDataX     [65535] (average in 40ms)",
+        L"LatestAccelDataY     [65535] (average in 40ms)",
+        L"Temperature(\u6E29\u5EA6)    [127]",
+        L"LatestZeroG_X        [65535]",
+        L"LatestZeroG_Y        [65535]",
+        L"x    [65535]         ",
+        L"y    [-65535]         ",
+    }}},
+    {"temperature 0xE7, x = -12: a 19-unit line 9", {1, 1000, 999, 500, 3, 0xE7, 512, 2}, -12, 3, {{
+        L"PresentState         [1] 0:stable non-zero:unstable",
+        L"LatestRawAccelDataX  [1000]",
+        L"LatestRawAccelDataY  [999]",
+        L"LatestAccelDataX     [500] (average in 40ms)",
+        L"LatestAccelDataY     [3] (average in 40ms)",
+        L"Temperature(\u6E29\u5EA6)    [-25]",
+        L"LatestZeroG_X        [512]",
+        L"LatestZeroG_Y        [2]",
+        L"x    [-12]         ",
+        L"y    [3]         ",
+    }}},
+    {"temperature 0x80, the longest state: a 61-unit line 1", {0x80000000, 32768, 32767, 1, 65534, 0x80, 40000,
+     1}, -65535, 65535, {{
+        L"PresentState         [-2147483648] 0:stable non-zero:unstable",
+        L"LatestRawAccelDataX  [32768]",
+        L"LatestRawAccelDataY  [32767]",
+        L"LatestAccelDataX     [1] (average in 40ms)",
+        L"LatestAccelDataY     [65534] (average in 40ms)",
+        L"Temperature(\u6E29\u5EA6)    [-128]",
+        L"LatestZeroG_X        [40000]",
+        L"LatestZeroG_Y        [1]",
+        L"x    [-65535]         ",
+        L"y    [65535]         ",
+    }}},
+};
+
+TEST(FormatReadoutLine, GivesEachLineExactly)
+{
+    for (const FormatCase &c : formatCases) {
+        SCOPED_TRACE(c.name);
+        SensorRecord record = Record(c.sample);
+        for (int line = 1; line <= READOUT_LINE_COUNT; line++) {
+            SCOPED_TRACE(::testing::Message() << "line " << line);
+            std::wstring expected = c.expected.text[line - 1];
+            // The table itself against the format lengths: "%d" stands for the bracketed number.
+            size_t open = expected.find(L'['), close = expected.find(L']');
+            ASSERT_EQ(static_cast<size_t>(formatLengths[line - 1]), expected.size() - (close - open - 1) + 2);
+
+            wchar_t szString[READOUT_TEXT_LENGTH];
+            wmemset(szString, L'#', READOUT_TEXT_LENGTH);
+            int length = FormatReadoutLine(szString, line, &record, c.x, c.y);
+
+            EXPECT_EQ(Narrow(expected), Narrow(szString));
+            EXPECT_EQ(static_cast<int>(expected.size()), length);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Pixels
+
+const int CANVAS_WIDTH = 640;
+const int CANVAS_HEIGHT = 320;
+const COLORREF GREY = RGB(0x80, 0x80, 0x80);
+const COLORREF WHITE = RGB(0xFF, 0xFF, 0xFF);
+
+// A memory device context on a 32-bit top-down DIB section, with the
+// attributes a fresh device context has.
+class Canvas {
+public:
+    Canvas(int w, int h, COLORREF fill) : width(w), height(h)
+    {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        dc = CreateCompatibleDC(NULL);
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void **>(&bits), NULL, 0);
+        previous = SelectObject(dc, bitmap);
+        Fill(fill);
+    }
+    ~Canvas()
+    {
+        SelectObject(dc, previous);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    Canvas(const Canvas &) = delete;
+    Canvas &operator=(const Canvas &) = delete;
+
+    bool Ready() const { return dc != NULL && bitmap != NULL && bits != NULL; }
+
+    // FillRect changes none of the device context's attributes.
+    void Fill(COLORREF colour)
+    {
+        RECT all = {0, 0, width, height};
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+    }
+
+    DWORD Pixel(int x, int y) const
+    {
+        GdiFlush();
+        return bits[y * width + x];
+    }
+
+    HDC dc = NULL;
+    int width, height;
+
+private:
+    HBITMAP bitmap = NULL;
+    HGDIOBJ previous = NULL;
+    DWORD *bits = NULL;
+};
+
+// The smallest rectangle that holds every pixel where the two differ.
+RECT Difference(const Canvas &a, const Canvas &b)
+{
+    RECT box = {a.width, a.height, 0, 0};
+    for (int y = 0; y < a.height; y++) {
+        for (int x = 0; x < a.width; x++) {
+            if (a.Pixel(x, y) != b.Pixel(x, y)) {
+                box.left = x < box.left ? x : box.left;
+                box.top = y < box.top ? y : box.top;
+                box.right = x + 1 > box.right ? x + 1 : box.right;
+                box.bottom = y + 1 > box.bottom ? y + 1 : box.bottom;
+            }
+        }
+    }
+    return box;
+}
+
+::testing::AssertionResult SamePixels(const Canvas &actual, const Canvas &expected)
+{
+    if (actual.width != expected.width || actual.height != expected.height)
+        return ::testing::AssertionFailure() << "different sizes";
+    RECT box = Difference(actual, expected);
+    if (IsRectEmpty(&box))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixels differ within (" << box.left << ", " << box.top << ") to ("
+                                         << box.right << ", " << box.bottom << ")";
+}
+
+// What the lines must look like: each drawn with TextOutW at its place, in order.
+void DrawReference(Canvas &canvas, const Lines &lines, LONG lineHeight)
+{
+    for (int k = 1; k <= READOUT_LINE_COUNT; k++)
+        TextOutW(canvas.dc, 15, 20 + k * lineHeight, lines.text[k - 1], lstrlenW(lines.text[k - 1]));
+}
+
+bool SamePlace(const RECT &a, const RECT &b)
+{
+    return EqualRect(&a, &b) != FALSE;
+}
+
+RECT WindowRect(HWND hWnd)
+{
+    RECT rect = {};
+    GetWindowRect(hWnd, &rect);
+    return rect;
+}
+
+LONG MeasuredSystemFixedFontHeight()
+{
+    HDC hdc = CreateCompatibleDC(NULL);
+    SelectObject(hdc, GetStockObject(SYSTEM_FIXED_FONT));
+    TEXTMETRICW tm = {};
+    GetTextMetricsW(hdc, &tm);
+    DeleteDC(hdc);
+    return tm.tmHeight + tm.tmExternalLeading;
+}
+
+// The link brought up on the stand-in, on a plain window that stands in for
+// the main window (the tilt-follow step moves it).
+class ReadoutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSensorLink();
+        InstallSensorLibrary(SENSOR_STANDIN);
+        ResetStandIn(STANDIN_MODE_STEADY);
+        hWnd = CreatePlainWindow(100, 50, 300, 200);
+        ASSERT_NE(nullptr, hWnd);
+        MeasureLineHeight(hWnd);
+    }
+    void TearDown() override
+    {
+        StopSensorLink(hWnd);
+        DestroyWindow(hWnd);
+        ResetSensorLink();
+    }
+    // Up with the given offsets, the start's own sample not counted.
+    void StartLink(LONG offsetX, LONG offsetY)
+    {
+        StartSensorLink(hWnd);
+        ASSERT_NE(nullptr, SensorLink.hSensorDll);
+        ASSERT_NE(nullptr, SensorLink.pfnGetAccelerometerData);
+        SensorLink.CalibrationOffsetX = offsetX;
+        SensorLink.CalibrationOffsetY = offsetY;
+        ResetStandIn(STANDIN_MODE_STEADY);
+    }
+    void Queue(const Sample &sample, LONG result = 1)
+    {
+        SensorRecord record = Record(sample);
+        ASSERT_TRUE(QueueStandInSample(result, &record));
+    }
+    HWND hWnd = NULL;
+};
+
+struct DrawCase {
+    const char *name;
+    Sample sample;
+    LONG offsetX, offsetY;
+    LONG lineHeight;            // 0: as MeasureLineHeight found it
+    Lines expected;
+};
+
+const DrawCase drawCases[] = {
+    {"steady sample, measured line height", steadySample, -512, -512, 0, steadyLines},
+    {"x = 500 - 512, y = 511 - 510; line height 15", {0xFFFFFFFF, 65535, 0, 500, 511, 0xE7, 65535, 0}, -512, -510,
+     15, {{
+        L"PresentState         [-1] 0:stable non-zero:unstable",
+        L"LatestRawAccelDataX  [65535]",
+        L"LatestRawAccelDataY  [0]",
+        L"LatestAccelDataX     [500] (average in 40ms)",
+        L"LatestAccelDataY     [511] (average in 40ms)",
+        L"Temperature(\u6E29\u5EA6)    [-25]",
+        L"LatestZeroG_X        [65535]",
+        L"LatestZeroG_Y        [0]",
+        L"x    [-12]         ",
+        L"y    [1]         ",
+    }}},
+    {"no calibration: x and y are the averages, widened unsigned; line height 16",
+     {1, 7, 8, 65535, 2, 0x80, 9, 10}, 0, 0, 16, {{
+        L"PresentState         [1] 0:stable non-zero:unstable",
+        L"LatestRawAccelDataX  [7]",
+        L"LatestRawAccelDataY  [8]",
+        L"LatestAccelDataX     [65535] (average in 40ms)",
+        L"LatestAccelDataY     [2] (average in 40ms)",
+        L"Temperature(\u6E29\u5EA6)    [-128]",
+        L"LatestZeroG_X        [9]",
+        L"LatestZeroG_Y        [10]",
+        L"x    [65535]         ",
+        L"y    [2]         ",
+    }}},
+    {"offsets of the largest zero-g references", {0x80000000, 0, 0, 0, 65535, 0x7F, 0, 65535}, -65535, -65535, 0, {{
+        L"PresentState         [-2147483648] 0:stable non-zero:unstable",
+        L"LatestRawAccelDataX  [0]",
+        L"LatestRawAccelDataY  [0]",
+        L"LatestAccelDataX     [0] (average in 40ms)",
+        L"LatestAccelDataY     [65535] (average in 40ms)",
+        L"Temperature(\u6E29\u5EA6)    [127]",
+        L"LatestZeroG_X        [0]",
+        L"LatestZeroG_Y        [65535]",
+        L"x    [-65535]         ",
+        L"y    [0]         ",
+    }}},
+};
+
+// On grey, so that the opaque white behind each text shows as well.
+TEST_F(ReadoutTest, DrawsTheTenLinesWithTheDeviceContextsDefaults)
+{
+    LONG measured = LineHeight;
+    for (const DrawCase &c : drawCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(StartLink(c.offsetX, c.offsetY));
+        LineHeight = c.lineHeight != 0 ? c.lineHeight : measured;
+        ASSERT_NO_FATAL_FAILURE(Queue(c.sample));
+        RECT before = WindowRect(hWnd);
+        Canvas drawn(CANVAS_WIDTH, CANVAS_HEIGHT, GREY), reference(CANVAS_WIDTH, CANVAS_HEIGHT, GREY);
+        ASSERT_TRUE(drawn.Ready() && reference.Ready());
+
+        DrawSensorReadout(hWnd, drawn.dc);
+
+        DrawReference(reference, c.expected, LineHeight);
+        EXPECT_TRUE(SamePixels(drawn, reference));
+        EXPECT_EQ(1, StandInCalls());
+        EXPECT_TRUE(SamePlace(before, WindowRect(hWnd))) << "y within the dead zone; x moves nothing";
+        StopSensorLink(hWnd);
+    }
+    LineHeight = measured;
+}
+
+struct OverdrawCase {
+    const char *name;
+    Sample first, second;
+    LONG offsetY;
+    Lines firstLines, secondLines;
+    int traceLine;              // the line that keeps a trace of the first text, or 0
+};
+
+const OverdrawCase overdrawCases[] = {
+    {"line 2 from 1000 to 999: the old closing bracket stays",
+     {0, 1000, 511, 512, 512, 36, 512, 512}, {0, 999, 511, 512, 512, 36, 512, 512}, -512,
+     With(steadyLines, 2, L"LatestRawAccelDataX  [1000]"), With(steadyLines, 2, L"LatestRawAccelDataX  [999]"), 2},
+    {"line 10 from -1000 to 999: the trailing blanks cover the rest",
+     WithAccelY(steadySample, 1000), WithAccelY(steadySample, 2999), -2000,
+     With(With(steadyLines, 5, L"LatestAccelDataY     [1000] (average in 40ms)"), 10, L"y    [-1000]         "),
+     With(With(steadyLines, 5, L"LatestAccelDataY     [2999] (average in 40ms)"), 10, L"y    [999]         "), 0},
+};
+
+// On white, the main window's background: a refresh paint does not erase it.
+TEST_F(ReadoutTest, ARefreshDrawsOverThePreviousLinesWithoutErasing)
+{
+    for (const OverdrawCase &c : overdrawCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(StartLink(-512, c.offsetY));
+        ASSERT_NO_FATAL_FAILURE(Queue(c.first));
+        ASSERT_NO_FATAL_FAILURE(Queue(c.second));
+        Canvas drawn(CANVAS_WIDTH, CANVAS_HEIGHT, WHITE);
+        Canvas bothInOrder(CANVAS_WIDTH, CANVAS_HEIGHT, WHITE), secondOnly(CANVAS_WIDTH, CANVAS_HEIGHT, WHITE);
+        ASSERT_TRUE(drawn.Ready() && bothInOrder.Ready() && secondOnly.Ready());
+
+        DrawSensorReadout(hWnd, drawn.dc);
+        DrawSensorReadout(hWnd, drawn.dc);
+
+        DrawReference(bothInOrder, c.firstLines, LineHeight);
+        DrawReference(bothInOrder, c.secondLines, LineHeight);
+        DrawReference(secondOnly, c.secondLines, LineHeight);
+        EXPECT_TRUE(SamePixels(drawn, bothInOrder));
+        if (c.traceLine == 0) {
+            EXPECT_TRUE(SamePixels(drawn, secondOnly)) << "no trace of the first text";
+        } else {
+            // The trace lies on that line only, beyond the end of the new text.
+            RECT trace = Difference(drawn, secondOnly);
+            SIZE extent = {};
+            const wchar_t *text = c.secondLines.text[c.traceLine - 1];
+            GetTextExtentPoint32W(secondOnly.dc, text, lstrlenW(text), &extent);
+            RECT beyond = {15 + extent.cx, 20 + c.traceLine * LineHeight, CANVAS_WIDTH,
+                           20 + (c.traceLine + 1) * LineHeight};
+            RECT outside;
+            EXPECT_FALSE(IsRectEmpty(&trace)) << "the end of the first text is still visible";
+            EXPECT_FALSE(SubtractRect(&outside, &trace, &beyond) && !IsRectEmpty(&outside))
+                << "trace from (" << trace.left << ", " << trace.top << ") to (" << trace.right << ", "
+                << trace.bottom << ")";
+        }
+        StopSensorLink(hWnd);
+    }
+}
+
+// Right after a tilted sample, as on the next refresh: a readout that used the
+// record the failed call left unfilled would most likely find that tilt in it.
+TEST_F(ReadoutTest, DrawsNothingAndStaysWhenTheSampleCallReturnsZero)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLink(-512, -512));
+    Sample tilted = WithAccelY(steadySample, 517);
+    ASSERT_NO_FATAL_FAILURE(Queue(tilted));
+    ASSERT_NO_FATAL_FAILURE(Queue(tilted, 0));
+    Canvas canvas(CANVAS_WIDTH, CANVAS_HEIGHT, WHITE), blank(CANVAS_WIDTH, CANVAS_HEIGHT, WHITE);
+    ASSERT_TRUE(canvas.Ready() && blank.Ready());
+    RECT start = WindowRect(hWnd);
+
+    DrawSensorReadout(hWnd, canvas.dc);
+    ASSERT_EQ(start.left + 5, WindowRect(hWnd).left) << "the tilted sample moves the window";
+    RECT moved = WindowRect(hWnd);
+    canvas.Fill(WHITE);
+
+    DrawSensorReadout(hWnd, canvas.dc);
+
+    EXPECT_EQ(2, StandInCalls());
+    EXPECT_TRUE(SamePixels(canvas, blank)) << "nothing drawn";
+    EXPECT_TRUE(SamePlace(moved, WindowRect(hWnd))) << "no move";
+}
+
+enum LinkDown {
+    LIBRARY_MISSING,        // neither handle nor entry
+    EXPORT_MISSING,         // a handle without the entry
+    HANDLE_CLEARED,         // the stand-in's entry, but no handle
+};
+
+TEST_F(ReadoutTest, TakesNoSampleAndDrawsNothingWhileTheLinkIsDown)
+{
+    const struct {
+        const char *name;
+        LinkDown down;
+    } cases[] = {
+        {"library missing", LIBRARY_MISSING},
+        {"export missing", EXPORT_MISSING},
+        {"entry set but no library handle", HANDLE_CLEARED},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSensorLink();
+        InstallSensorLibrary(c.down == LIBRARY_MISSING ? SENSOR_MISSING
+                             : c.down == EXPORT_MISSING ? SENSOR_NO_EXPORT
+                                                        : SENSOR_STANDIN);
+        StartSensorLink(hWnd);
+        HMODULE hSensorDll = SensorLink.hSensorDll;
+        if (c.down == HANDLE_CLEARED) {
+            ASSERT_NE(nullptr, SensorLink.pfnGetAccelerometerData);
+            SensorLink.hSensorDll = NULL;
+        }
+        SensorLink.CalibrationOffsetY = -512;
+        ResetStandIn(STANDIN_MODE_STEADY);
+        ASSERT_NO_FATAL_FAILURE(Queue(WithAccelY(steadySample, 517)));
+        Canvas canvas(CANVAS_WIDTH, CANVAS_HEIGHT, WHITE), blank(CANVAS_WIDTH, CANVAS_HEIGHT, WHITE);
+        ASSERT_TRUE(canvas.Ready() && blank.Ready());
+        RECT before = WindowRect(hWnd);
+
+        DrawSensorReadout(hWnd, canvas.dc);
+
+        EXPECT_EQ(0, StandInCalls());
+        EXPECT_TRUE(SamePixels(canvas, blank)) << "nothing drawn";
+        EXPECT_TRUE(SamePlace(before, WindowRect(hWnd))) << "no move";
+        SensorLink.hSensorDll = hSensorDll;
+        StopSensorLink(hWnd);
+    }
+    InstallSensorLibrary(SENSOR_STANDIN);
+}
+
+// ---------------------------------------------------------------------------
+// The line height
+
+// A window whose own device context already holds a large font: measuring
+// whatever font is selected would give its height instead.
+HWND CreateOwnDcWindowWithLargeFont(HFONT hLarge)
+{
+    static ATOM atom;
+    if (atom == 0) {
+        WNDCLASSW wc = {};
+        wc.style = CS_OWNDC;
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(NULL);
+        wc.lpszClassName = L"TambriloTestOwnDcWindow";
+        atom = RegisterClassW(&wc);
+    }
+    HWND hWnd = CreateWindowExW(0, L"TambriloTestOwnDcWindow", L"own dc", WS_OVERLAPPEDWINDOW, 50, 50, 300, 200,
+                                NULL, NULL, GetModuleHandleW(NULL), NULL);
+    if (hWnd != NULL) {
+        HDC hdc = GetDC(hWnd);
+        SelectObject(hdc, hLarge);
+        ReleaseDC(hWnd, hdc);
+    }
+    return hWnd;
+}
+
+TEST(MeasureLineHeight, IsTheSystemFixedFontsHeightAndExternalLeading)
+{
+    LONG expected = MeasuredSystemFixedFontHeight();
+    ASSERT_GT(expected, 0);
+    HFONT hLarge = CreateFontW(-3 * expected, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH, NULL);
+    ASSERT_NE(nullptr, hLarge);
+
+    const struct {
+        const char *name;
+        bool ownDc;
+    } cases[] = {
+        {"window with the common device contexts", false},
+        {"window with its own device context holding a large font", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND hWnd = c.ownDc ? CreateOwnDcWindowWithLargeFont(hLarge) : CreatePlainWindow(50, 50, 300, 200);
+        ASSERT_NE(nullptr, hWnd);
+        if (c.ownDc) {
+            HDC hdc = GetDC(hWnd);
+            TEXTMETRICW tm = {};
+            GetTextMetricsW(hdc, &tm);
+            ReleaseDC(hWnd, hdc);
+            ASSERT_NE(expected, tm.tmHeight + tm.tmExternalLeading) << "the large font tells the fonts apart";
+        }
+        LineHeight = 0;
+
+        MeasureLineHeight(hWnd);
+
+        EXPECT_EQ(expected, LineHeight);
+        DestroyWindow(hWnd);
+    }
+    DeleteObject(hLarge);
+}
+
+TEST(MeasureLineHeight, FallsBackTo16WhenTheMetricsCannotBeRead)
+{
+    HWND hGone = CreatePlainWindow(50, 50, 300, 200);
+    ASSERT_NE(nullptr, hGone);
+    DestroyWindow(hGone);
+    LineHeight = 12345;
+
+    MeasureLineHeight(hGone);
+
+    EXPECT_EQ(16, LineHeight);
+}
+
+// ---------------------------------------------------------------------------
+// A window that paints through the readout, end to end
+
+int ReadoutPaints;
+
+LRESULT CALLBACK ReadoutWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        MeasureLineHeight(hWnd);
+        StartSensorLink(hWnd);
+        break;
+    case WM_TIMER:
+        InvalidateRect(hWnd, NULL, FALSE);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(hWnd, &ps);
+        DrawSensorReadout(hWnd, hdc);
+        EndPaint(hWnd, &ps);
+        ReadoutPaints++;
+        return 0;
+    }
+    case WM_DESTROY:
+        StopSensorLink(hWnd);
+        return 0;
+    }
+    return DefWindowProcW(hWnd, message, wParam, lParam);
+}
+
+TEST(ReadoutWindow, ShowsTheTenLinesAndFollowsATiltOnEveryPaint)
+{
+    ResetSensorLink();
+    InstallSensorLibrary(SENSOR_STANDIN);
+    ResetStandIn(STANDIN_MODE_STEADY);
+    // Calibrated on the steady zero-g references 512, 512; then tilted: y = +5.
+    StandInControl *control = OpenStandInControl();
+    ASSERT_NE(nullptr, control);
+    SensorRecord tilted = Record(steadySample);
+    tilted.LatestAccelDataY = 517;
+    SensorRecord calibration = Record(steadySample);
+    ASSERT_TRUE(QueueStandInSample(1, &calibration));
+    LockStandIn();
+    control->Steady = tilted;
+    UnlockStandIn();
+
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = ReadoutWindowProc;
+    wc.hInstance = GetModuleHandleW(NULL);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = L"TambriloTestReadoutWindow";
+    ASSERT_NE(0, RegisterClassW(&wc));
+    ReadoutPaints = 0;
+    const int left = 20, top = 40;
+    HWND hWnd = CreateWindowExW(0, L"TambriloTestReadoutWindow", L"readout", WS_OVERLAPPEDWINDOW, left, top, 560,
+                                320, NULL, NULL, GetModuleHandleW(NULL), NULL);
+    ASSERT_NE(nullptr, hWnd);
+    ShowWindow(hWnd, SW_SHOW);
+    UpdateWindow(hWnd);
+
+    EXPECT_TRUE(PumpUntil(5000, [] { return ReadoutPaints >= 4; })) << "the refresh timer repaints";
+    KillTimer(hWnd, REFRESH_TIMER_ID);
+    PumpMessages(200);
+
+    RECT rect = WindowRect(hWnd);
+    EXPECT_EQ(left + 5 * ReadoutPaints, rect.left) << ReadoutPaints << " paints, 5 to the right each";
+    EXPECT_EQ(top, rect.top);
+    EXPECT_EQ(1 + ReadoutPaints, StandInCalls()) << "the calibration, then one sample per paint";
+
+    RECT client;
+    GetClientRect(hWnd, &client);
+    Canvas shown(client.right, client.bottom, GREY), reference(client.right, client.bottom, WHITE);
+    ASSERT_TRUE(shown.Ready() && reference.Ready());
+    HDC hdc = GetDC(hWnd);
+    BitBlt(shown.dc, 0, 0, client.right, client.bottom, hdc, 0, 0, SRCCOPY);
+    ReleaseDC(hWnd, hdc);
+    DrawReference(reference,
+                  With(With(steadyLines, 5, L"LatestAccelDataY     [517] (average in 40ms)"), 10,
+                       L"y    [5]         "),
+                  MeasuredSystemFixedFontHeight());
+    EXPECT_TRUE(SamePixels(shown, reference));
+
+    DestroyWindow(hWnd);
+    UnregisterClassW(L"TambriloTestReadoutWindow", GetModuleHandleW(NULL));
+    EXPECT_EQ(nullptr, SensorLink.hSensorDll);
+    ResetSensorLink();
+}
+
+} // namespace
