@@ -7,196 +7,29 @@
 
 #include "res/resource_ids.h"
 #include "shell/shell.h"
+#include "support/canvas.h"
+#include "support/message_log.h"
 #include "support/test_support.h"
 
 namespace {
 
-// ---- Message log -----------------------------------------------------------
-
-struct LoggedCall {
-    UINT message;
-    WPARAM wParam;
-    LRESULT result;
-    bool returned;      // the handler has returned, so `result` holds its answer
-};
-
-// In the order the messages arrived: a message sent from inside a handler comes
-// after the one that handler is working on.
-std::vector<LoggedCall> Log;
-
-// Messages the system sends at its own pace (pointer position, accessibility,
-// input method, device changes): they tell nothing about the code under test.
-bool IsBackgroundMessage(UINT message)
-{
-    switch (message) {
-    case WM_GETICON:
-    case WM_GETOBJECT:
-    case WM_NCHITTEST:
-    case WM_SETCURSOR:
-    case WM_MOUSEMOVE:
-    case WM_NCMOUSEMOVE:
-    case WM_MOUSELEAVE:
-    case WM_NCMOUSELEAVE:
-    case WM_IME_SETCONTEXT:
-    case WM_IME_NOTIFY:
-    case WM_DEVICECHANGE:
-    case WM_TIMECHANGE:
-    case 0x031F:    // WM_DWMNCRENDERINGCHANGED
-        return true;
-    }
-    return false;
-}
-
-size_t LogArrival(UINT message, WPARAM wParam)
-{
-    Log.push_back(LoggedCall{message, wParam, 0, false});
-    return Log.size() - 1;
-}
-
-void LogAnswer(size_t index, LRESULT result)
-{
-    Log[index].result = result;
-    Log[index].returned = true;
-}
-
-// Index of the first logged `message`, or Log.size().
-size_t FindLogged(UINT message)
-{
-    size_t i = 0;
-    while (i < Log.size() && Log[i].message != message)
-        i++;
-    return i;
-}
-
-std::string MessageName(UINT message)
-{
-    static const struct { UINT message; const char *name; } names[] = {
-        {WM_CREATE, "WM_CREATE"}, {WM_DESTROY, "WM_DESTROY"}, {WM_MOVE, "WM_MOVE"},
-        {WM_SIZE, "WM_SIZE"}, {WM_ACTIVATE, "WM_ACTIVATE"}, {WM_SETFOCUS, "WM_SETFOCUS"},
-        {WM_KILLFOCUS, "WM_KILLFOCUS"}, {WM_ENABLE, "WM_ENABLE"}, {WM_PAINT, "WM_PAINT"},
-        {WM_CLOSE, "WM_CLOSE"}, {WM_ERASEBKGND, "WM_ERASEBKGND"}, {WM_SHOWWINDOW, "WM_SHOWWINDOW"},
-        {WM_ACTIVATEAPP, "WM_ACTIVATEAPP"}, {WM_GETMINMAXINFO, "WM_GETMINMAXINFO"},
-        {WM_WINDOWPOSCHANGING, "WM_WINDOWPOSCHANGING"}, {WM_WINDOWPOSCHANGED, "WM_WINDOWPOSCHANGED"},
-        {WM_NCCREATE, "WM_NCCREATE"}, {WM_NCDESTROY, "WM_NCDESTROY"}, {WM_NCCALCSIZE, "WM_NCCALCSIZE"},
-        {WM_NCPAINT, "WM_NCPAINT"}, {WM_NCACTIVATE, "WM_NCACTIVATE"}, {WM_INITDIALOG, "WM_INITDIALOG"},
-        {WM_COMMAND, "WM_COMMAND"}, {WM_SYSCOMMAND, "WM_SYSCOMMAND"}, {WM_TIMER, "WM_TIMER"},
-        {WM_ENTERIDLE, "WM_ENTERIDLE"}, {WM_GETTEXT, "WM_GETTEXT"}, {WM_SYNCPAINT, "WM_SYNCPAINT"},
-    };
-    for (const auto &n : names) {
-        if (n.message == message)
-            return n.name;
-    }
-    char hex[16];
-    wsprintfA(hex, "0x%04X", message);
-    return hex;
-}
-
-std::string DescribeLog()
-{
-    std::string text;
-    for (const LoggedCall &m : Log) {
-        char detail[64];
-        wsprintfA(detail, "(%lu)", static_cast<unsigned long>(m.wParam));
-        text += "\n    " + MessageName(m.message) + detail;
-        if (m.returned) {
-            wsprintfA(detail, " -> %ld", static_cast<long>(m.result));
-            text += detail;
-        }
-    }
-    return text;
-}
-
-// ---- Expected sequences ----------------------------------------------------
-
-const unsigned CHECK_WPARAM = 1;
-const unsigned CHECK_RESULT = 2;
-
-struct ExpectedCall {
-    UINT message;
-    unsigned checks;                // CHECK_WPARAM, CHECK_RESULT
-    WPARAM wParam;
-    LRESULT result;
-    const char *optionalBecause;    // null: the message must be there
-};
-
-bool Matches(const ExpectedCall &expected, const LoggedCall &logged)
-{
-    if (expected.message != logged.message)
-        return false;
-    if ((expected.checks & CHECK_WPARAM) && expected.wParam != logged.wParam)
-        return false;
-    if ((expected.checks & CHECK_RESULT) && (!logged.returned || expected.result != logged.result))
-        return false;
-    return true;
-}
-
-// The whole log against the table: every entry in order, optional entries
-// skipped when absent, nothing else.
-template <size_t N>
-void ExpectSequence(const ExpectedCall (&expected)[N])
-{
-    size_t e = 0;
-    size_t i = 0;
-    while (e < N || i < Log.size()) {
-        if (e < N && i < Log.size() && Matches(expected[e], Log[i])) {
-            e++;
-            i++;
-        } else if (e < N && expected[e].optionalBecause != nullptr) {
-            e++;
-        } else {
-            std::string wanted;
-            for (size_t k = 0; k < N; k++) {
-                wanted += "\n    " + MessageName(expected[k].message);
-                if (expected[k].optionalBecause != nullptr)
-                    wanted += std::string(" (optional: ") + expected[k].optionalBecause + ")";
-            }
-            ADD_FAILURE() << "message " << i << " differs; expected:" << wanted << "\n  logged:" << DescribeLog();
-            return;
-        }
-    }
-}
-
-// ---- The main window under a recording subclass ----------------------------
+// ---- The main window under the recorder ------------------------------------
 
 HWND MainWindow;
-WNDPROC MainWindowOriginalProc;
-HHOOK CreationHook;
 
 // What the destruction handler left behind, read as soon as it returned.
 bool DestroyHandled;
 bool TimerLeftAfterDestroy;
 bool LibraryLoadedAfterDestroy;
 
-LRESULT CALLBACK RecordingWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+void NoteWhatTheDestructionLeft(const LoggedMessage &logged)
 {
-    bool logged = !IsBackgroundMessage(message);
-    size_t index = logged ? LogArrival(message, wParam) : 0;
-    LRESULT result = CallWindowProcW(MainWindowOriginalProc, hWnd, message, wParam, lParam);
-    if (logged)
-        LogAnswer(index, result);
-    if (message == WM_DESTROY) {
-        DestroyHandled = true;
-        // KillTimer fails for a timer that no longer exists.
-        TimerLeftAfterDestroy = KillTimer(hWnd, REFRESH_TIMER_ID) != FALSE;
-        LibraryLoadedAfterDestroy = GetModuleHandleW(SENSOR_LIBRARY_PATH) != NULL;
-    }
-    return result;
-}
-
-// Subclasses the main window before its first message, so that WM_CREATE and
-// the first paint inside CreateMainWindow are logged too.
-LRESULT CALLBACK SubclassOnCreation(int code, WPARAM wParam, LPARAM lParam)
-{
-    if (code == HCBT_CREATEWND) {
-        HWND hWnd = reinterpret_cast<HWND>(wParam);
-        wchar_t className[WINDOW_TEXT_LENGTH];
-        if (GetClassNameW(hWnd, className, WINDOW_TEXT_LENGTH) && lstrcmpW(className, WindowClassName) == 0) {
-            MainWindow = hWnd;
-            MainWindowOriginalProc = reinterpret_cast<WNDPROC>(
-                SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingWindowProc)));
-        }
-    }
-    return CallNextHookEx(CreationHook, code, wParam, lParam);
+    if (logged.message != WM_DESTROY || logged.hWnd != MainWindow)
+        return;
+    DestroyHandled = true;
+    // KillTimer fails for a timer that no longer exists.
+    TimerLeftAfterDestroy = KillTimer(logged.hWnd, REFRESH_TIMER_ID) != FALSE;
+    LibraryLoadedAfterDestroy = GetModuleHandleW(SENSOR_LIBRARY_PATH) != NULL;
 }
 
 // As the program's entry does it, once per process: the class outlives the windows.
@@ -213,15 +46,16 @@ bool RegisterClassOnce()
 }
 
 // Creates and shows the main window with `install` at the library's path; the
-// log then holds everything from its creation on.
+// log then holds everything from its creation on, so that WM_CREATE and the
+// first paint inside CreateMainWindow are there too.
 HWND OpenMainWindow(SensorInstall install)
 {
     InstallSensorLibrary(install);
-    MainWindow = NULL;
-    Log.clear();
-    CreationHook = SetWindowsHookExW(WH_CBT, SubclassOnCreation, NULL, GetCurrentThreadId());
+    ClearMessageLog();
+    if (!StartMessageLogOnCreation(WindowClassName, LOG_SKIP_BACKGROUND))
+        return NULL;
     BOOL created = CreateMainWindow(GetModuleHandleW(NULL), SW_SHOWNORMAL);
-    UnhookWindowsHookEx(CreationHook);
+    MainWindow = StopMessageLogOnCreation();
     return created ? MainWindow : NULL;
 }
 
@@ -311,90 +145,7 @@ bool PressOk(HWND box, int)
     return true;
 }
 
-// ---- Pixels of the client area ---------------------------------------------
-
-struct ClientPixels {
-    int width;
-    int height;
-    std::vector<DWORD> bits;    // top-down rows, 0x00RRGGBB
-};
-
-// A 32-bit top-down DIB section selected into a new memory DC.
-HDC CreateCanvas(int width, int height, HBITMAP *bitmap, DWORD **bits)
-{
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC hdc = CreateCompatibleDC(NULL);
-    void *memory = NULL;
-    *bitmap = CreateDIBSection(hdc, &info, DIB_RGB_COLORS, &memory, NULL, 0);
-    *bits = static_cast<DWORD *>(memory);
-    SelectObject(hdc, *bitmap);
-    return hdc;
-}
-
-ClientPixels TakeCanvas(HDC hdc, HBITMAP bitmap, const DWORD *bits, int width, int height)
-{
-    GdiFlush();
-    ClientPixels pixels = {width, height, std::vector<DWORD>(bits, bits + width * height)};
-    for (DWORD &p : pixels.bits)
-        p &= 0x00FFFFFF;
-    DeleteDC(hdc);
-    DeleteObject(bitmap);
-    return pixels;
-}
-
-ClientPixels CaptureClientArea(HWND hWnd)
-{
-    RECT client;
-    GetClientRect(hWnd, &client);
-    HBITMAP bitmap;
-    DWORD *bits;
-    HDC canvas = CreateCanvas(client.right, client.bottom, &bitmap, &bits);
-    HDC window = GetDC(hWnd);
-    BitBlt(canvas, 0, 0, client.right, client.bottom, window, 0, 0, SRCCOPY);
-    ReleaseDC(hWnd, window);
-    return TakeCanvas(canvas, bitmap, bits, client.right, client.bottom);
-}
-
-// The class's background with `text` drawn at the message line's place by a
-// DC in its default state (system font, black on white, opaque), as a window's
-// paint DC comes.
-ClientPixels RenderClientArea(int width, int height, const std::wstring &text)
-{
-    HBITMAP bitmap;
-    DWORD *bits;
-    HDC canvas = CreateCanvas(width, height, &bitmap, &bits);
-    RECT all = {0, 0, width, height};
-    FillRect(canvas, &all, GetSysColorBrush(COLOR_WINDOW));
-    if (!text.empty())
-        TextOutW(canvas, MESSAGE_LINE_X, MESSAGE_LINE_Y, text.c_str(), static_cast<int>(text.size()));
-    return TakeCanvas(canvas, bitmap, bits, width, height);
-}
-
-void ExpectSamePixels(const ClientPixels &expected, const ClientPixels &actual)
-{
-    ASSERT_EQ(expected.width, actual.width);
-    ASSERT_EQ(expected.height, actual.height);
-    int differing = 0;
-    int firstX = -1, firstY = -1;
-    for (int y = 0; y < expected.height; y++) {
-        for (int x = 0; x < expected.width; x++) {
-            size_t i = static_cast<size_t>(y) * expected.width + x;
-            if (expected.bits[i] != actual.bits[i]) {
-                if (differing++ == 0) {
-                    firstX = x;
-                    firstY = y;
-                }
-            }
-        }
-    }
-    EXPECT_EQ(0, differing) << "pixels differ from the reference, the first at (" << firstX << ", " << firstY << ")";
-}
+// ---- Main window procedure -------------------------------------------------
 
 bool MessageLineIsAllZero()
 {
@@ -405,8 +156,6 @@ bool MessageLineIsAllZero()
     return true;
 }
 
-// ---- Main window procedure -------------------------------------------------
-
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -414,10 +163,12 @@ protected:
         ASSERT_TRUE(RegisterClassOnce());
         ResetSensorLink();
         ResetStandIn(STANDIN_MODE_STEADY);
+        SetMessageWatch(NoteWhatTheDestructionLeft);
     }
     void TearDown() override
     {
         CloseMainWindow();
+        SetMessageWatch(NULL);
         ResetSensorLink();
     }
 };
@@ -435,16 +186,17 @@ TEST_F(MainWindowTest, CreationGoesOnWhateverTheLibrary)
         ASSERT_NE(nullptr, hWnd);
         EXPECT_TRUE(IsWindowVisible(hWnd));
 
-        size_t create = FindLogged(WM_CREATE);
-        ASSERT_LT(create, Log.size()) << DescribeLog();
-        EXPECT_TRUE(Log[create].returned);
-        EXPECT_EQ(0, Log[create].result);
+        const std::vector<LoggedMessage> &log = MessageLog();
+        size_t create = FirstLogged(hWnd, WM_CREATE);
+        ASSERT_LT(create, log.size()) << DescribeMessageLog();
+        EXPECT_TRUE(log[create].returned);
+        EXPECT_EQ(0, log[create].result);
         // The first paint comes from inside CreateMainWindow, after the show.
-        size_t show = FindLogged(WM_SHOWWINDOW);
-        size_t paint = FindLogged(WM_PAINT);
-        EXPECT_LT(create, show) << DescribeLog();
-        EXPECT_LT(show, paint) << DescribeLog();
-        EXPECT_LT(paint, Log.size()) << "painted before CreateMainWindow returned" << DescribeLog();
+        size_t show = FirstLogged(hWnd, WM_SHOWWINDOW);
+        size_t paint = FirstLogged(hWnd, WM_PAINT);
+        EXPECT_LT(create, show) << DescribeMessageLog();
+        EXPECT_LT(show, paint) << DescribeMessageLog();
+        EXPECT_LT(paint, log.size()) << "painted before CreateMainWindow returned" << DescribeMessageLog();
         RECT update;
         EXPECT_FALSE(GetUpdateRect(hWnd, &update, FALSE));
         CloseMainWindow();
@@ -457,9 +209,9 @@ TEST_F(MainWindowTest, FailureTextIsDrawnOnceAtTheMessageLinePlace)
         {"library missing", SENSOR_MISSING, ERROR_MOD_NOT_FOUND},
         {"export missing", SENSOR_NO_EXPORT, ERROR_PROC_NOT_FOUND},
     };
-    const ExpectedCall erasingPaint[] = {
-        {WM_PAINT, CHECK_RESULT, 0, 0, nullptr},
-        {WM_ERASEBKGND, 0, 0, 0, nullptr},
+    const ExpectedMessage erasingPaint[] = {
+        {WM_PAINT, MSG_RESULT, 0, 0, 0},
+        {WM_ERASEBKGND},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,18 +227,29 @@ TEST_F(MainWindowTest, FailureTextIsDrawnOnceAtTheMessageLinePlace)
                     window.bottom <= desktop.bottom)
             << "the whole window is on the desktop, so its pixels can be read back";
 
-        ClientPixels firstPaint = CaptureClientArea(hWnd);
-        ClientPixels blank = RenderClientArea(firstPaint.width, firstPaint.height, L"");
-        ClientPixels withText = RenderClientArea(firstPaint.width, firstPaint.height, SystemErrorText(c.error) + L"\n");
-        ASSERT_NE(blank.bits, withText.bits) << "the reference shows the text";
-        ExpectSamePixels(withText, firstPaint);
+        RECT client;
+        GetClientRect(hWnd, &client);
+        Canvas shown(client.right, client.bottom, RGB(0, 0, 0));
+        // The class's background, and on it the text as a device context in its
+        // default state draws it (system font, black on white, opaque), as a
+        // window's paint device context comes.
+        Canvas blank(client.right, client.bottom, GetSysColor(COLOR_WINDOW));
+        Canvas withText(client.right, client.bottom, GetSysColor(COLOR_WINDOW));
+        ASSERT_TRUE(shown.Ready() && blank.Ready() && withText.Ready());
+        const std::wstring text = SystemErrorText(c.error) + L"\n";
+        TextOutW(withText.dc, MESSAGE_LINE_X, MESSAGE_LINE_Y, text.c_str(), static_cast<int>(text.size()));
+        ASSERT_FALSE(SamePixels(blank, withText)) << "the reference shows the text";
+
+        shown.CopyClientArea(hWnd);
+        EXPECT_TRUE(SamePixels(shown, withText));
         EXPECT_TRUE(MessageLineIsAllZero()) << "the first paint empties the whole message line";
 
-        Log.clear();
+        ClearMessageLog();
         InvalidateRect(hWnd, NULL, TRUE);
         UpdateWindow(hWnd);
-        ExpectSequence(erasingPaint);
-        ExpectSamePixels(blank, CaptureClientArea(hWnd));
+        EXPECT_TRUE(MessageLogMatches(hWnd, erasingPaint, MATCH_ALL_MESSAGES));
+        shown.CopyClientArea(hWnd);
+        EXPECT_TRUE(SamePixels(shown, blank));
         CloseMainWindow();
     }
 }
@@ -507,7 +270,7 @@ TEST_F(MainWindowTest, TimerMessageInvalidatesTheClientAreaWithoutErasing)
         // A mark that an erase would wipe out.
         HDC hdc = GetDC(hWnd);
         FillRect(hdc, &mark, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        Log.clear();
+        ClearMessageLog();
 
         EXPECT_EQ(0, SendMessageW(hWnd, WM_TIMER, id, 0));
         // With TRUE, GetUpdateRect erases at once what is marked for erasing.
@@ -516,11 +279,11 @@ TEST_F(MainWindowTest, TimerMessageInvalidatesTheClientAreaWithoutErasing)
                                                  << update.right << "," << update.bottom;
         UpdateWindow(hWnd);
 
-        const ExpectedCall tickAndPaint[] = {
-            {WM_TIMER, CHECK_WPARAM | CHECK_RESULT, id, 0, nullptr},
-            {WM_PAINT, CHECK_RESULT, 0, 0, nullptr},
+        const ExpectedMessage tickAndPaint[] = {
+            {WM_TIMER, MSG_WPARAM | MSG_RESULT, id, 0, 0},
+            {WM_PAINT, MSG_RESULT, 0, 0, 0},
         };
-        ExpectSequence(tickAndPaint);
+        EXPECT_TRUE(MessageLogMatches(hWnd, tickAndPaint, MATCH_ALL_MESSAGES));
         EXPECT_EQ(RGB(0, 0, 0), GetPixel(hdc, mark.left + 4, mark.top + 4)) << "the mark survives the paint";
         ReleaseDC(hWnd, hdc);
     }
@@ -558,7 +321,7 @@ TEST_F(MainWindowTest, AboutCommandRunsTheModalBoxOwnedByTheWindow)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Log.clear();
+        ClearMessageLog();
         Sighting = AboutBoxSighting();
         StartBoxProbe(InspectAndCloseAboutBox);
         LRESULT result = SendMessageW(hWnd, WM_COMMAND, MAKEWPARAM(IDM_SHOW_VERSION, c.notification), 0);
@@ -573,14 +336,14 @@ TEST_F(MainWindowTest, AboutCommandRunsTheModalBoxOwnedByTheWindow)
         EXPECT_TRUE(Sighting.active);
         EXPECT_EQ(Narrow(caption), Narrow(Sighting.caption));
         EXPECT_TRUE(IsWindowEnabled(hWnd));
-        ASSERT_FALSE(Log.empty());
-        EXPECT_EQ(static_cast<UINT>(WM_COMMAND), Log[0].message) << DescribeLog();
+        ASSERT_FALSE(MessageLog().empty());
+        EXPECT_EQ(static_cast<UINT>(WM_COMMAND), MessageLog()[0].message) << DescribeMessageLog();
     }
 }
 
 bool LogHoldsRefreshTick()
 {
-    for (const LoggedCall &m : Log) {
+    for (const LoggedMessage &m : MessageLog()) {
         if (m.message == WM_TIMER && m.wParam == REFRESH_TIMER_ID && m.returned)
             return true;
     }
@@ -597,18 +360,20 @@ TEST_F(MainWindowTest, QuitCommandDestroysTheWindowReleasesTheLinkAndPostsQuit)
         SCOPED_TRACE(c.name);
         HWND hWnd = OpenMainWindow(SENSOR_STANDIN);
         ASSERT_NE(nullptr, hWnd);
-        ASSERT_TRUE(PumpUntil(5000, LogHoldsRefreshTick)) << "the refresh timer runs" << DescribeLog();
+        ASSERT_TRUE(PumpUntil(5000, LogHoldsRefreshTick)) << "the refresh timer runs" << DescribeMessageLog();
         ASSERT_NE(nullptr, GetModuleHandleW(SENSOR_LIBRARY_PATH));
-        Log.clear();
+        ClearMessageLog();
         DestroyHandled = false;
 
         EXPECT_EQ(0, SendMessageW(hWnd, WM_COMMAND, MAKEWPARAM(IDM_QUIT, c.notification), 0));
 
         EXPECT_FALSE(IsWindow(hWnd));
-        size_t destroy = FindLogged(WM_DESTROY);
-        ASSERT_LT(destroy, Log.size()) << DescribeLog();
-        EXPECT_EQ(static_cast<UINT>(WM_COMMAND), Log[0].message) << "destroyed inside the command" << DescribeLog();
-        EXPECT_EQ(0, Log[destroy].result);
+        const std::vector<LoggedMessage> &log = MessageLog();
+        size_t destroy = FirstLogged(hWnd, WM_DESTROY);
+        ASSERT_LT(destroy, log.size()) << DescribeMessageLog();
+        EXPECT_EQ(static_cast<UINT>(WM_COMMAND), log[0].message) << "destroyed inside the command"
+                                                                << DescribeMessageLog();
+        EXPECT_EQ(0, log[destroy].result);
         EXPECT_TRUE(DestroyHandled);
         EXPECT_FALSE(TimerLeftAfterDestroy) << "the destruction kills the refresh timer";
         EXPECT_FALSE(LibraryLoadedAfterDestroy) << "the destruction releases the library";
@@ -642,16 +407,16 @@ TEST_F(MainWindowTest, OtherCommandsGoToTheDefaultHandling)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Log.clear();
+        ClearMessageLog();
         StartBoxProbe(PressOk);
         LRESULT result = SendMessageW(hWnd, WM_COMMAND, c.wParam, 0);
         StopBoxProbe();
 
         EXPECT_EQ(0, result);
-        const ExpectedCall answeredAlone[] = {
-            {WM_COMMAND, CHECK_WPARAM | CHECK_RESULT, c.wParam, 0, nullptr},
+        const ExpectedMessage answeredAlone[] = {
+            {WM_COMMAND, MSG_WPARAM | MSG_RESULT, c.wParam, 0, 0},
         };
-        ExpectSequence(answeredAlone);
+        EXPECT_TRUE(MessageLogMatches(hWnd, answeredAlone, MATCH_ALL_MESSAGES));
         EXPECT_EQ(nullptr, Probe.box) << "no box opened";
         ASSERT_TRUE(IsWindow(hWnd));
         RECT after;
@@ -741,12 +506,9 @@ TEST_F(MainWindowTest, AboutBoxKeepsTheKeyboardWhileTheTiltMovesTheWindow)
 // other traffic with the box is not the procedure's business.
 INT_PTR CALLBACK RecordingBoxProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    bool logged = message == WM_INITDIALOG || message == WM_COMMAND;
-    size_t index = logged ? LogArrival(message, wParam) : 0;
-    INT_PTR result = VersionBoxProc(hDlg, message, wParam, lParam);
-    if (logged)
-        LogAnswer(index, result);
-    return result;
+    if (message == WM_INITDIALOG || message == WM_COMMAND)
+        return CallDialogProcLogged(VersionBoxProc, hDlg, message, wParam, lParam);
+    return VersionBoxProc(hDlg, message, wParam, lParam);
 }
 
 class VersionBoxTest : public ::testing::Test {
@@ -755,7 +517,7 @@ protected:
     {
         owner = CreatePlainWindow(60, 60, 300, 200);
         ASSERT_NE(nullptr, owner);
-        Log.clear();
+        ClearMessageLog();
     }
     void TearDown() override { DestroyWindow(owner); }
 
@@ -789,11 +551,11 @@ TEST_F(VersionBoxTest, InitialisationLeavesTheFocusToTheOkButton)
     FocusId = 0;
     EXPECT_EQ(IDOK, RunBox(NoteFocusAndPressOk));
     ASSERT_NE(nullptr, Probe.box);
-    const ExpectedCall initAndOk[] = {
-        {WM_INITDIALOG, CHECK_RESULT, 0, TRUE, nullptr},
-        {WM_COMMAND, CHECK_WPARAM | CHECK_RESULT, MAKEWPARAM(IDOK, BN_CLICKED), TRUE, nullptr},
+    const ExpectedMessage initAndOk[] = {
+        {WM_INITDIALOG, MSG_RESULT, 0, 0, TRUE},
+        {WM_COMMAND, MSG_WPARAM | MSG_RESULT, MAKEWPARAM(IDOK, BN_CLICKED), 0, TRUE},
     };
-    ExpectSequence(initAndOk);
+    EXPECT_TRUE(MessageLogMatches(NULL, initAndOk, MATCH_ALL_MESSAGES));
     EXPECT_TRUE(FocusInBox);
     EXPECT_EQ(IDOK, FocusId);
 }
@@ -845,20 +607,20 @@ TEST_F(VersionBoxTest, OkAndCancelEndTheBoxWithTheirIdentifier)
 {
     for (const BoxEndCase &c : boxEndCases) {
         SCOPED_TRACE(c.name);
-        Log.clear();
+        ClearMessageLog();
         CurrentEndCase = &c;
         EXPECT_EQ(c.result, RunBox(EndAsTheCaseSays));
         ASSERT_NE(nullptr, Probe.box);
         EXPECT_FALSE(IsWindow(Probe.box));
         // Keys, clicks and the close box reach the procedure as the dialog
         // manager words the command; only sent commands are known exactly.
-        const ExpectedCall initAndEnd[] = {
-            {WM_INITDIALOG, CHECK_RESULT, 0, TRUE, nullptr},
-            {WM_COMMAND, (c.input == SEND_COMMAND ? CHECK_WPARAM : 0u) | CHECK_RESULT, c.wParam, TRUE, nullptr},
+        const ExpectedMessage initAndEnd[] = {
+            {WM_INITDIALOG, MSG_RESULT, 0, 0, TRUE},
+            {WM_COMMAND, (c.input == SEND_COMMAND ? MSG_WPARAM : 0u) | MSG_RESULT, c.wParam, 0, TRUE},
         };
-        ExpectSequence(initAndEnd);
-        if (!Log.empty()) {
-            EXPECT_EQ(static_cast<WORD>(c.result), LOWORD(Log.back().wParam));
+        EXPECT_TRUE(MessageLogMatches(NULL, initAndEnd, MATCH_ALL_MESSAGES));
+        if (!MessageLog().empty()) {
+            EXPECT_EQ(static_cast<WORD>(c.result), LOWORD(MessageLog().back().wParam));
         }
     }
 }
@@ -890,17 +652,17 @@ TEST_F(VersionBoxTest, OtherIdentifiersLeaveTheBoxOpen)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Log.clear();
+        ClearMessageLog();
         CurrentOtherCommand = c.wParam;
         StayedOpen = false;
         EXPECT_EQ(IDOK, RunBox(SendOtherCommandThenOk));
         EXPECT_TRUE(StayedOpen);
-        const ExpectedCall answers[] = {
-            {WM_INITDIALOG, CHECK_RESULT, 0, TRUE, nullptr},
-            {WM_COMMAND, CHECK_WPARAM | CHECK_RESULT, c.wParam, FALSE, nullptr},
-            {WM_COMMAND, CHECK_WPARAM | CHECK_RESULT, MAKEWPARAM(IDOK, BN_CLICKED), TRUE, nullptr},
+        const ExpectedMessage answers[] = {
+            {WM_INITDIALOG, MSG_RESULT, 0, 0, TRUE},
+            {WM_COMMAND, MSG_WPARAM | MSG_RESULT, c.wParam, 0, FALSE},
+            {WM_COMMAND, MSG_WPARAM | MSG_RESULT, MAKEWPARAM(IDOK, BN_CLICKED), 0, TRUE},
         };
-        ExpectSequence(answers);
+        EXPECT_TRUE(MessageLogMatches(NULL, answers, MATCH_ALL_MESSAGES));
     }
 }
 

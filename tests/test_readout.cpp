@@ -5,6 +5,7 @@
 #include <string>
 
 #include "readout/readout.h"
+#include "support/canvas.h"
 #include "support/test_support.h"
 
 namespace {
@@ -162,87 +163,6 @@ const int CANVAS_WIDTH = 640;
 const int CANVAS_HEIGHT = 320;
 const COLORREF GREY = RGB(0x80, 0x80, 0x80);
 const COLORREF WHITE = RGB(0xFF, 0xFF, 0xFF);
-
-// A memory device context on a 32-bit top-down DIB section, with the
-// attributes a fresh device context has.
-class Canvas {
-public:
-    Canvas(int w, int h, COLORREF fill) : width(w), height(h)
-    {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        dc = CreateCompatibleDC(NULL);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void **>(&bits), NULL, 0);
-        previous = SelectObject(dc, bitmap);
-        Fill(fill);
-    }
-    ~Canvas()
-    {
-        SelectObject(dc, previous);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    Canvas(const Canvas &) = delete;
-    Canvas &operator=(const Canvas &) = delete;
-
-    bool Ready() const { return dc != NULL && bitmap != NULL && bits != NULL; }
-
-    // FillRect changes none of the device context's attributes.
-    void Fill(COLORREF colour)
-    {
-        RECT all = {0, 0, width, height};
-        HBRUSH brush = CreateSolidBrush(colour);
-        FillRect(dc, &all, brush);
-        DeleteObject(brush);
-    }
-
-    DWORD Pixel(int x, int y) const
-    {
-        GdiFlush();
-        return bits[y * width + x];
-    }
-
-    HDC dc = NULL;
-    int width, height;
-
-private:
-    HBITMAP bitmap = NULL;
-    HGDIOBJ previous = NULL;
-    DWORD *bits = NULL;
-};
-
-// The smallest rectangle that holds every pixel where the two differ.
-RECT Difference(const Canvas &a, const Canvas &b)
-{
-    RECT box = {a.width, a.height, 0, 0};
-    for (int y = 0; y < a.height; y++) {
-        for (int x = 0; x < a.width; x++) {
-            if (a.Pixel(x, y) != b.Pixel(x, y)) {
-                box.left = x < box.left ? x : box.left;
-                box.top = y < box.top ? y : box.top;
-                box.right = x + 1 > box.right ? x + 1 : box.right;
-                box.bottom = y + 1 > box.bottom ? y + 1 : box.bottom;
-            }
-        }
-    }
-    return box;
-}
-
-::testing::AssertionResult SamePixels(const Canvas &actual, const Canvas &expected)
-{
-    if (actual.width != expected.width || actual.height != expected.height)
-        return ::testing::AssertionFailure() << "different sizes";
-    RECT box = Difference(actual, expected);
-    if (IsRectEmpty(&box))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixels differ within (" << box.left << ", " << box.top << ") to ("
-                                         << box.right << ", " << box.bottom << ")";
-}
 
 // What the lines must look like: each drawn with TextOutW at its place, in order.
 void DrawReference(Canvas &canvas, const Lines &lines, LONG lineHeight)
@@ -518,15 +438,7 @@ TEST_F(ReadoutTest, TakesNoSampleAndDrawsNothingWhileTheLinkIsDown)
 // whatever font is selected would give its height instead.
 HWND CreateOwnDcWindowWithLargeFont(HFONT hLarge)
 {
-    static ATOM atom;
-    if (atom == 0) {
-        WNDCLASSW wc = {};
-        wc.style = CS_OWNDC;
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(NULL);
-        wc.lpszClassName = L"TambriloTestOwnDcWindow";
-        atom = RegisterClassW(&wc);
-    }
+    RegisterTestWindowClass(L"TambriloTestOwnDcWindow", DefWindowProcW, CS_OWNDC, NULL);
     HWND hWnd = CreateWindowExW(0, L"TambriloTestOwnDcWindow", L"own dc", WS_OVERLAPPEDWINDOW, 50, 50, 300, 200,
                                 NULL, NULL, GetModuleHandleW(NULL), NULL);
     if (hWnd != NULL) {
@@ -631,12 +543,8 @@ TEST(ReadoutWindow, ShowsTheTenLinesAndFollowsATiltOnEveryPaint)
     control->Steady = tilted;
     UnlockStandIn();
 
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = ReadoutWindowProc;
-    wc.hInstance = GetModuleHandleW(NULL);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.lpszClassName = L"TambriloTestReadoutWindow";
-    ASSERT_NE(0, RegisterClassW(&wc));
+    ASSERT_TRUE(RegisterTestWindowClass(L"TambriloTestReadoutWindow", ReadoutWindowProc, 0,
+                                        static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))));
     ReadoutPaints = 0;
     const int left = 20, top = 40;
     HWND hWnd = CreateWindowExW(0, L"TambriloTestReadoutWindow", L"readout", WS_OVERLAPPEDWINDOW, left, top, 560,
@@ -658,9 +566,7 @@ TEST(ReadoutWindow, ShowsTheTenLinesAndFollowsATiltOnEveryPaint)
     GetClientRect(hWnd, &client);
     Canvas shown(client.right, client.bottom, GREY), reference(client.right, client.bottom, WHITE);
     ASSERT_TRUE(shown.Ready() && reference.Ready());
-    HDC hdc = GetDC(hWnd);
-    BitBlt(shown.dc, 0, 0, client.right, client.bottom, hdc, 0, 0, SRCCOPY);
-    ReleaseDC(hWnd, hdc);
+    shown.CopyClientArea(hWnd);
     DrawReference(reference,
                   With(With(steadyLines, 5, L"LatestAccelDataY     [517] (average in 40ms)"), 10,
                        L"y    [5]         "),
@@ -668,7 +574,6 @@ TEST(ReadoutWindow, ShowsTheTenLinesAndFollowsATiltOnEveryPaint)
     EXPECT_TRUE(SamePixels(shown, reference));
 
     DestroyWindow(hWnd);
-    UnregisterClassW(L"TambriloTestReadoutWindow", GetModuleHandleW(NULL));
     EXPECT_EQ(nullptr, SensorLink.hSensorDll);
     ResetSensorLink();
 }

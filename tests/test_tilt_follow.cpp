@@ -28,15 +28,8 @@ LRESULT CALLBACK TiltWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM l
 // An overlapped window like the program's, shown without taking the activation.
 HWND CreateTiltWindow(int left, int top, int width)
 {
-    static ATOM atom;
-    if (atom == 0) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = TiltWindowProc;
-        wc.hInstance = GetModuleHandleW(NULL);
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        wc.lpszClassName = L"TambriloTestTiltWindow";
-        atom = RegisterClassW(&wc);
-    }
+    RegisterTestWindowClass(L"TambriloTestTiltWindow", TiltWindowProc, 0,
+                            static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     HWND hWnd = CreateWindowExW(0, L"TambriloTestTiltWindow", L"tilt", WS_OVERLAPPEDWINDOW, left, top, width,
                                 WINDOW_HEIGHT, NULL, NULL, GetModuleHandleW(NULL), NULL);
     if (hWnd != NULL)
@@ -151,10 +144,11 @@ TEST_F(TiltFollowTest, MovesAsTheTiltAndTheDesktopEdgesSay)
                 EXPECT_TRUE(MessageLogMatches(hWnd, nullptr, 0, MATCH_ALL_MESSAGES));
             } else {
                 // The system adds flags of its own; ours must all be there.
+                const ExpectedWindowPos to = {MOVE_FLAGS, step.left, c.top};
                 const ExpectedMessage move[] = {
-                    {WM_WINDOWPOSCHANGING, MSG_POS_FLAGS | MSG_POS_XY, 0, 0, MOVE_FLAGS, step.left, c.top},
-                    {WM_WINDOWPOSCHANGED, MSG_POS_FLAGS | MSG_POS_XY | (step.outcome == STAYS ? MSG_OPTIONAL : 0),
-                     0, 0, MOVE_FLAGS, step.left, c.top},
+                    {WM_WINDOWPOSCHANGING, MSG_POS_FLAGS | MSG_POS_XY, 0, 0, 0, to},
+                    {WM_WINDOWPOSCHANGED, MSG_POS_FLAGS | MSG_POS_XY, 0, 0, 0, to,
+                     step.outcome == STAYS ? "a move that changes nothing may end without it" : nullptr},
                 };
                 EXPECT_TRUE(MessageLogMatches(hWnd, move, MATCH_LISTED_MESSAGES));
             }

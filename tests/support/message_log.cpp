@@ -1,12 +1,57 @@
-// A recorder of the messages that a test's windows receive, put in front of
-// their window procedures, and its comparison with a table of expected messages.
+// A recorder of the messages that a test's windows and dialog procedures receive,
+// with what they answer, and its comparison with a table of expected messages.
 #include "message_log.h"
 
 #include <algorithm>
 
 static const wchar_t ORIGINAL_PROC_PROPERTY[] = L"TambriloMessageLogOriginalProc";
+static const wchar_t SKIP_BACKGROUND_PROPERTY[] = L"TambriloMessageLogSkipBackground";
 
 static std::vector<LoggedMessage> Log;
+static MessageWatch Watch;
+
+static bool IsBackgroundMessage(UINT message)
+{
+    switch (message) {
+    case WM_GETICON:
+    case WM_GETOBJECT:
+    case WM_NCHITTEST:
+    case WM_SETCURSOR:
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE:
+    case WM_MOUSELEAVE:
+    case WM_NCMOUSELEAVE:
+    case WM_IME_SETCONTEXT:
+    case WM_IME_NOTIFY:
+    case WM_DEVICECHANGE:
+    case WM_TIMECHANGE:
+    case 0x031F:    // WM_DWMNCRENDERINGCHANGED
+        return true;
+    }
+    return false;
+}
+
+// By index: messages sent during the call append to the log and may move it.
+static size_t LogArrival(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LoggedMessage logged = {};
+    logged.hWnd = hWnd;
+    logged.message = message;
+    logged.wParam = wParam;
+    logged.lParam = lParam;
+    if ((message == WM_WINDOWPOSCHANGING || message == WM_WINDOWPOSCHANGED) && lParam != 0)
+        logged.windowPos = *reinterpret_cast<const WINDOWPOS *>(lParam);
+    Log.push_back(logged);
+    return Log.size() - 1;
+}
+
+static void LogResult(size_t index, LRESULT result)
+{
+    Log[index].result = result;
+    Log[index].returned = true;
+    if (Watch != NULL)
+        Watch(Log[index]);
+}
 
 static WNDPROC OriginalProc(HWND hWnd)
 {
@@ -16,36 +61,33 @@ static WNDPROC OriginalProc(HWND hWnd)
 static LRESULT CALLBACK RecordingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     WNDPROC original = OriginalProc(hWnd);
-
-    LoggedMessage logged = {};
-    logged.hWnd = hWnd;
-    logged.message = message;
-    logged.wParam = wParam;
-    logged.lParam = lParam;
-    if ((message == WM_WINDOWPOSCHANGING || message == WM_WINDOWPOSCHANGED) && lParam != 0)
-        logged.windowPos = *reinterpret_cast<const WINDOWPOS *>(lParam);
-    // By index: messages sent during the call append to the log and may move it.
-    size_t index = Log.size();
-    Log.push_back(logged);
+    bool logged = !(GetPropW(hWnd, SKIP_BACKGROUND_PROPERTY) != NULL && IsBackgroundMessage(message));
+    size_t index = logged ? LogArrival(hWnd, message, wParam, lParam) : 0;
 
     if (message == WM_NCDESTROY)
         StopMessageLog(hWnd);
     LRESULT result = original != NULL ? CallWindowProcW(original, hWnd, message, wParam, lParam)
                                       : DefWindowProcW(hWnd, message, wParam, lParam);
-    Log[index].result = result;
+    if (logged)
+        LogResult(index, result);
     return result;
 }
 
-bool StartMessageLog(HWND hWnd)
+bool StartMessageLog(HWND hWnd, LogScope scope)
 {
     if (OriginalProc(hWnd) != NULL)
         return false;
-    // The property is set first: the recorder may be called as soon as it is in place.
+    // The properties are set first: the recorder may be called as soon as it is in place.
     LONG_PTR current = GetWindowLongPtrW(hWnd, GWLP_WNDPROC);
     if (current == 0 || !SetPropW(hWnd, ORIGINAL_PROC_PROPERTY, reinterpret_cast<HANDLE>(current)))
         return false;
+    if (scope == LOG_SKIP_BACKGROUND && !SetPropW(hWnd, SKIP_BACKGROUND_PROPERTY, reinterpret_cast<HANDLE>(1))) {
+        RemovePropW(hWnd, ORIGINAL_PROC_PROPERTY);
+        return false;
+    }
     if (SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingProc)) == 0) {
         RemovePropW(hWnd, ORIGINAL_PROC_PROPERTY);
+        RemovePropW(hWnd, SKIP_BACKGROUND_PROPERTY);
         return false;
     }
     return true;
@@ -58,6 +100,59 @@ void StopMessageLog(HWND hWnd)
         return;
     SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
     RemovePropW(hWnd, ORIGINAL_PROC_PROPERTY);
+    RemovePropW(hWnd, SKIP_BACKGROUND_PROPERTY);
+}
+
+static struct {
+    HHOOK hook;
+    std::wstring className;
+    LogScope scope;
+    HWND first;
+} Creation;
+
+// HCBT_CREATEWND comes before the window's first message.
+static LRESULT CALLBACK LogOnCreation(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        HWND hWnd = reinterpret_cast<HWND>(wParam);
+        wchar_t className[256];
+        if (GetClassNameW(hWnd, className, 256) && lstrcmpiW(className, Creation.className.c_str()) == 0 &&
+            StartMessageLog(hWnd, Creation.scope) && Creation.first == NULL)
+            Creation.first = hWnd;
+    }
+    return CallNextHookEx(Creation.hook, code, wParam, lParam);
+}
+
+bool StartMessageLogOnCreation(const wchar_t *className, LogScope scope)
+{
+    if (Creation.hook != NULL)
+        return false;
+    Creation.className = className;
+    Creation.scope = scope;
+    Creation.first = NULL;
+    Creation.hook = SetWindowsHookExW(WH_CBT, LogOnCreation, NULL, GetCurrentThreadId());
+    return Creation.hook != NULL;
+}
+
+HWND StopMessageLogOnCreation()
+{
+    if (Creation.hook != NULL)
+        UnhookWindowsHookEx(Creation.hook);
+    Creation.hook = NULL;
+    return Creation.first;
+}
+
+INT_PTR CallDialogProcLogged(DLGPROC proc, HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    size_t index = LogArrival(hDlg, message, wParam, lParam);
+    INT_PTR result = proc(hDlg, message, wParam, lParam);
+    LogResult(index, result);
+    return result;
+}
+
+void SetMessageWatch(MessageWatch watch)
+{
+    Watch = watch;
 }
 
 void ClearMessageLog()
@@ -80,6 +175,14 @@ std::vector<LoggedMessage> LoggedMessagesOf(HWND hWnd, UINT message)
     return found;
 }
 
+size_t FirstLogged(HWND hWnd, UINT message)
+{
+    size_t i = 0;
+    while (i < Log.size() && !((hWnd == NULL || Log[i].hWnd == hWnd) && Log[i].message == message))
+        i++;
+    return i;
+}
+
 static std::string MessageName(UINT message)
 {
 #define NAMED(m) {m, #m}
@@ -99,6 +202,7 @@ static std::string MessageName(UINT message)
         NAMED(WM_CTLCOLORDLG), NAMED(WM_CTLCOLORSTATIC), NAMED(WM_CTLCOLORBTN),
         NAMED(WM_ENTERMENULOOP), NAMED(WM_EXITMENULOOP), NAMED(WM_CAPTURECHANGED), NAMED(WM_MOVING),
         NAMED(WM_ENTERSIZEMOVE), NAMED(WM_EXITSIZEMOVE), NAMED(WM_IME_SETCONTEXT), NAMED(WM_IME_NOTIFY),
+        NAMED(WM_SYNCPAINT), NAMED(WM_GETOBJECT),
     };
 #undef NAMED
     for (const auto &n : names) {
@@ -120,7 +224,12 @@ std::string DescribeMessage(const LoggedMessage &logged)
         wsprintfA(detail, " (wParam 0x%lX, lParam 0x%lX)", static_cast<unsigned long>(logged.wParam),
                   static_cast<unsigned long>(logged.lParam));
     }
-    return MessageName(logged.message) + detail;
+    std::string text = MessageName(logged.message) + detail;
+    if (logged.returned) {
+        wsprintfA(detail, " -> %ld", static_cast<long>(logged.result));
+        text += detail;
+    }
+    return text;
 }
 
 static std::string DescribeExpected(const ExpectedMessage &expected)
@@ -135,16 +244,20 @@ static std::string DescribeExpected(const ExpectedMessage &expected)
         wsprintfA(detail, ", lParam 0x%lX", static_cast<unsigned long>(expected.lParam));
         text += detail;
     }
+    if (expected.flags & MSG_RESULT) {
+        wsprintfA(detail, ", result %ld", static_cast<long>(expected.result));
+        text += detail;
+    }
     if (expected.flags & MSG_POS_XY) {
-        wsprintfA(detail, ", x %d, y %d", expected.x, expected.y);
+        wsprintfA(detail, ", x %d, y %d", expected.pos.x, expected.pos.y);
         text += detail;
     }
     if (expected.flags & MSG_POS_FLAGS) {
-        wsprintfA(detail, ", flags including 0x%X", expected.posFlags);
+        wsprintfA(detail, ", flags including 0x%X", expected.pos.flags);
         text += detail;
     }
-    if (expected.flags & MSG_OPTIONAL)
-        text += " (optional)";
+    if (expected.optionalBecause != nullptr)
+        text += std::string(" (optional: ") + expected.optionalBecause + ")";
     return text;
 }
 
@@ -156,9 +269,11 @@ static bool Matches(const ExpectedMessage &expected, const LoggedMessage &logged
         return false;
     if ((expected.flags & MSG_LPARAM) && expected.lParam != logged.lParam)
         return false;
-    if ((expected.flags & MSG_POS_FLAGS) && (logged.windowPos.flags & expected.posFlags) != expected.posFlags)
+    if ((expected.flags & MSG_RESULT) && (!logged.returned || expected.result != logged.result))
         return false;
-    if ((expected.flags & MSG_POS_XY) && (logged.windowPos.x != expected.x || logged.windowPos.y != expected.y))
+    if ((expected.flags & MSG_POS_FLAGS) && (logged.windowPos.flags & expected.pos.flags) != expected.pos.flags)
+        return false;
+    if ((expected.flags & MSG_POS_XY) && (logged.windowPos.x != expected.pos.x || logged.windowPos.y != expected.pos.y))
         return false;
     return true;
 }
@@ -169,6 +284,11 @@ static std::string DescribeLog(const std::vector<LoggedMessage> &logged)
     for (size_t i = 0; i < logged.size(); i++)
         text += "\n  " + std::to_string(i) + ": " + DescribeMessage(logged[i]);
     return logged.empty() ? "\n  (nothing)" : text;
+}
+
+std::string DescribeMessageLog()
+{
+    return DescribeLog(Log);
 }
 
 ::testing::AssertionResult MessageLogMatches(HWND hWnd, const ExpectedMessage *expected, size_t count,
@@ -188,7 +308,7 @@ static std::string DescribeLog(const std::vector<LoggedMessage> &logged)
             next++;
             continue;
         }
-        if (expected[i].flags & MSG_OPTIONAL)
+        if (expected[i].optionalBecause != nullptr)
             continue;
         return ::testing::AssertionFailure()
                << "expected entry " << i << ": " << DescribeExpected(expected[i]) << "\n"

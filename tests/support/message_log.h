@@ -1,5 +1,5 @@
-// A recorder of the messages that a test's windows receive, put in front of
-// their window procedures, and its comparison with a table of expected messages.
+// A recorder of the messages that a test's windows and dialog procedures receive,
+// with what they answer, and its comparison with a table of expected messages.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// One call of a logged procedure. The log holds the calls in the order they
+// began: a message sent from inside a handler comes after the one that handler
+// is working on, whatever the order in which they return.
 struct LoggedMessage {
     HWND hWnd;
     UINT message;
@@ -16,39 +19,78 @@ struct LoggedMessage {
     // A copy of what lParam points to, for the messages whose lParam is only
     // valid during the call: the WINDOWPOS of WM_WINDOWPOSCHANGING/CHANGED.
     WINDOWPOS windowPos;
-    LRESULT result;             // what the window procedure returned
+    bool returned;              // the procedure has returned, so `result` holds its answer
+    LRESULT result;
+};
+
+enum LogScope {
+    LOG_EVERY_MESSAGE,
+    // Not the messages the system sends at its own pace (pointer position,
+    // accessibility, input method, device changes): they tell nothing about
+    // the code under test.
+    LOG_SKIP_BACKGROUND,
 };
 
 // Puts the recorder in front of the window's procedure (GWLP_WNDPROC), which
 // it then calls with CallWindowProcW; the recorder takes itself off again when
 // the window is destroyed. Returns false if the window already has one or the
 // subclassing fails.
-bool StartMessageLog(HWND hWnd);
+bool StartMessageLog(HWND hWnd, LogScope scope = LOG_EVERY_MESSAGE);
 // Puts the window's own procedure back; the entries logged so far stay.
 void StopMessageLog(HWND hWnd);
 
+// Until StopMessageLogOnCreation, every window of the class that this thread
+// creates is logged from its first message on, so that WM_NCCREATE, WM_CREATE
+// and whatever the creating call sends after them are in the log too.
+bool StartMessageLogOnCreation(const wchar_t *className, LogScope scope);
+// Takes the creation hook off; returns the first window it caught, or null.
+HWND StopMessageLogOnCreation();
+
+// For a dialog procedure, whose answer goes to the dialog manager and never
+// comes out of the window procedure: calls `proc` and logs the call with what
+// it returned. A test's own dialog procedure calls it with the one under test.
+INT_PTR CallDialogProcLogged(DLGPROC proc, HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Called with each entry as soon as its procedure has returned: for what the
+// handler left behind, which the next message may change. Null for none.
+typedef void (*MessageWatch)(const LoggedMessage &logged);
+void SetMessageWatch(MessageWatch watch);
+
 void ClearMessageLog();
 const std::vector<LoggedMessage> &MessageLog();
-// The logged messages of one window; message 0 stands for every kind.
+// The logged messages of one window (every window for a null hWnd); message 0
+// stands for every kind.
 std::vector<LoggedMessage> LoggedMessagesOf(HWND hWnd, UINT message = 0);
+// Index in MessageLog() of the first `message` logged for the window (any
+// window for a null hWnd), or MessageLog().size().
+size_t FirstLogged(HWND hWnd, UINT message);
 
-// "WM_WINDOWPOSCHANGING (x 103, y 50, flags 0x15)", for failure output.
+// "WM_WINDOWPOSCHANGING (x 103, y 50, flags 0x15) -> 0", for failure output.
 std::string DescribeMessage(const LoggedMessage &logged);
+// The whole log, an entry a line.
+std::string DescribeMessageLog();
 
-// ExpectedMessage flags.
-const unsigned MSG_OPTIONAL = 0x01;     // may be missing from the log
-const unsigned MSG_WPARAM = 0x02;       // wParam must equal
-const unsigned MSG_LPARAM = 0x04;       // lParam must equal
-const unsigned MSG_POS_FLAGS = 0x08;    // the WINDOWPOS flags include posFlags
-const unsigned MSG_POS_XY = 0x10;       // the WINDOWPOS x and y equal
+// ExpectedMessage flags: which of its values must match.
+const unsigned MSG_WPARAM = 0x01;       // wParam must equal
+const unsigned MSG_LPARAM = 0x02;       // lParam must equal
+const unsigned MSG_RESULT = 0x04;       // the procedure has returned `result`
+const unsigned MSG_POS_FLAGS = 0x08;    // the WINDOWPOS flags include pos.flags
+const unsigned MSG_POS_XY = 0x10;       // the WINDOWPOS x and y equal pos.x and pos.y
 
+struct ExpectedWindowPos {
+    UINT flags;
+    int x, y;
+};
+
+// An entry of a table of expected messages; what a table leaves out is zero.
 struct ExpectedMessage {
     UINT message;
-    unsigned flags;             // the MSG_ flags above
-    WPARAM wParam;
-    LPARAM lParam;
-    UINT posFlags;
-    int x, y;
+    unsigned flags = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    LRESULT result = 0;
+    ExpectedWindowPos pos = {};
+    const char *optionalBecause = nullptr;  // why the entry may be missing; null: it must be there
 };
 
 enum MessageMatch {

@@ -1,5 +1,5 @@
 // Shared helpers of the tests: swapping the installed Sensor.DLL, pumping the
-// thread's messages, and a plain top-level window to hand to the code.
+// thread's messages, test window classes and a plain window to hand to the code.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -64,17 +64,23 @@ static LRESULT CALLBACK PlainWindowProc(HWND hWnd, UINT message, WPARAM wParam, 
     return DefWindowProcW(hWnd, message, wParam, lParam);
 }
 
+bool RegisterTestWindowClass(const wchar_t *className, WNDPROC proc, UINT style, HBRUSH background)
+{
+    WNDCLASSW wc = {};
+    if (GetClassInfoW(GetModuleHandleW(NULL), className, &wc))
+        return true;
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleW(NULL);
+    wc.hbrBackground = background;
+    wc.lpszClassName = className;
+    return RegisterClassW(&wc) != 0;
+}
+
 HWND CreatePlainWindow(int x, int y, int width, int height)
 {
-    static ATOM atom;
-    if (atom == 0) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = PlainWindowProc;
-        wc.hInstance = GetModuleHandleW(NULL);
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        wc.lpszClassName = L"TambriloTestPlainWindow";
-        atom = RegisterClassW(&wc);
-    }
+    RegisterTestWindowClass(L"TambriloTestPlainWindow", PlainWindowProc, 0,
+                            static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     PlainWindowTimerMessages = 0;
     HWND hWnd = CreateWindowExW(0, L"TambriloTestPlainWindow", L"test", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                 x, y, width, height, NULL, NULL, GetModuleHandleW(NULL), NULL);

@@ -1,5 +1,5 @@
 // Shared helpers of the tests: swapping the installed Sensor.DLL, pumping the
-// thread's messages, and a plain top-level window to hand to the code.
+// thread's messages, test window classes and a plain window to hand to the code.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +33,10 @@ bool PumpUntil(DWORD milliseconds, Predicate done)
     }
     return true;
 }
+
+// Registers a window class of the test program the first time; later calls find
+// it registered and leave it as it is.
+bool RegisterTestWindowClass(const wchar_t *className, WNDPROC proc, UINT style, HBRUSH background);
 
 // A visible top-level window of a test class; counts the timer messages it gets.
 HWND CreatePlainWindow(int x, int y, int width, int height);
