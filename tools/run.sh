@@ -1,0 +1,157 @@
+#!/bin/bash
+# Sets up what is missing, builds, and starts TAMBRILO.exe under Wine with the
+# simulated sensor: on the user's display, or on a private Xvfb when there is none.
+#
+# Usage: tools/run.sh                    on $DISPLAY; without one: take a screenshot,
+#                                        say where it is, and quit the program
+#        tools/run.sh --screenshots DIR  write DIR/main-window.png and DIR/about-box.png
+set -euo pipefail
+
+root=$(dirname "$(realpath "$0")")/..
+build="${TAMBRILO_BUILD_DIR:-$root/build}"
+
+shots=
+case "${1:-}" in
+  "") ;;
+  --screenshots)
+    [ $# -eq 2 ] || { echo "usage: $0 [--screenshots DIR]" >&2; exit 2; }
+    shots=$(realpath -m "$2") ;;
+  *) echo "usage: $0 [--screenshots DIR]" >&2; exit 2 ;;
+esac
+
+"$root/tools/setup.sh"
+# The build also prepares the prefix and installs the stand-in as Sensor.DLL.
+"$root/tools/build.sh" "$build"
+
+export WINEPREFIX="$build/wineprefix" WINEARCH=win32
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+exe="$build/bin/TAMBRILO.exe"
+
+if [ -z "$shots" ] && [ -n "${DISPLAY:-}" ]; then
+  echo "run: starting TAMBRILO.exe on $DISPLAY"
+  exec "$root/tools/wine-run.sh" "$WINEPREFIX" "$exe"
+fi
+
+# Every program of a prefix shares one Wine desktop, on the display of the
+# first: a copy started for the private display must be the first. A server
+# that is only lingering after its last program ends by itself.
+if wineserver -k0 2>/dev/null && ! timeout 15 wineserver -w; then
+  echo "run: Wine is still running in $WINEPREFIX (TAMBRILO, or the tests);" \
+       "close it or wait for it to end, then try again" >&2
+  exit 1
+fi
+
+# Headless, or screenshots: a private display, driven with xdotool.
+# shellcheck source=tools/xvfb.sh
+. "$root/tools/xvfb.sh"
+start_private_display
+program=
+cleanup() {
+  if [ -n "$program" ] && kill -0 "$program" 2>/dev/null; then
+    wineserver -k 2>/dev/null || true
+  fi
+  stop_private_display
+}
+trap cleanup EXIT
+
+# Waits (up to 30 s) for a visible window of that exact title; prints its id,
+# or nothing.
+window() {
+  { timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null || true; } | head -n 1
+}
+
+# Saves the part of the screen that the given windows cover. The program
+# moves its window with the tilt, so a capture counts only when the windows
+# stood still during it.
+capture() {
+  local out=$1 geometry after
+  shift
+  for _ in $(seq 1 50); do
+    geometry=$(bounds "$@")
+    import -window root "$out.tmp.png"
+    after=$(bounds "$@")
+    if [ "$geometry" = "$after" ]; then
+      convert "$out.tmp.png" -crop "$geometry" +repage "$out"
+      rm -f "$out.tmp.png"
+      return 0
+    fi
+  done
+  rm -f "$out.tmp.png"
+  echo "run: the windows never stood still for a screenshot" >&2
+  return 1
+}
+
+# The union of the windows' rectangles as an ImageMagick geometry.
+bounds() {
+  local id left=100000 top=100000 right=-100000 bottom=-100000 x y w h
+  for id in "$@"; do
+    x=$(xwininfo -id "$id" | awk '/Absolute upper-left X/ {print $4}')
+    y=$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ {print $4}')
+    w=$(xwininfo -id "$id" | awk '/Width:/ {print $2}')
+    h=$(xwininfo -id "$id" | awk '/Height:/ {print $2}')
+    [ "$x" -lt "$left" ] && left=$x
+    [ "$y" -lt "$top" ] && top=$y
+    [ $((x + w)) -gt "$right" ] && right=$((x + w))
+    [ $((y + h)) -gt "$bottom" ] && bottom=$((y + h))
+  done
+  # Clipped to the 800x600 Wine desktop, which sits at the screen's top-left.
+  [ "$left" -lt 0 ] && left=0
+  [ "$top" -lt 0 ] && top=0
+  [ "$right" -gt 800 ] && right=800
+  [ "$bottom" -gt 600 ] && bottom=600
+  echo "$((right - left))x$((bottom - top))+$left+$top"
+}
+
+# Waits (up to 30 s) for the program to end and sets `code` to its exit code.
+wait_for_exit() {
+  for _ in $(seq 1 300); do
+    if ! kill -0 "$program" 2>/dev/null; then
+      code=0
+      wait "$program" || code=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+wine "$exe" &
+program=$!
+main=$(window TAMBRILO)
+[ -n "$main" ] || { echo "run: the TAMBRILO window did not appear" >&2; exit 1; }
+# A couple of seconds of simulated tilt, so that the window has moved.
+sleep 2
+
+if [ -n "$shots" ]; then
+  mkdir -p "$shots"
+  capture "$shots/main-window.png" "$main"
+  xdotool key alt+slash
+  box=$(window "バージョン情報 TAMBRILO")
+  [ -n "$box" ] || { echo "run: the About box did not open" >&2; exit 1; }
+  sleep 1
+  capture "$shots/about-box.png" "$main" "$box"
+  xdotool key Escape
+  for _ in $(seq 1 100); do
+    xdotool search --onlyvisible --name "^バージョン情報 TAMBRILO\$" >/dev/null || break
+    sleep 0.1
+  done
+  echo "run: screenshots in $shots/main-window.png and $shots/about-box.png"
+else
+  shot="$build/tambrilo.png"
+  capture "$shot" "$main"
+  echo "run: no display; screenshot of the running program in $shot"
+fi
+
+# Quit as a user would: a click into the window gives it the keyboard (after a
+# closed box Wine can leave the X focus on its desktop), then Alt, F, X.
+xdotool mousemove --window "$main" 300 250 click 1
+sleep 0.5
+xdotool key alt f x
+if wait_for_exit; then
+  echo "run: TAMBRILO.exe ended with exit code $code"
+else
+  echo "run: TAMBRILO.exe did not end; stopping Wine" >&2
+  exit 1
+fi
+timeout 30 wineserver -w || true
