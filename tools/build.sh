@@ -3,7 +3,7 @@
 # Usage: tools/build.sh [BUILD_DIR]
 set -euo pipefail
 
-root=$(dirname "$(realpath "$0")")/..
+root=$(realpath "$(dirname "$(realpath "$0")")/..")
 build="${1:-$root/build}"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then

@@ -7,7 +7,7 @@
 #        tools/run.sh --screenshots DIR  write DIR/main-window.png and DIR/about-box.png
 set -euo pipefail
 
-root=$(dirname "$(realpath "$0")")/..
+root=$(realpath "$(dirname "$(realpath "$0")")/..")
 build="${TAMBRILO_BUILD_DIR:-$root/build}"
 
 shots=

@@ -3,7 +3,7 @@
 # Xvfb display. Usage: tools/test.sh [ctest arguments...]
 set -euo pipefail
 
-root=$(dirname "$(realpath "$0")")/..
+root=$(realpath "$(dirname "$(realpath "$0")")/..")
 build="${TAMBRILO_BUILD_DIR:-$root/build}"
 
 "$root/tools/setup.sh"
