@@ -33,14 +33,6 @@ bool RunningUnderWineWithXdotool()
     return GetFileAttributesW(L"Z:\\usr\\bin\\xdotool") != INVALID_FILE_ATTRIBUTES;
 }
 
-std::wstring BesideThisProgram(const wchar_t *name)
-{
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(NULL, path, MAX_PATH);
-    std::wstring dir(path, length);
-    return dir.substr(0, dir.find_last_of(L"\\/") + 1) + name;
-}
-
 // Starts xdotool on the X display that Wine draws on; one call's events are
 // sent in order. For a Unix program Wine hands back no process handle and
 // leaves garbage in the thread handle, so nothing is waited for or closed
@@ -90,13 +82,6 @@ HWND FindTopLevel(DWORD processId, const wchar_t *className, HWND owner = NULL)
 
 const wchar_t DIALOG_CLASS[] = L"#32770";
 const wchar_t POPUP_MENU_CLASS[] = L"#32768";
-
-RECT WindowRect(HWND hWnd)
-{
-    RECT rect = {};
-    GetWindowRect(hWnd, &rect);
-    return rect;
-}
 
 bool SameRect(const RECT &a, const RECT &b)
 {

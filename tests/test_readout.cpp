@@ -176,13 +176,6 @@ bool SamePlace(const RECT &a, const RECT &b)
     return EqualRect(&a, &b) != FALSE;
 }
 
-RECT WindowRect(HWND hWnd)
-{
-    RECT rect = {};
-    GetWindowRect(hWnd, &rect);
-    return rect;
-}
-
 LONG MeasuredSystemFixedFontHeight()
 {
     HDC hdc = CreateCompatibleDC(NULL);

@@ -38,13 +38,6 @@ HWND CreateTiltWindow(int left, int top, int width)
     return hWnd;
 }
 
-RECT WindowRect(HWND hWnd)
-{
-    RECT rect = {};
-    GetWindowRect(hWnd, &rect);
-    return rect;
-}
-
 ::testing::AssertionResult StandsAt(HWND hWnd, int left, int top, int width, int height)
 {
     RECT rect = WindowRect(hWnd);

@@ -7,7 +7,7 @@
 int PlainWindowTimerMessages;
 WPARAM PlainWindowLastTimerId;
 
-static std::wstring BesideThisProgram(const wchar_t *name)
+std::wstring BesideThisProgram(const wchar_t *name)
 {
     wchar_t path[MAX_PATH];
     DWORD length = GetModuleFileNameW(NULL, path, MAX_PATH);
@@ -86,6 +86,13 @@ HWND CreatePlainWindow(int x, int y, int width, int height)
                                 x, y, width, height, NULL, NULL, GetModuleHandleW(NULL), NULL);
     PumpMessages(0);
     return hWnd;
+}
+
+RECT WindowRect(HWND hWnd)
+{
+    RECT rect = {};
+    GetWindowRect(hWnd, &rect);
+    return rect;
 }
 
 void ResetSensorLink()

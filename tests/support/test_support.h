@@ -43,6 +43,12 @@ HWND CreatePlainWindow(int x, int y, int width, int height);
 extern int PlainWindowTimerMessages;
 extern WPARAM PlainWindowLastTimerId;
 
+// A file in the directory of the running test program (the build's bin/).
+std::wstring BesideThisProgram(const wchar_t *name);
+
+// The window's rectangle in screen coordinates, or an empty one.
+RECT WindowRect(HWND hWnd);
+
 // The whole sensor link back to its state at program start.
 void ResetSensorLink();
 
