@@ -203,6 +203,24 @@ TEST_F(MainWindowTest, CreationGoesOnWhateverTheLibrary)
     }
 }
 
+TEST_F(MainWindowTest, CreationFailsQuietlyWhenTheClassIsNotRegistered)
+{
+    InstallSensorLibrary(SENSOR_STANDIN);
+    WCHAR registered[WINDOW_TEXT_LENGTH];
+    lstrcpynW(registered, WindowClassName, WINDOW_TEXT_LENGTH);
+    lstrcpynW(WindowClassName, L"TAMBRILO never registered", WINDOW_TEXT_LENGTH);
+    ProgramInstance = NULL;
+
+    BOOL created = CreateMainWindow(GetModuleHandleW(NULL), SW_SHOWNORMAL);
+
+    lstrcpynW(WindowClassName, registered, WINDOW_TEXT_LENGTH);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(GetModuleHandleW(NULL), ProgramInstance) << "the instance is stored before the window is asked for";
+    EXPECT_EQ(nullptr, FindWindowW(L"TAMBRILO never registered", NULL));
+    EXPECT_EQ(nullptr, SensorLink.hSensorDll) << "no WM_CREATE, so no sensor link";
+    EXPECT_EQ(0, StandInCalls());
+}
+
 TEST_F(MainWindowTest, FailureTextIsDrawnOnceAtTheMessageLinePlace)
 {
     const struct { const char *name; SensorInstall install; DWORD error; } cases[] = {
