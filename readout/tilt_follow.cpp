@@ -1,4 +1,5 @@
-// Tilt-follow: the geometry of one sideways step, and the move itself.
+// Tilt-follow: the geometry of one sideways step as a pure function, and the
+// move of the real window that applies it.
 #include "tilt_follow.h"
 
 LONG TiltedLeft(const RECT *rect, LONG desktopRight, LONG y)

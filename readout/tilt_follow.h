@@ -1,4 +1,5 @@
-// Tilt-follow: slides the main window sideways by the calibrated y value.
+// Tilt-follow: slides the main window sideways by the calibrated y value, within
+// the desktop's left edge and short of running on past its right edge.
 #pragma once
 
 #include <windows.h>
