@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/canvas.h"
 #include "support/test_support.h"
 
 namespace {
@@ -174,41 +175,25 @@ struct Picture {
     std::vector<DWORD> pixels;  // 0x00RRGGBB, top row first
 };
 
-// Draws into a 32-bit top-down DIB through `draw`, in a fresh memory DC that
-// keeps its default attributes (system font, black on white, opaque).
+// Draws through `draw` on a canvas that keeps a fresh device context's
+// attributes (system font, black on white, opaque), and keeps its pixels.
 template <typename Draw>
 Picture Render(int width, int height, Draw draw)
 {
     Picture picture;
+    if (width <= 0 || height <= 0)
+        return picture;
+    Canvas canvas(width, height, RGB(0xFF, 0xFF, 0xFF));
+    if (!canvas.Ready())
+        return picture;
+    draw(canvas.dc);
     picture.width = width;
     picture.height = height;
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = width;
-    bmi.bmiHeader.biHeight = -height;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    void *bits = NULL;
-    HDC hdc = CreateCompatibleDC(NULL);
-    HBITMAP bitmap = CreateDIBSection(hdc, &bmi, DIB_RGB_COLORS, &bits, NULL, 0);
-    if (hdc == NULL || bitmap == NULL || width <= 0 || height <= 0) {
-        if (bitmap != NULL)
-            DeleteObject(bitmap);
-        if (hdc != NULL)
-            DeleteDC(hdc);
-        return picture;
+    picture.pixels.reserve(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++)
+            picture.pixels.push_back(canvas.Pixel(x, y));
     }
-    HGDIOBJ old = SelectObject(hdc, bitmap);
-    draw(hdc);
-    GdiFlush();
-    const DWORD *source = static_cast<const DWORD *>(bits);
-    picture.pixels.assign(source, source + width * height);
-    for (DWORD &pixel : picture.pixels)
-        pixel &= 0x00FFFFFF;
-    SelectObject(hdc, old);
-    DeleteObject(bitmap);
-    DeleteDC(hdc);
     return picture;
 }
 
@@ -333,22 +318,11 @@ ScreenComparison CompareClient(HWND hWnd, const Picture &expected, const RECT *h
 
 // ---- The readout as the user should read it ----
 
-LONG ExpectedLineHeight()
-{
-    HDC hdc = GetDC(NULL);
-    HGDIOBJ old = SelectObject(hdc, GetStockObject(SYSTEM_FIXED_FONT));
-    TEXTMETRICW tm = {};
-    GetTextMetricsW(hdc, &tm);
-    SelectObject(hdc, old);
-    ReleaseDC(NULL, hdc);
-    return tm.tmHeight + tm.tmExternalLeading;
-}
-
 // Ten lines at x = 15, the first one line height below 20.
 std::vector<TextAt> ReadoutAt(const std::vector<std::wstring> &lines)
 {
     std::vector<TextAt> texts;
-    int step = static_cast<int>(ExpectedLineHeight());
+    int step = static_cast<int>(SystemFixedFontLineHeight());
     for (int k = 1; k <= static_cast<int>(lines.size()); k++)
         texts.push_back({15, 20 + k * step, lines[k - 1]});
     return texts;

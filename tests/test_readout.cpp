@@ -176,16 +176,6 @@ bool SamePlace(const RECT &a, const RECT &b)
     return EqualRect(&a, &b) != FALSE;
 }
 
-LONG MeasuredSystemFixedFontHeight()
-{
-    HDC hdc = CreateCompatibleDC(NULL);
-    SelectObject(hdc, GetStockObject(SYSTEM_FIXED_FONT));
-    TEXTMETRICW tm = {};
-    GetTextMetricsW(hdc, &tm);
-    DeleteDC(hdc);
-    return tm.tmHeight + tm.tmExternalLeading;
-}
-
 // The link brought up on the stand-in, on a plain window that stands in for
 // the main window (the tilt-follow step moves it).
 class ReadoutTest : public ::testing::Test {
@@ -444,7 +434,7 @@ HWND CreateOwnDcWindowWithLargeFont(HFONT hLarge)
 
 TEST(MeasureLineHeight, IsTheSystemFixedFontsHeightAndExternalLeading)
 {
-    LONG expected = MeasuredSystemFixedFontHeight();
+    LONG expected = SystemFixedFontLineHeight();
     ASSERT_GT(expected, 0);
     HFONT hLarge = CreateFontW(-3 * expected, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH, NULL);
@@ -563,7 +553,7 @@ TEST(ReadoutWindow, ShowsTheTenLinesAndFollowsATiltOnEveryPaint)
     DrawReference(reference,
                   With(With(steadyLines, 5, L"LatestAccelDataY     [517] (average in 40ms)"), 10,
                        L"y    [5]         "),
-                  MeasuredSystemFixedFontHeight());
+                  SystemFixedFontLineHeight());
     EXPECT_TRUE(SamePixels(shown, reference));
 
     DestroyWindow(hWnd);

@@ -23,9 +23,9 @@ esac
 # The build also prepares the prefix and installs the stand-in as Sensor.DLL.
 "$root/tools/build.sh" "$build"
 
-export WINEPREFIX="$build/wineprefix" WINEARCH=win32
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# wine-run.sh sets up Wine's environment for the program; wineserver below
+# needs only the prefix.
+export WINEPREFIX="$build/wineprefix"
 exe="$build/bin/TAMBRILO.exe"
 
 if [ -z "$shots" ] && [ -n "${DISPLAY:-}" ]; then
@@ -86,10 +86,9 @@ capture() {
 bounds() {
   local id left=100000 top=100000 right=-100000 bottom=-100000 x y w h
   for id in "$@"; do
-    x=$(xwininfo -id "$id" | awk '/Absolute upper-left X/ {print $4}')
-    y=$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ {print $4}')
-    w=$(xwininfo -id "$id" | awk '/Width:/ {print $2}')
-    h=$(xwininfo -id "$id" | awk '/Height:/ {print $2}')
+    read -r x y w h < <(xwininfo -id "$id" | awk '
+      /Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+      /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}')
     [ "$x" -lt "$left" ] && left=$x
     [ "$y" -lt "$top" ] && top=$y
     [ $((x + w)) -gt "$right" ] && right=$((x + w))
@@ -116,7 +115,7 @@ wait_for_exit() {
   return 1
 }
 
-wine "$exe" &
+"$root/tools/wine-run.sh" "$WINEPREFIX" "$exe" &
 program=$!
 main=$(window TAMBRILO)
 [ -n "$main" ] || { echo "run: the TAMBRILO window did not appear" >&2; exit 1; }

@@ -95,6 +95,16 @@ RECT WindowRect(HWND hWnd)
     return rect;
 }
 
+LONG SystemFixedFontLineHeight()
+{
+    HDC hdc = CreateCompatibleDC(NULL);
+    SelectObject(hdc, GetStockObject(SYSTEM_FIXED_FONT));
+    TEXTMETRICW tm = {};
+    GetTextMetricsW(hdc, &tm);
+    DeleteDC(hdc);
+    return tm.tmHeight + tm.tmExternalLeading;
+}
+
 void ResetSensorLink()
 {
     SensorLink = SensorLinkState();

@@ -49,6 +49,9 @@ std::wstring BesideThisProgram(const wchar_t *name);
 // The window's rectangle in screen coordinates, or an empty one.
 RECT WindowRect(HWND hWnd);
 
+// tmHeight + tmExternalLeading of the stock SYSTEM_FIXED_FONT, measured here.
+LONG SystemFixedFontLineHeight();
+
 // The whole sensor link back to its state at program start.
 void ResetSensorLink();
 

@@ -2,6 +2,8 @@
 // answering queued samples from its control channel, else a simulated laptop.
 #include "standin_control.h"
 
+#include <strsafe.h>
+
 #include <math.h>
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID reserved)
@@ -40,8 +42,7 @@ static int ZeroY;
 static void Diagnose(LPCWSTR szWhat)
 {
     WCHAR szLine[256];
-    lstrcpynW(szLine, L"Sensor.DLL stand-in: ", 256);
-    lstrcpynW(szLine + lstrlenW(szLine), szWhat, 256 - lstrlenW(szLine));
+    StringCchPrintfW(szLine, 256, L"Sensor.DLL stand-in: %s", szWhat);
     OutputDebugStringW(szLine);
 }
 

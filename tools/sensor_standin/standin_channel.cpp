@@ -2,6 +2,8 @@
 // itself and by whatever controls it (tests, tools).
 #include "standin_control.h"
 
+#include <strsafe.h>
+
 static HANDLE hChannelMapping;
 static HANDLE hChannelMutex;
 static StandInControl *Channel;
@@ -12,10 +14,7 @@ static void ChannelName(LPWSTR szName, DWORD cchName, LPCWSTR szSuffix)
     DWORD length = GetEnvironmentVariableW(STANDIN_CHANNEL_VARIABLE, szChannel, 128);
     if (length == 0 || length >= 128)
         lstrcpynW(szChannel, STANDIN_DEFAULT_CHANNEL, 128);
-    lstrcpynW(szName, L"Local\\", cchName);
-    lstrcpynW(szName + 6, szChannel, cchName - 6);
-    int used = lstrlenW(szName);
-    lstrcpynW(szName + used, szSuffix, cchName - used);
+    StringCchPrintfW(szName, cchName, L"Local\\%s%s", szChannel, szSuffix);
 }
 
 void InitialiseSteadySample(SensorRecord *record)
