@@ -34,6 +34,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID reserve
 
 // Per process: the simulation's clock (one step per call) and its random state.
 static DWORD SimulationStep;
+static DWORD ErraticStep;
 static DWORD RandomState;
 static BOOL SimulationSeeded;
 static int ZeroX;
@@ -92,6 +93,47 @@ static void Simulate(DWORD seed, SensorRecord *record)
     record->LatestZeroG_Y = Clamp16(ZeroY + jitter * Random(-1, 1));
 }
 
+// A sensor gone wrong: every byte of the record is garbage, the result is any
+// value with a zero about one call in four (the record scribbled over all the
+// same), and the average Y is pinned high, then low, then anywhere, 50 calls
+// each, so that the window is thrown against both stops and far past the
+// right edge. The first answer keeps its zero-g Y mid-range: calibrated on
+// it, y swings strongly both ways.
+static LONG Misbehave(DWORD seed, SensorRecord *record)
+{
+    if (ErraticStep == 0)
+        RandomState = seed ^ 0x5A5A5A5Au;
+    DWORD step = ErraticStep++;
+
+    BYTE *bytes = reinterpret_cast<BYTE *>(record);
+    for (size_t i = 0; i < sizeof(*record); i++)
+        bytes[i] = static_cast<BYTE>(Random(0, 255));
+    if (step == 0) {
+        record->LatestZeroG_Y = static_cast<WORD>(Random(16384, 49151));
+        return 1;
+    }
+    if (Random(0, 3) == 0)
+        return 0;
+
+    switch ((step / 50) % 3) {
+    case 0: record->LatestAccelDataY = static_cast<WORD>(0xFFFF - Random(0, 1023)); break;
+    case 1: record->LatestAccelDataY = static_cast<WORD>(Random(0, 1023)); break;
+    default: break;
+    }
+    LONG result = static_cast<LONG>((static_cast<DWORD>(Random(0, 0x7FFF)) << 17) ^
+                                    static_cast<DWORD>(Random(0, 0x7FFF)));
+    return result != 0 ? result : -1;
+}
+
+// Keeps what a leak check must notice: one GDI object and one touched page of
+// heap per call.
+static void LeakOnPurpose(void)
+{
+    CreateSolidBrush(RGB(1, 2, 3));
+    BYTE *block = static_cast<BYTE *>(HeapAlloc(GetProcessHeap(), 0, 4096));
+    if (block != NULL)
+        FillMemory(block, 4096, 0xA5);
+}
 
 extern "C" LONG WINAPI ShockproofGetAccelerometerData(SensorRecord *record)
 {
@@ -108,6 +150,12 @@ extern "C" LONG WINAPI ShockproofGetAccelerometerData(SensorRecord *record)
 
     LockStandIn();
     control->Calls++;
+    if (control->CensusTaken != control->CensusWanted) {
+        TakeResourceCensus(&control->Census);
+        control->CensusTaken = control->CensusWanted;
+    }
+    if (control->Leak)
+        LeakOnPurpose();
     LONG result = 0;
     DWORD queued = control->Tail - control->Head;
     if (queued > STANDIN_QUEUE_LENGTH) {
@@ -129,6 +177,8 @@ extern "C" LONG WINAPI ShockproofGetAccelerometerData(SensorRecord *record)
     } else if (control->Mode == STANDIN_MODE_SIMULATE) {
         Simulate(control->Seed, record);
         result = 1;
+    } else if (control->Mode == STANDIN_MODE_ERRATIC) {
+        result = Misbehave(control->Seed, record);
     } else if (control->Mode != STANDIN_MODE_FAIL) {
         Diagnose(L"unknown mode; answering 0\n");
     }

@@ -115,6 +115,7 @@ void ResetStandIn(DWORD mode)
     control->Calls = 0;
     control->Loads = control->Unloads = 0;
     control->Seed = 1;
+    control->Leak = 0;
     InitialiseSteadySample(&control->Steady);
     UnlockStandIn();
 }
@@ -123,4 +124,28 @@ LONG StandInCalls(void)
 {
     StandInControl *control = OpenStandInControl();
     return control != NULL ? control->Calls : -1;
+}
+
+BOOL TakeStandInCensus(DWORD milliseconds, ResourceCensus *census)
+{
+    StandInControl *control = OpenStandInControl();
+    if (control == NULL)
+        return FALSE;
+    LockStandIn();
+    DWORD wanted = ++control->CensusWanted;
+    UnlockStandIn();
+
+    DWORD start = GetTickCount();
+    for (;;) {
+        LockStandIn();
+        BOOL taken = control->CensusTaken == wanted;
+        if (taken)
+            *census = control->Census;
+        UnlockStandIn();
+        if (taken)
+            return TRUE;
+        if (GetTickCount() - start >= milliseconds)
+            return FALSE;
+        Sleep(10);
+    }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../../sensor/sensor_library.h"
+#include "../census/resource_census.h"
 
 // The channel's name comes from this environment variable when it is set, so
 // that test processes running side by side each get their own stand-in.
@@ -10,7 +11,7 @@
 #define STANDIN_DEFAULT_CHANNEL L"TambriloSensorStandIn"
 
 const DWORD STANDIN_MAGIC = 0x49535354;        // "TSSI"
-const DWORD STANDIN_VERSION = 1;
+const DWORD STANDIN_VERSION = 2;
 const DWORD STANDIN_QUEUE_LENGTH = 256;
 const DWORD STANDIN_ENTRY_TAG = 0x59525445;    // "ETRY": marks a well-formed entry
 
@@ -19,6 +20,7 @@ enum StandInMode {
     STANDIN_MODE_SIMULATE = 0,  // a laptop that someone slowly tilts (the default)
     STANDIN_MODE_STEADY = 1,    // always Steady, with result 1
     STANDIN_MODE_FAIL = 2,      // always result 0
+    STANDIN_MODE_ERRATIC = 3,   // a sensor gone wrong: garbage, random failures, extreme tilts
 };
 
 struct StandInEntry {
@@ -38,6 +40,10 @@ struct StandInControl {
     DWORD Loads;                // times a process attached the stand-in
     DWORD Unloads;              // times a process released it with FreeLibrary
     SensorRecord Steady;        // the sample of STANDIN_MODE_STEADY
+    DWORD Leak;                 // non-zero: every call leaks a brush and a heap block, on purpose
+    DWORD CensusWanted;         // raised by the controller to ask for a census
+    DWORD CensusTaken;          // set to CensusWanted once the next call has taken it
+    ResourceCensus Census;      // of the process that answered that call
     StandInEntry Queue[STANDIN_QUEUE_LENGTH];
 };
 
@@ -51,3 +57,6 @@ void UnlockStandIn(void);
 BOOL QueueStandInSample(LONG result, const SensorRecord *record);  // FALSE when the queue is full
 void ResetStandIn(DWORD mode);              // empties the queue, clears the counters
 LONG StandInCalls(void);
+// Asks for a census of the process that makes the next export call and waits
+// for it; FALSE when no call came within the time.
+BOOL TakeStandInCensus(DWORD milliseconds, ResourceCensus *census);
