@@ -1,5 +1,6 @@
 // The Sensor.DLL stand-in that the other tests and the run command rely on: its
-// queue and modes, its answers to bad control input, and its simulated tilt.
+// queue and modes, bad control input, its simulated and erratic sensors, and
+// the resource census that the leak checks trust.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -215,6 +216,140 @@ TEST_F(StandInTest, SimulationIsDeterministicForASeed)
     }
     EXPECT_EQ(0, memcmp(rides[0].data(), rides[1].data(), rides[0].size() * sizeof(SensorRecord)));
     EXPECT_NE(0, memcmp(rides[0].data(), rides[2].data(), rides[0].size() * sizeof(SensorRecord)));
+}
+
+// Every byte of a record, as the library hands it over.
+BYTE ByteOf(const SensorRecord &record, size_t offset)
+{
+    return reinterpret_cast<const BYTE *>(&record)[offset];
+}
+
+TEST_F(StandInTest, ErraticModeSendsGarbageFailuresAndTiltsPastBothStops)
+{
+    const int steps = 3000;
+    ResetStandIn(STANDIN_MODE_ERRATIC);
+    control->Seed = 42;
+
+    SensorRecord first = Marked();
+    ASSERT_EQ(1, Take(&first)) << "the calibrating sample succeeds";
+    EXPECT_GE(first.LatestZeroG_Y, 16384);
+    EXPECT_LE(first.LatestZeroG_Y, 49151);
+
+    // The window's path on an 800-pixel desktop, left edge only, as the
+    // program computes it.
+    RECT rect = {200, 50, 600, 350};
+    int zeros = 0, scribbledZeros = 0, oddResults = 0, pastRight = 0, backAtZero = 0;
+    bool out = false;
+    const SensorRecord marker = Marked();
+    std::vector<std::vector<bool>> seen(sizeof(SensorRecord), std::vector<bool>(256, false));
+    for (int step = 1; step < steps; step++) {
+        SensorRecord record;
+        LONG result = Take(&record);
+        for (size_t i = 0; i < sizeof(record); i++)
+            seen[i][ByteOf(record, i)] = true;
+        if (result == 0) {
+            zeros++;
+            scribbledZeros += memcmp(&record, &marker, sizeof(record)) != 0;
+            continue;
+        }
+        oddResults += result != 1;
+        LONG y = static_cast<LONG>(record.LatestAccelDataY) - first.LatestZeroG_Y;
+        if (y > TILT_DEAD_ZONE || y < -TILT_DEAD_ZONE)
+            OffsetRect(&rect, TiltedLeft(&rect, 800, y) - rect.left, 0);
+        ASSERT_GE(rect.left, 0) << "step " << step;
+        if (!out && rect.right > 800 + 1000) {
+            out = true;
+            pastRight++;
+        } else if (out && rect.left == 0) {
+            out = false;
+            backAtZero++;
+        }
+    }
+    EXPECT_GT(zeros, steps / 6);
+    EXPECT_LT(zeros, steps / 3);
+    EXPECT_EQ(zeros, scribbledZeros) << "a failed call leaves garbage in the record";
+    EXPECT_GT(oddResults, steps / 2) << "success comes as any non-zero value";
+    for (size_t i = 0; i < sizeof(SensorRecord); i++)
+        EXPECT_GT(std::count(seen[i].begin(), seen[i].end(), true), 200) << "byte " << i;
+    EXPECT_GE(pastRight, 10) << "thrown far past the right edge again and again";
+    EXPECT_GE(backAtZero, 10) << "and back to the left stop each time";
+}
+
+TEST_F(StandInTest, DeliberateLeakShowsInTheCensusOfTheCallingProcess)
+{
+    ResourceCensus before, after;
+    TakeResourceCensus(&before);
+    control->Leak = 1;
+    SensorRecord record;
+    for (int i = 0; i < 50; i++)
+        ASSERT_EQ(1, Take(&record));
+    control->Leak = 0;
+    TakeResourceCensus(&after);
+    EXPECT_GE(after.GdiObjects, before.GdiObjects + 50);
+    EXPECT_GE(after.HeapBlocks, before.HeapBlocks + 50);
+    EXPECT_GE(after.HeapBytes, before.HeapBytes + 50 * 4096);
+}
+
+// Objects of each kind that a census counts, made and freed together.
+struct Holdings {
+    HBRUSH brushes[100];
+    HWND windows[2];
+    HMENU menus[3];
+    BYTE *block;
+};
+
+const SIZE_T HELD_BLOCK_SIZE = 1024 * 1024;
+
+void Make(Holdings *h)
+{
+    for (int i = 0; i < 100; i++)
+        h->brushes[i] = CreateSolidBrush(RGB(i, 0, 0));
+    for (HWND &hWnd : h->windows)
+        hWnd = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    for (HMENU &hMenu : h->menus)
+        hMenu = CreateMenu();
+    h->block = static_cast<BYTE *>(HeapAlloc(GetProcessHeap(), 0, HELD_BLOCK_SIZE));
+    if (h->block != NULL)
+        FillMemory(h->block, HELD_BLOCK_SIZE, 0x5A);
+}
+
+void Free(Holdings *h)
+{
+    for (HBRUSH hBrush : h->brushes)
+        DeleteObject(hBrush);
+    for (HWND hWnd : h->windows)
+        DestroyWindow(hWnd);
+    for (HMENU hMenu : h->menus)
+        DestroyMenu(hMenu);
+    HeapFree(GetProcessHeap(), 0, h->block);
+}
+
+TEST(ResourceCensus, CountsWhatIsMadeAndFreed)
+{
+    // A first round sets up what the system keeps once used (the window
+    // class's objects, caches), so that the second shows only what is held.
+    Holdings holdings;
+    Make(&holdings);
+    Free(&holdings);
+
+    ResourceCensus start, held, freed;
+    TakeResourceCensus(&start);
+    Make(&holdings);
+    ASSERT_NE(nullptr, holdings.block);
+    TakeResourceCensus(&held);
+    Free(&holdings);
+    TakeResourceCensus(&freed);
+
+    EXPECT_GE(held.GdiObjects, start.GdiObjects + 100);
+    EXPECT_GE(held.UserObjects, start.UserObjects + 5);
+    EXPECT_GE(held.HeapBlocks, start.HeapBlocks + 1);
+    EXPECT_GE(held.HeapBytes, start.HeapBytes + HELD_BLOCK_SIZE);
+    EXPECT_GE(held.PrivateBytes, start.PrivateBytes + HELD_BLOCK_SIZE);
+
+    EXPECT_EQ(start.GdiObjects, freed.GdiObjects);
+    EXPECT_EQ(start.UserObjects, freed.UserObjects);
+    EXPECT_EQ(start.HeapBlocks, freed.HeapBlocks);
+    EXPECT_LT(freed.PrivateBytes, held.PrivateBytes - HELD_BLOCK_SIZE / 2);
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 
 #include <psapi.h>
 
-// Wine answers 0 from GetGuiResources and from PrivateUsage. There the handle
-// tables can be walked instead: a handle value without its generation bits
-// names the slot whatever object lives in it.
+// Wine answers 0 from GetGuiResources and from PrivateUsage. There the objects
+// can be counted instead: a GDI or menu handle value without its generation
+// bits names its slot whatever object lives in it.
 static const UINT HANDLE_SLOTS = 0x10000;
 static const UINT FIRST_USER_SLOT = 0x20;
 
@@ -20,21 +20,42 @@ static DWORD CountGdiSlots(void)
     return count;
 }
 
-static DWORD CountUserSlots(void)
+struct WindowTally {
+    DWORD self;
+    DWORD count;
+};
+
+static BOOL CALLBACK TallyWindow(HWND hWnd, LPARAM lParam)
 {
-    DWORD count = 0;
-    DWORD self = GetCurrentProcessId();
+    WindowTally *tally = reinterpret_cast<WindowTally *>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hWnd, &owner);
+    if (owner == tally->self)
+        tally->count++;
+    return TRUE;
+}
+
+static BOOL CALLBACK TallyTopLevel(HWND hWnd, LPARAM lParam)
+{
+    TallyWindow(hWnd, lParam);
+    EnumChildWindows(hWnd, TallyWindow, lParam);
+    return TRUE;
+}
+
+// Windows are counted by enumeration (asking for every slot costs a server
+// round trip per empty one); menus live in the process and are cheap to probe.
+static DWORD CountUserObjects(void)
+{
+    WindowTally tally = {GetCurrentProcessId(), 0};
+    EnumWindows(TallyTopLevel, reinterpret_cast<LPARAM>(&tally));
+    for (HWND hWnd = FindWindowExW(HWND_MESSAGE, NULL, NULL, NULL); hWnd != NULL;
+         hWnd = FindWindowExW(HWND_MESSAGE, hWnd, NULL, NULL))
+        TallyTopLevel(hWnd, reinterpret_cast<LPARAM>(&tally));
+
+    DWORD count = tally.count;
     for (UINT slot = FIRST_USER_SLOT; slot < HANDLE_SLOTS; slot += 2) {
-        HWND hWnd = reinterpret_cast<HWND>(static_cast<UINT_PTR>(slot));
-        DWORD owner = 0;
-        if (IsWindow(hWnd)) {
-            // Window handles are system-wide; only this process's count.
-            GetWindowThreadProcessId(hWnd, &owner);
-            if (owner == self)
-                count++;
-        } else if (IsMenu(reinterpret_cast<HMENU>(hWnd))) {
+        if (IsMenu(reinterpret_cast<HMENU>(static_cast<UINT_PTR>(slot))))
             count++;
-        }
     }
     return count;
 }
@@ -70,7 +91,7 @@ void TakeResourceCensus(ResourceCensus *census)
         census->GdiObjects = CountGdiSlots();
     census->UserObjects = GetGuiResources(hProcess, GR_USEROBJECTS);
     if (census->UserObjects == 0)
-        census->UserObjects = CountUserSlots();
+        census->UserObjects = CountUserObjects();
 
     PROCESS_MEMORY_COUNTERS counters;
     ZeroMemory(&counters, sizeof(counters));

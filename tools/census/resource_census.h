@@ -6,7 +6,7 @@
 
 struct ResourceCensus {
     DWORD GdiObjects;
-    DWORD UserObjects;      // windows of this process and menus
+    DWORD UserObjects;      // windows of this process and its menus
     DWORD PrivateBytes;     // committed private memory
     DWORD HeapBlocks;       // busy blocks over all of the process's heaps
     DWORD HeapBytes;        // their total size
