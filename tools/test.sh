@@ -14,6 +14,8 @@ build="${TAMBRILO_BUILD_DIR:-$root/build}"
 start_private_display
 
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
+# The soak runs two minutes here; tools/soak.sh runs it for the full five.
+export TAMBRILO_SOAK_SECONDS="${TAMBRILO_SOAK_SECONDS:-120}"
 cleanup() {
   wineserver -k 2>/dev/null || true
   stop_private_display
