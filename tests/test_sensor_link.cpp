@@ -2,6 +2,11 @@
 // the refresh timer, calibration, the failure text, and release at the stop.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <wchar.h>
+#include <string>
+#include <vector>
+
 #include "readout/readout.h"
 #include "support/test_support.h"
 
@@ -35,6 +40,7 @@ protected:
         StopSensorLink(hWnd);
         DestroyWindow(hWnd);
         ResetSensorLink();
+        InstallSensorLibrary(SENSOR_STANDIN);
     }
     HWND hWnd = NULL;
 };
@@ -118,19 +124,36 @@ TEST_F(SensorLinkTest, LaterSamplesLeaveTheOffsetsAlone)
     EXPECT_EQ(-65535, SensorLink.CalibrationOffsetY);
 }
 
-TEST_F(SensorLinkTest, FailureTextIsCutAtTheEndOfANearlyFullMessageLine)
+TEST_F(SensorLinkTest, FailureTextFollowsWhatTheMessageLineHoldsAndIsCutAtItsEnd)
 {
     InstallSensorLibrary(SENSOR_MISSING);
-    for (int i = 0; i < MESSAGE_LINE_LENGTH - 4; i++)
-        MessageLine[i] = L'A';
+    const std::wstring appended = SystemErrorText(ERROR_MOD_NOT_FOUND) + L"\n";
+    ASSERT_GE(appended.size(), 4u);
+    // From empty, through room to spare and room for three units of the text,
+    // to a line with room for the terminator only.
+    const int fillLevels[] = {0, 500, 1000, MESSAGE_LINE_LENGTH - 4, MESSAGE_LINE_LENGTH - 3,
+                              MESSAGE_LINE_LENGTH - 2, MESSAGE_LINE_LENGTH - 1};
+    for (int level : fillLevels) {
+        SCOPED_TRACE(::testing::Message() << level << " units already in the line");
+        ResetSensorLink();
+        // Letters in turn, so that a prefix moved or overwritten by a unit shows.
+        std::wstring prefix;
+        for (int i = 0; i < level; i++)
+            prefix += static_cast<wchar_t>(L'A' + i % 26);
+        wmemcpy(MessageLine, prefix.data(), level);
+        MessageLine[level] = L'\0';
+        // What lies past the terminator would show if the new end were left open.
+        for (int i = level + 1; i < MESSAGE_LINE_LENGTH; i++)
+            MessageLine[i] = L'~';
 
-    StartSensorLink(hWnd);
+        StartSensorLink(hWnd);
 
-    std::wstring text = SystemErrorText(ERROR_MOD_NOT_FOUND);
-    ASSERT_GE(text.size(), 3u);
-    EXPECT_EQ(L'\0', MessageLine[MESSAGE_LINE_LENGTH - 1]);
-    EXPECT_EQ(MESSAGE_LINE_LENGTH - 1, lstrlenW(MessageLine));
-    EXPECT_EQ(Narrow(text.substr(0, 3)), Narrow(std::wstring(MessageLine + MESSAGE_LINE_LENGTH - 4, 3)));
+        size_t length = wcsnlen(MessageLine, MESSAGE_LINE_LENGTH);
+        ASSERT_LT(length, static_cast<size_t>(MESSAGE_LINE_LENGTH)) << "the line is terminated";
+        std::wstring expected = (prefix + appended).substr(0, MESSAGE_LINE_LENGTH - 1);
+        EXPECT_EQ(Narrow(expected), Narrow(std::wstring(MessageLine, length)));
+        StopSensorLink(hWnd);
+    }
 }
 
 TEST(FormatSystemError, ReadsTheLastErrorOfTheCallingThread)
@@ -155,6 +178,84 @@ TEST(FormatSystemError, GivesTheEmptyTextWhenTheSystemHasNone)
         FormatSystemError(szBuff, c.capacity);
         EXPECT_EQ(L'\0', szBuff[0]);
     }
+}
+
+// ---------------------------------------------------------------------------
+// System texts of every length in buffers of every size
+
+const int GUARD_UNITS = 16;
+const wchar_t UNWRITTEN = 0xFDFD;
+
+// What FormatSystemError did with `code` in `capacity` units followed by guard
+// units, against the system's own `text`: empty when all is as it must be.
+std::string CheckFormatSystemError(DWORD code, DWORD capacity, const std::wstring &text)
+{
+    std::vector<wchar_t> buffer(capacity + GUARD_UNITS, UNWRITTEN);
+    auto where = [&] {
+        char head[96];
+        snprintf(head, sizeof(head), "code %lu (0x%08lX) in %lu units, system text of %u: ", code, code, capacity,
+                 static_cast<unsigned>(text.size()));
+        return std::string(head);
+    };
+
+    SetLastError(code);
+    LPWSTR result = FormatSystemError(buffer.data(), capacity);
+
+    if (result != buffer.data())
+        return where() + "another buffer returned";
+    for (DWORD k = capacity; k < buffer.size(); k++) {
+        if (buffer[k] != UNWRITTEN)
+            return where() + "unit " + std::to_string(k) + " written, past the buffer";
+    }
+    if (capacity == 0)
+        return "";
+    size_t length = wcsnlen(buffer.data(), capacity);
+    if (length == capacity)
+        return where() + "no terminator within the buffer";
+    std::wstring got(buffer.data(), length);
+    std::wstring expected = text.size() < capacity ? text : std::wstring();
+    if (got != expected)
+        return where() + "\"" + Narrow(got) + "\", expected \"" + Narrow(expected) + "\"";
+    return "";
+}
+
+TEST(FormatSystemError, StaysWithinItsBufferAndTerminatesItForEveryCode)
+{
+    std::vector<DWORD> codes;
+    for (DWORD code = 0; code < 16384; code++)
+        codes.push_back(code);
+    // Beyond the plain range: customer codes, which have no system text, and
+    // HRESULT forms of system codes, which may have none.
+    const DWORD low[] = {0, 2, 5, 87, 126, 127, 0xBEEF};
+    for (DWORD n : low) {
+        codes.push_back(0x20000000 | n);
+        codes.push_back(0x80070000 | n);
+    }
+    codes.push_back(0xFFFFFFFF);
+
+    size_t longest = 0;
+    DWORD longestCode = 0;
+    int withText = 0;
+    for (DWORD code : codes) {
+        std::wstring text = SystemErrorText(code);
+        if (!text.empty())
+            withText++;
+        if (text.size() > longest) {
+            longest = text.size();
+            longestCode = code;
+        }
+        const DWORD capacities[] = {0, 1, 2, 3, 8, 64, MESSAGE_LINE_LENGTH, static_cast<DWORD>(text.size()),
+                                    static_cast<DWORD>(text.size() + 1)};
+        for (DWORD capacity : capacities) {
+            std::string failure = CheckFormatSystemError(code, capacity, text);
+            ASSERT_EQ("", failure);
+        }
+    }
+    RecordProperty("codes", static_cast<int>(codes.size()));
+    RecordProperty("codes_with_text", withText);
+    RecordProperty("longest_text", static_cast<int>(longest));
+    RecordProperty("longest_text_code", static_cast<int>(longestCode));
+    EXPECT_GT(withText, 0) << "the system has texts to cut";
 }
 
 } // namespace

@@ -113,9 +113,14 @@ void ResetSensorLink()
 
 std::wstring SystemErrorText(DWORD code)
 {
-    wchar_t text[1024] = L"";
-    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0, text, 1024, NULL);
-    return text;
+    // The system sizes the buffer, so that no text is too long to be compared.
+    LPWSTR text = NULL;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  NULL, code, 0, reinterpret_cast<LPWSTR>(&text), 0, NULL);
+    std::wstring result = length != 0 && text != NULL ? std::wstring(text, length) : std::wstring();
+    LocalFree(text);
+    return result;
 }
 
 std::string Narrow(const std::wstring &text)

@@ -55,5 +55,6 @@ LONG SystemFixedFontLineHeight();
 // The whole sensor link back to its state at program start.
 void ResetSensorLink();
 
+// FormatMessageW's own text for an error code, however long; empty when it has none.
 std::wstring SystemErrorText(DWORD code);
 std::string Narrow(const std::wstring &text);
