@@ -964,7 +964,7 @@ DWORD SoakSeconds()
 
 void Report(const char *when, LONG calls, const ResourceCensus &c)
 {
-    printf("soak %-6s after %6ld sample calls: %lu GDI objects, %lu USER objects, %lu private bytes, "
+    printf("soak %-7s after %6ld sample calls: %lu GDI objects, %lu USER objects, %lu private bytes, "
            "%lu heap blocks of %lu bytes\n",
            when, calls, c.GdiObjects, c.UserObjects, c.PrivateBytes, c.HeapBlocks, c.HeapBytes);
     fflush(stdout);
@@ -984,6 +984,8 @@ TEST_F(SoakTest, TheCensusOfTheRunningProgramSeesADeliberateLeak)
     ASSERT_TRUE(PumpUntil(SAMPLES_BOUND_MS, [&] { return StandInCalls() >= calls + 100; }));
     control->Leak = 0;
     ASSERT_TRUE(Census(&after));
+    Report("unleaked", calls, before);
+    Report("leaked", StandInCalls(), after);
     EXPECT_GE(after.GdiObjects, before.GdiObjects + 100);
     EXPECT_GE(after.HeapBlocks, before.HeapBlocks + 100);
     EXPECT_GE(after.PrivateBytes, before.PrivateBytes + 100 * 4096 / 2);
