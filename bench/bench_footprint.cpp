@@ -28,32 +28,33 @@ static DWORD OffsetOfAddress(const IMAGE_NT_HEADERS32 *nt, DWORD rva)
 }
 
 // The names in the import directory of a 32-bit image held in memory, joined
-// by spaces; FALSE when the image is not one.
-static BOOL ListImports(const BYTE *image, DWORD size, char *szList, size_t cchList)
+// by spaces; returns how many, or -1 when the image is not one.
+static int ListImports(const BYTE *image, DWORD size, char *szList, size_t cchList)
 {
     szList[0] = '\0';
     const IMAGE_DOS_HEADER *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(image);
     if (size < sizeof(*dos) || dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew < 0 ||
         static_cast<DWORD>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > size)
-        return FALSE;
+        return -1;
     const IMAGE_NT_HEADERS32 *nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(image + dos->e_lfanew);
     if (nt->Signature != IMAGE_NT_SIGNATURE || nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
-        return FALSE;
+        return -1;
     DWORD directory = OffsetOfAddress(nt, nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress);
     if (directory == 0)
-        return FALSE;
+        return -1;
+    int count = 0;
     for (DWORD at = directory; at + sizeof(IMAGE_IMPORT_DESCRIPTOR) <= size; at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
         const IMAGE_IMPORT_DESCRIPTOR *import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(image + at);
         if (import->Name == 0)
-            return TRUE;
+            return count;
         DWORD name = OffsetOfAddress(nt, import->Name);
-        if (name == 0 || memchr(image + name, '\0', size - name) == NULL)
-            return FALSE;
-        if (szList[0] != '\0')
+        if (name == 0 || name >= size || memchr(image + name, '\0', size - name) == NULL)
+            return -1;
+        if (count++ > 0)
             strncat(szList, " ", cchList - strlen(szList) - 1);
         strncat(szList, reinterpret_cast<const char *>(image + name), cchList - strlen(szList) - 1);
     }
-    return FALSE;
+    return -1;
 }
 
 static void PrintImage(LPCWSTR szExe)
@@ -65,17 +66,22 @@ static void PrintImage(LPCWSTR szExe)
                       : NULL;
     DWORD read = 0;
     char szImports[512] = "";
-    BOOL listed = image != NULL && ReadFile(hFile, image, size, &read, NULL) && read == size &&
-                  ListImports(image, size, szImports, sizeof(szImports));
+    int imports = image != NULL && ReadFile(hFile, image, size, &read, NULL) && read == size
+                      ? ListImports(image, size, szImports, sizeof(szImports))
+                      : -1;
     if (image != NULL)
         HeapFree(GetProcessHeap(), 0, image);
     if (hFile != INVALID_HANDLE_VALUE)
         CloseHandle(hFile);
 
     char szSize[32];
+    char szWhat[600];
+    char szCount[32];
     sprintf(szSize, "%lu", size);
+    sprintf(szWhat, "  imported DLLs: %s", imports >= 0 ? szImports : "(unreadable)");
+    sprintf(szCount, "%d", imports);
     PrintRow("TAMBRILO.exe file size (bytes)", szSize, NULL, NULL, NULL, NULL);
-    PrintRow("  imported DLLs", listed ? szImports : "(unreadable)", NULL, NULL, NULL, listed ? NULL : "NO");
+    PrintRow(szWhat, imports >= 0 ? szCount : NULL, NULL, NULL, NULL, imports >= 0 ? NULL : "NO");
 }
 
 // Paints the program's window from here, synchronously: each round of

@@ -42,12 +42,19 @@ row() {
   echo "$*" >> "$rows"
 }
 
+# Sleeps in a way that a signal interrupts, so that the clean-up runs at once.
+pause() {
+  sleep "$1" &
+  wait $!
+}
+
 # Runs one benchmark program under Wine with a stand-in channel of its own;
-# its rows join the table.
+# its rows join the table. Waited for in the background, as pause does.
 run_bench() {
   echo "bench: $1" >&2
-  TAMBRILO_SENSOR_CHANNEL="TambriloBench.$$.$1" \
-    "$root/tools/wine-run.sh" "$WINEPREFIX" "$bin/$1.exe" | tr -d '\r' >> "$rows"
+  (TAMBRILO_SENSOR_CHANNEL="TambriloBench.$$.$1" \
+     "$root/tools/wine-run.sh" "$WINEPREFIX" "$bin/$1.exe" | tr -d '\r' >> "$rows") &
+  wait $!
 }
 
 # The Unix process of the TAMBRILO.exe that uses that stand-in channel: the
@@ -94,11 +101,11 @@ idle_wakeups() {
     return 1
   fi
   # Past the first paint and whatever the window's showing brings.
-  sleep 2
+  pause 2
   echo count >&"${HOLD[1]}"
   first=$(hold_says)
   before=$(switches "$pid")
-  sleep "$idle_seconds"
+  pause "$idle_seconds"
   after=$(switches "$pid")
   echo close >&"${HOLD[1]}"
   last=$(hold_says)
