@@ -54,36 +54,6 @@ void Xdotool(const std::string &arguments)
         << command << ": error " << GetLastError();
 }
 
-struct WindowQuery {
-    DWORD processId;
-    const wchar_t *className;
-    HWND owner;                 // NULL: any
-    HWND found;
-};
-
-BOOL CALLBACK MatchWindow(HWND hWnd, LPARAM lParam)
-{
-    WindowQuery *query = reinterpret_cast<WindowQuery *>(lParam);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(hWnd, &processId);
-    wchar_t className[64] = L"";
-    GetClassNameW(hWnd, className, 64);
-    if (processId == query->processId && lstrcmpiW(className, query->className) == 0 &&
-        IsWindowVisible(hWnd) && (query->owner == NULL || GetWindow(hWnd, GW_OWNER) == query->owner)) {
-        query->found = hWnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A visible top-level window of that process and class (and owner), or NULL.
-HWND FindTopLevel(DWORD processId, const wchar_t *className, HWND owner = NULL)
-{
-    WindowQuery query = {processId, className, owner, NULL};
-    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&query));
-    return query.found;
-}
-
 const wchar_t DIALOG_CLASS[] = L"#32770";
 const wchar_t POPUP_MENU_CLASS[] = L"#32768";
 
@@ -472,22 +442,14 @@ protected:
         programs.emplace_back();
         Program &p = programs.back();
         std::wstring exe = BesideThisProgram(L"TAMBRILO.exe");
-        std::wstring dir = exe.substr(0, exe.find_last_of(L'\\'));
-        std::wstring command = L"\"" + exe + L"\"";
-        std::vector<wchar_t> line(command.begin(), command.end());
-        line.push_back(L'\0');
-        STARTUPINFOW si = {};
-        si.cb = sizeof(si);
-        si.dwFlags = STARTF_USESHOWWINDOW;
-        si.wShowWindow = show;
-        if (!CreateProcessW(exe.c_str(), line.data(), NULL, NULL, FALSE, 0, NULL, dir.c_str(), &si, &p.pi)) {
+        if (!LaunchProgram(exe.c_str(), show, &p.pi)) {
             ADD_FAILURE() << "starting " << Narrow(exe) << ": error " << GetLastError();
             p.pi = PROCESS_INFORMATION();
             return p;
         }
         WaitForInputIdle(p.pi.hProcess, START_BOUND_MS);
         PumpUntil(START_BOUND_MS, [&] {
-            p.hWnd = FindTopLevel(p.pi.dwProcessId, L"TAMBRILO");
+            p.hWnd = FindTopLevelWindow(p.pi.dwProcessId, L"TAMBRILO", NULL);
             return p.hWnd != NULL;
         });
         return p;
@@ -528,7 +490,7 @@ protected:
 
     bool Running(const Program &p) { return WaitForSingleObject(p.pi.hProcess, 0) == WAIT_TIMEOUT; }
 
-    HWND AboutBox(const Program &p) { return FindTopLevel(p.pi.dwProcessId, DIALOG_CLASS, p.hWnd); }
+    HWND AboutBox(const Program &p) { return FindTopLevelWindow(p.pi.dwProcessId, DIALOG_CLASS, p.hWnd); }
 
     HWND WaitForAboutBox(const Program &p)
     {
@@ -617,7 +579,7 @@ TEST_F(EndToEndTest, SlashOrQuestionMarkWithoutAltDoesNothing)
         // has the keyboard, that is, if the key before it opened nothing.
         Xdotool(std::string("key ") + keys + " alt+h");
         EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] {
-            return FindTopLevel(p.pi.dwProcessId, POPUP_MENU_CLASS) != NULL;
+            return FindTopLevelWindow(p.pi.dwProcessId, POPUP_MENU_CLASS, NULL) != NULL;
         })) << "the Help menu opens after the key";
         EXPECT_EQ(nullptr, AboutBox(p));
         Xdotool("key Escape Escape");
@@ -625,7 +587,7 @@ TEST_F(EndToEndTest, SlashOrQuestionMarkWithoutAltDoesNothing)
             GUITHREADINFO info = {};
             info.cbSize = sizeof(info);
             GetGUIThreadInfo(p.pi.dwThreadId, &info);
-            return FindTopLevel(p.pi.dwProcessId, POPUP_MENU_CLASS) == NULL &&
+            return FindTopLevelWindow(p.pi.dwProcessId, POPUP_MENU_CLASS, NULL) == NULL &&
                    (info.flags & GUI_INMENUMODE) == 0;
         })) << "Esc, Esc leave the menu";
     }

@@ -10,9 +10,9 @@ WPARAM PlainWindowLastTimerId;
 std::wstring BesideThisProgram(const wchar_t *name)
 {
     wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(NULL, path, MAX_PATH);
-    std::wstring dir(path, length);
-    return dir.substr(0, dir.find_last_of(L"\\/") + 1) + name;
+    if (!PathBesideThisProgram(name, path, MAX_PATH))
+        return name;
+    return path;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sensor/sensor_link.h"
+#include "program_launch.h"
 #include "standin_control.h"
 
 enum SensorInstall {
