@@ -2,6 +2,7 @@
 // the running program after its start, after 10,000 paints, and while leaking.
 #include "bench_support.h"
 
+#include "pe_imports.h"
 #include "program_launch.h"
 #include "standin_control.h"
 
@@ -14,47 +15,18 @@ static const DWORD CENSUS_BOUND_MS = 10000;
 // What the stand-in's leak switch keeps per call.
 static const DWORD LEAKED_BLOCK_BYTES = 4096;
 
-// The file offset of an address in the image, or 0 when no section holds it.
-static DWORD OffsetOfAddress(const IMAGE_NT_HEADERS32 *nt, DWORD rva)
-{
-    const IMAGE_SECTION_HEADER *section = IMAGE_FIRST_SECTION(nt);
-    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; i++, section++) {
-        DWORD size = section->Misc.VirtualSize > section->SizeOfRawData ? section->Misc.VirtualSize
-                                                                         : section->SizeOfRawData;
-        if (rva >= section->VirtualAddress && rva < section->VirtualAddress + size)
-            return section->PointerToRawData + (rva - section->VirtualAddress);
-    }
-    return 0;
-}
+// Joins the imported names by spaces, as far as the list has room.
+struct ImportList {
+    char szNames[512];
+    int count;
+};
 
-// The names in the import directory of a 32-bit image held in memory, joined
-// by spaces; returns how many, or -1 when the image is not one.
-static int ListImports(const BYTE *image, DWORD size, char *szList, size_t cchList)
+static void AddImport(const char *szName, void *context)
 {
-    szList[0] = '\0';
-    const IMAGE_DOS_HEADER *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(image);
-    if (size < sizeof(*dos) || dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew < 0 ||
-        static_cast<DWORD>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > size)
-        return -1;
-    const IMAGE_NT_HEADERS32 *nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(image + dos->e_lfanew);
-    if (nt->Signature != IMAGE_NT_SIGNATURE || nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
-        return -1;
-    DWORD directory = OffsetOfAddress(nt, nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress);
-    if (directory == 0)
-        return -1;
-    int count = 0;
-    for (DWORD at = directory; at + sizeof(IMAGE_IMPORT_DESCRIPTOR) <= size; at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
-        const IMAGE_IMPORT_DESCRIPTOR *import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(image + at);
-        if (import->Name == 0)
-            return count;
-        DWORD name = OffsetOfAddress(nt, import->Name);
-        if (name == 0 || name >= size || memchr(image + name, '\0', size - name) == NULL)
-            return -1;
-        if (count++ > 0)
-            strncat(szList, " ", cchList - strlen(szList) - 1);
-        strncat(szList, reinterpret_cast<const char *>(image + name), cchList - strlen(szList) - 1);
-    }
-    return -1;
+    ImportList *list = static_cast<ImportList *>(context);
+    if (list->count++ > 0)
+        strncat(list->szNames, " ", sizeof(list->szNames) - strlen(list->szNames) - 1);
+    strncat(list->szNames, szName, sizeof(list->szNames) - strlen(list->szNames) - 1);
 }
 
 static void PrintImage(LPCWSTR szExe)
@@ -65,9 +37,10 @@ static void PrintImage(LPCWSTR szExe)
                       ? static_cast<BYTE *>(HeapAlloc(GetProcessHeap(), 0, size))
                       : NULL;
     DWORD read = 0;
-    char szImports[512] = "";
-    int imports = image != NULL && ReadFile(hFile, image, size, &read, NULL) && read == size
-                      ? ListImports(image, size, szImports, sizeof(szImports))
+    ImportList list = {"", 0};
+    int imports = image != NULL && ReadFile(hFile, image, size, &read, NULL) && read == size &&
+                          ForEachImportedDll(image, size, AddImport, &list)
+                      ? list.count
                       : -1;
     if (image != NULL)
         HeapFree(GetProcessHeap(), 0, image);
@@ -78,7 +51,7 @@ static void PrintImage(LPCWSTR szExe)
     char szWhat[600];
     char szCount[32];
     sprintf(szSize, "%lu", size);
-    sprintf(szWhat, "  imported DLLs: %s", imports >= 0 ? szImports : "(unreadable)");
+    sprintf(szWhat, "  imported DLLs: %s", imports >= 0 ? list.szNames : "(unreadable)");
     sprintf(szCount, "%d", imports);
     PrintRow("TAMBRILO.exe file size (bytes)", szSize, NULL, NULL, NULL, NULL);
     PrintRow(szWhat, imports >= 0 ? szCount : NULL, NULL, NULL, NULL, imports >= 0 ? NULL : "NO");
@@ -116,14 +89,6 @@ static void PrintLeak(const char *what, DWORD before, DWORD after, DWORD perCall
     PrintRow(what, szGrowth, NULL, NULL, szExpected, growth >= kept ? "seen" : "NO");
 }
 
-static void SetLeak(DWORD leak)
-{
-    StandInControl *control = OpenStandInControl();
-    LockStandIn();
-    control->Leak = leak;
-    UnlockStandIn();
-}
-
 int main(void)
 {
     WCHAR szExe[MAX_PATH];
@@ -149,13 +114,13 @@ int main(void)
     LONG samples = StandInCalls() - callsBefore;
     counted = counted && TakeStandInCensus(CENSUS_BOUND_MS, &afterPaints);
 
-    SetLeak(1);
+    SetStandInLeak(1);
     LONG leakFrom = StandInCalls();
     ForcePaints(program.hWnd, LEAKING_PAINTS);
     counted = counted && TakeStandInCensus(CENSUS_BOUND_MS, &afterLeak);
     // The census call itself had not leaked yet when it counted.
     LONG leakingCalls = StandInCalls() - 1 - leakFrom;
-    SetLeak(0);
+    SetStandInLeak(0);
     BOOL closed = CloseProgram(&program);
     if (!counted) {
         fprintf(stderr, "bench_footprint: no census came back from TAMBRILO.exe\n");

@@ -904,15 +904,6 @@ protected:
         DWORD_PTR result = 0;
         return SendMessageTimeoutW(hWnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, EFFECT_BOUND_MS, &result) != 0;
     }
-
-    void SetMode(DWORD mode)
-    {
-        StandInControl *control = OpenStandInControl();
-        ASSERT_NE(nullptr, control);
-        LockStandIn();
-        control->Mode = mode;
-        UnlockStandIn();
-    }
 };
 
 // The full soak is five minutes; TAMBRILO_SOAK_SECONDS makes it shorter or longer.
@@ -940,11 +931,10 @@ TEST_F(SoakTest, TheCensusOfTheRunningProgramSeesADeliberateLeak)
     ASSERT_NE(nullptr, p.hWnd);
     ResourceCensus before, after;
     ASSERT_TRUE(Census(&before));
-    StandInControl *control = OpenStandInControl();
     LONG calls = StandInCalls();
-    control->Leak = 1;
+    SetStandInLeak(1);
     ASSERT_TRUE(PumpUntil(SAMPLES_BOUND_MS, [&] { return StandInCalls() >= calls + 100; }));
-    control->Leak = 0;
+    SetStandInLeak(0);
     ASSERT_TRUE(Census(&after));
     Report("unleaked", calls, before);
     Report("leaked", StandInCalls(), after);
@@ -1013,7 +1003,7 @@ TEST_F(SoakTest, AnErraticSensorForMinutesLeavesTheProgramWholeAndItsFootprintFl
 
     // Still a program the user can work: back on the desktop, its menu opens
     // the About box, and Alt, F, X ends it with 0.
-    SetMode(STANDIN_MODE_FAIL);
+    SetStandInMode(STANDIN_MODE_FAIL);
     Place(p.hWnd, 100, startRect.top);
     ASSERT_TRUE(InFront(p.hWnd));
     Xdotool("key alt h a");

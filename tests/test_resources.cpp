@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pe_imports.h"
 #include "res/resource_ids.h"
 #include "support/test_support.h"
 
@@ -652,17 +653,6 @@ bool ReadPe(const Bytes &file, PeImage &pe)
     return true;
 }
 
-// File offset of a relative virtual address; 0 when no section holds it.
-size_t FileOffset(const PeImage &pe, DWORD rva)
-{
-    for (const IMAGE_SECTION_HEADER &s : pe.sections) {
-        DWORD extent = std::max(s.Misc.VirtualSize, s.SizeOfRawData);
-        if (rva >= s.VirtualAddress && rva - s.VirtualAddress < extent)
-            return s.PointerToRawData + (rva - s.VirtualAddress);
-    }
-    return 0;
-}
-
 std::string Lower(std::string text)
 {
     for (char &c : text)
@@ -700,23 +690,13 @@ TEST(ProgramFile, ImportsOnlySystemLibraries)
     Bytes file = ProgramFile();
     PeImage pe;
     ASSERT_TRUE(ReadPe(file, pe)) << Narrow(ProgramPath());
-    const IMAGE_DATA_DIRECTORY &imports = pe.headers.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    size_t at = FileOffset(pe, imports.VirtualAddress);
-    ASSERT_NE(0u, at);
-
     std::set<std::string> names;
-    for (;; at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
-        IMAGE_IMPORT_DESCRIPTOR descriptor;
-        ASSERT_TRUE(Copy(file, at, descriptor));
-        if (descriptor.Name == 0)
-            break;
-        size_t name = FileOffset(pe, descriptor.Name);
-        ASSERT_NE(0u, name);
-        size_t end = name;
-        while (end < file.size() && file[end] != 0)
-            ++end;
-        names.insert(Lower(std::string(file.begin() + name, file.begin() + end)));
-    }
+    ASSERT_TRUE(ForEachImportedDll(file.data(), static_cast<DWORD>(file.size()),
+                                   [](const char *szName, void *context) {
+                                       static_cast<std::set<std::string> *>(context)->insert(Lower(szName));
+                                   },
+                                   &names))
+        << "the import directory and every name in it can be read";
 
     for (const std::string &name : names) {
         SCOPED_TRACE(name);

@@ -120,6 +120,27 @@ void ResetStandIn(DWORD mode)
     UnlockStandIn();
 }
 
+// One word of the block, written as the stand-in reads it: under the lock.
+static void SetControlWord(DWORD StandInControl::*field, DWORD value)
+{
+    StandInControl *control = OpenStandInControl();
+    if (control == NULL)
+        return;
+    LockStandIn();
+    control->*field = value;
+    UnlockStandIn();
+}
+
+void SetStandInMode(DWORD mode)
+{
+    SetControlWord(&StandInControl::Mode, mode);
+}
+
+void SetStandInLeak(DWORD leak)
+{
+    SetControlWord(&StandInControl::Leak, leak);
+}
+
 LONG StandInCalls(void)
 {
     StandInControl *control = OpenStandInControl();

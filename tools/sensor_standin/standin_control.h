@@ -56,6 +56,8 @@ void LockStandIn(void);
 void UnlockStandIn(void);
 BOOL QueueStandInSample(LONG result, const SensorRecord *record);  // FALSE when the queue is full
 void ResetStandIn(DWORD mode);              // empties the queue, clears the counters
+void SetStandInMode(DWORD mode);            // from the next call on; queue and counters kept
+void SetStandInLeak(DWORD leak);
 LONG StandInCalls(void);
 // Asks for a census of the process that makes the next export call and waits
 // for it; FALSE when no call came within the time.
