@@ -72,13 +72,22 @@ static void OnTimer(HWND hWnd)
     InvalidateRect(hWnd, NULL, FALSE);
 }
 
+// The system's text ends in CR LF and the link adds a line feed: TextOutW
+// would draw each of them as a box after the last letter.
+static int LengthWithoutLineEnd(LPCWSTR szText, int length)
+{
+    while (length > 0 && (szText[length - 1] == L'\r' || szText[length - 1] == L'\n'))
+        length--;
+    return length;
+}
+
 static void OnPaint(HWND hWnd)
 {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hWnd, &ps);
     int length = lstrlenW(MessageLine);
     if (length > 0) {
-        TextOutW(hdc, MESSAGE_LINE_X, MESSAGE_LINE_Y, MessageLine, length);
+        TextOutW(hdc, MESSAGE_LINE_X, MESSAGE_LINE_Y, MessageLine, LengthWithoutLineEnd(MessageLine, length));
         // Shown by this one paint only.
         EmptyMessageLine();
     }

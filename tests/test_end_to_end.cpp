@@ -719,11 +719,12 @@ TEST_F(EndToEndTest, AMissingLibraryOrExportIsReportedOnceAndNothingIsSampled)
         Program &p = Start();
         ASSERT_NE(nullptr, p.hWnd);
 
+        // Drawn without the line end that the system's text and the link add.
         std::wstring text = SystemErrorText(c.error);
-        ASSERT_GT(text.size(), 1u);
+        ASSERT_EQ(L"\r\n", text.substr(text.size() - 2));
         RECT client = ClientOnScreen(p.hWnd);
         Picture message = Expected(client.right - client.left, client.bottom - client.top,
-                                   {{10, 10, text + L"\n"}});
+                                   {{10, 10, text.substr(0, text.size() - 2)}});
         EXPECT_TRUE(ScreenShows(p.hWnd, message, c.name));
         EXPECT_EQ(c.loads, OpenStandInControl()->Loads);
 

@@ -254,12 +254,20 @@ TEST_F(MainWindowTest, FailureTextIsDrawnOnceAtTheMessageLinePlace)
         Canvas blank(client.right, client.bottom, GetSysColor(COLOR_WINDOW));
         Canvas withText(client.right, client.bottom, GetSysColor(COLOR_WINDOW));
         ASSERT_TRUE(shown.Ready() && blank.Ready() && withText.Ready());
-        const std::wstring text = SystemErrorText(c.error) + L"\n";
-        TextOutW(withText.dc, MESSAGE_LINE_X, MESSAGE_LINE_Y, text.c_str(), static_cast<int>(text.size()));
+        // The system's text ends in CR LF, and the link adds a line feed: none
+        // of them may show as a glyph.
+        const std::wstring text = SystemErrorText(c.error);
+        ASSERT_EQ(L"\r\n", text.substr(text.size() - 2));
+        const std::wstring letters = text.substr(0, text.size() - 2);
+        TextOutW(withText.dc, MESSAGE_LINE_X, MESSAGE_LINE_Y, letters.c_str(), static_cast<int>(letters.size()));
         ASSERT_FALSE(SamePixels(blank, withText)) << "the reference shows the text";
 
         shown.CopyClientArea(hWnd);
         EXPECT_TRUE(SamePixels(shown, withText));
+        SIZE extent;
+        GetTextExtentPoint32W(withText.dc, letters.c_str(), static_cast<int>(letters.size()), &extent);
+        EXPECT_LE(Difference(shown, blank).right, MESSAGE_LINE_X + extent.cx)
+            << "nothing is drawn to the right of the last letter";
         EXPECT_TRUE(MessageLineIsAllZero()) << "the first paint empties the whole message line";
 
         ClearMessageLog();
