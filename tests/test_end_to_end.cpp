@@ -15,9 +15,7 @@
 
 namespace {
 
-// The program's fixed geometry, as the user sees it on the 800x600 desktop.
-const int DESKTOP_WIDTH = 800;
-const int DESKTOP_HEIGHT = 600;
+// The program's fixed geometry, as the user sees it on the desktop.
 const int WINDOW_WIDTH = 400;
 const int WINDOW_HEIGHT = 300;
 
@@ -398,10 +396,11 @@ struct Program {
     HWND hWnd = NULL;           // its main window
 };
 
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public InstalledSensorTest {
 protected:
     void SetUp() override
     {
+        InstalledSensorTest::SetUp();
         if (!RunningUnderWineWithXdotool())
             GTEST_SKIP() << "drives the program with xdotool on the X display of Wine; run it through tools/test.sh";
         wchar_t name[128] = L"";
@@ -409,7 +408,6 @@ protected:
         channel = name;
         // Has Wine start its desktop, on which the pointer is moved next.
         GetDesktopWindow();
-        InstallSensorLibrary(SENSOR_STANDIN);
         ResetStandIn(STANDIN_MODE_STEADY);
         // Out of the way of every window, and off what the tests compare.
         POINT corner = {DESKTOP_WIDTH - 1, DESKTOP_HEIGHT - 1};
@@ -432,7 +430,7 @@ protected:
         programs.clear();
         if (!channel.empty())
             UseChannel(channel);
-        InstallSensorLibrary(SENSOR_STANDIN);
+        InstalledSensorTest::TearDown();
     }
 
     // Starts TAMBRILO.exe as the shell would, with the given show command, and

@@ -156,10 +156,11 @@ bool MessageLineIsAllZero()
     return true;
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public InstalledSensorTest {
 protected:
     void SetUp() override
     {
+        InstalledSensorTest::SetUp();
         ASSERT_TRUE(RegisterClassOnce());
         ResetSensorLink();
         ResetStandIn(STANDIN_MODE_STEADY);
@@ -170,6 +171,7 @@ protected:
         CloseMainWindow();
         SetMessageWatch(NULL);
         ResetSensorLink();
+        InstalledSensorTest::TearDown();
     }
 };
 

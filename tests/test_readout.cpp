@@ -178,12 +178,12 @@ bool SamePlace(const RECT &a, const RECT &b)
 
 // The link brought up on the stand-in, on a plain window that stands in for
 // the main window (the tilt-follow step moves it).
-class ReadoutTest : public ::testing::Test {
+class ReadoutTest : public InstalledSensorTest {
 protected:
     void SetUp() override
     {
+        InstalledSensorTest::SetUp();
         ResetSensorLink();
-        InstallSensorLibrary(SENSOR_STANDIN);
         ResetStandIn(STANDIN_MODE_STEADY);
         hWnd = CreatePlainWindow(100, 50, 300, 200);
         ASSERT_NE(nullptr, hWnd);
@@ -194,6 +194,7 @@ protected:
         StopSensorLink(hWnd);
         DestroyWindow(hWnd);
         ResetSensorLink();
+        InstalledSensorTest::TearDown();
     }
     // Up with the given offsets, the start's own sample not counted.
     void StartLink(LONG offsetX, LONG offsetY)
@@ -510,7 +511,9 @@ LRESULT CALLBACK ReadoutWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(hWnd, message, wParam, lParam);
 }
 
-TEST(ReadoutWindow, ShowsTheTenLinesAndFollowsATiltOnEveryPaint)
+using ReadoutWindow = InstalledSensorTest;
+
+TEST_F(ReadoutWindow, ShowsTheTenLinesAndFollowsATiltOnEveryPaint)
 {
     ResetSensorLink();
     InstallSensorLibrary(SENSOR_STANDIN);

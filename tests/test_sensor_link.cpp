@@ -26,10 +26,11 @@ bool SensorModuleLoaded()
     return GetModuleHandleW(SENSOR_LIBRARY_PATH) != NULL;
 }
 
-class SensorLinkTest : public ::testing::Test {
+class SensorLinkTest : public InstalledSensorTest {
 protected:
     void SetUp() override
     {
+        InstalledSensorTest::SetUp();
         ResetSensorLink();
         ResetStandIn(STANDIN_MODE_STEADY);
         hWnd = CreatePlainWindow(50, 50, 300, 200);
@@ -40,7 +41,7 @@ protected:
         StopSensorLink(hWnd);
         DestroyWindow(hWnd);
         ResetSensorLink();
-        InstallSensorLibrary(SENSOR_STANDIN);
+        InstalledSensorTest::TearDown();
     }
     HWND hWnd = NULL;
 };

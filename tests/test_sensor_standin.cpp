@@ -11,17 +11,21 @@
 
 namespace {
 
-class StandInTest : public ::testing::Test {
+class StandInTest : public InstalledSensorTest {
 protected:
     void SetUp() override
     {
-        InstallSensorLibrary(SENSOR_STANDIN);
+        InstalledSensorTest::SetUp();
         ResetStandIn(STANDIN_MODE_STEADY);
         control = OpenStandInControl();
         ASSERT_NE(nullptr, control);
         Load();
     }
-    void TearDown() override { Unload(); }
+    void TearDown() override
+    {
+        Unload();
+        InstalledSensorTest::TearDown();
+    }
 
     void Load()
     {

@@ -59,8 +59,11 @@ protected:
         ASSERT_TRUE(GetClientRect(GetDesktopWindow(), &desktop));
         ASSERT_EQ(0, desktop.left);
         ASSERT_EQ(0, desktop.top);
-        ASSERT_EQ(800, desktop.right) << "the prefix's virtual desktop is 800x600";
-        ASSERT_EQ(600, desktop.bottom);
+        // The cases below are written for an 800x600 desktop.
+        ASSERT_EQ(800, DESKTOP_WIDTH);
+        ASSERT_EQ(600, DESKTOP_HEIGHT);
+        ASSERT_EQ(DESKTOP_WIDTH, desktop.right) << "the desktop the tests run on";
+        ASSERT_EQ(DESKTOP_HEIGHT, desktop.bottom);
 
         hOther = CreatePlainWindow(500, 350, 200, 150);
         ASSERT_NE(nullptr, hOther);

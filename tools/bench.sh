@@ -9,6 +9,9 @@ build="${TAMBRILO_BUILD_DIR:-$root/build}"
 started=$SECONDS
 
 "$root/tools/setup.sh"
+# shellcheck source=tools/prefix-lock.sh
+. "$root/tools/prefix-lock.sh"
+hold_prefix "$build" bench
 # The build also installs the stand-in as Sensor.DLL in the prefix.
 "$root/tools/build.sh" "$build"
 

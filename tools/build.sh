@@ -6,9 +6,16 @@ set -euo pipefail
 root=$(realpath "$(dirname "$(realpath "$0")")/..")
 build="${1:-$root/build}"
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
-    -DCMAKE_BUILD_TYPE=Release
+# A configure that failed leaves a cache without build.ninja; configure again
+# then, and drop a failed cache so that the next run does not trip over it.
+if [ ! -f "$build/CMakeCache.txt" ] || [ ! -f "$build/build.ninja" ]; then
+  rm -f "$build/CMakeCache.txt"
+  if ! cmake -S "$root" -B "$build" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
+      -DCMAKE_BUILD_TYPE=Release; then
+    rm -f "$build/CMakeCache.txt"
+    echo "build: configuring $build failed (see above)" >&2
+    exit 1
+  fi
 fi
 cmake --build "$build" -j "$(nproc)"

@@ -20,6 +20,9 @@ case "${1:-}" in
 esac
 
 "$root/tools/setup.sh"
+# shellcheck source=tools/prefix-lock.sh
+. "$root/tools/prefix-lock.sh"
+hold_prefix "$build" run
 # The build also prepares the prefix and installs the stand-in as Sensor.DLL.
 "$root/tools/build.sh" "$build"
 

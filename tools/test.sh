@@ -1,27 +1,32 @@
 #!/bin/bash
-# Sets up what is missing, builds, and runs every test under Wine on a private
-# Xvfb display. Usage: tools/test.sh [ctest arguments...]
+# Sets up what is missing, builds, and runs every test under Wine, each test
+# program on a private Xvfb display of its own. Usage: tools/test.sh [ctest arguments...]
 set -euo pipefail
 
 root=$(realpath "$(dirname "$(realpath "$0")")/..")
 build="${TAMBRILO_BUILD_DIR:-$root/build}"
 
 "$root/tools/setup.sh"
+# shellcheck source=tools/prefix-lock.sh
+. "$root/tools/prefix-lock.sh"
+hold_prefix "$build" test
 "$root/tools/build.sh" "$build"
 
-# shellcheck source=tools/xvfb.sh
-. "$root/tools/xvfb.sh"
-start_private_display
-
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
-# The soak runs two minutes here; tools/soak.sh runs it for the full five.
+# The soak runs two minutes here; tools/soak.sh runs it for the full five or
+# for as long as it is asked to.
 export TAMBRILO_SOAK_SECONDS="${TAMBRILO_SOAK_SECONDS:-120}"
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  stop_private_display
+# The tests' prefix, and the soak's own beside it.
+end_wine() {
+  local prefix
+  for prefix in "$build"/wineprefix*/; do
+    [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  done
 }
-trap cleanup EXIT
-wineserver -k 2>/dev/null || true
+trap end_wine EXIT
+end_wine
 
 cd "$build"
-ctest --output-on-failure --timeout 900 -j "$(nproc)" "$@"
+# Every entry has a timeout of its own but the soak, which gets its length and
+# ten minutes more.
+ctest --output-on-failure --timeout $((TAMBRILO_SOAK_SECONDS + 600)) -j "$(nproc)" "$@"

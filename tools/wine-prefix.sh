@@ -1,38 +1,59 @@
 #!/bin/bash
 # Creates the project's own 32-bit Wine prefix once: no mono or gecko, a fixed
-# 800x600 virtual desktop, Japanese fonts linked, no crash dialog.
+# virtual desktop (tools/desktop-size), Japanese fonts linked, no crash dialog.
 # Usage: wine-prefix.sh PREFIX   (reuses PREFIX when it is already prepared)
 set -euo pipefail
 
+here=$(dirname "$(realpath "$0")")
 prefix=$(realpath -m "$1")
+# A prefix made by an older version of this script, or for another desktop
+# size, is made anew.
+version="tambrilo-prefix 2, desktop $(cat "$here/desktop-size")"
 marker="$prefix/.tambrilo-prefix-ready"
-[ -f "$marker" ] && exit 0
+ready() { [ -f "$marker" ] && [ "$(cat "$marker")" = "$version" ]; }
+ready && exit 0
 
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9
-[ -f "$marker" ] && exit 0
+ready && exit 0
+
+step="starting"
+trap 'echo "wine-prefix: failed while $step (exit $?); see $prefix.log" >&2' ERR
+exec 8>"$prefix.log"
 
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+if [ -d "$prefix" ]; then
+  echo "wine-prefix: $prefix was made by another version; making it anew"
+  step="removing the old prefix"
+  wineserver -k 2>/dev/null || true
+  rm -rf "$prefix"
+fi
 echo "wine-prefix: creating $prefix"
-wineboot -i >/dev/null 2>&1
+step="creating the prefix (wineboot)"
+wineboot -i >&8 2>&1
 wineserver -w
 
-reg() { wine reg add "$@" /f >/dev/null 2>&1; }
+reg() { step="setting $*"; wine reg add "$@" /f >&8 2>&1; }
 reg 'HKCU\Software\Wine\Explorer' /v Desktop /d Default
-reg 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600
+reg 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$(cat "$here/desktop-size")"
 reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
 
 # The menu, the About box and line 6 of the readout carry Japanese text:
 # let the UI fonts fall back to IPA Gothic, and stand it in for MS UI Gothic.
+step="linking the fonts"
 fonts="$prefix/drive_c/windows/Fonts"
 mkdir -p "$fonts"
 # Of Wine's own fonts only Marlett, which draws the caption buttons: with
 # Wine's Tahoma present, the UI would no longer fall back to a face that has
 # Japanese glyphs.
 for f in /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf /usr/share/wine/fonts/marlett.ttf; do
-  [ -f "$f" ] && ln -sf "$f" "$fonts/"
+  if [ ! -f "$f" ]; then
+    echo "wine-prefix: $f is missing (tools/setup.sh installs it)" >&2
+    exit 1
+  fi
+  ln -sf "$f" "$fonts/"
 done
 link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
 for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "MS Sans Serif" System "Courier New" Fixedsys; do
@@ -41,7 +62,8 @@ done
 for face in "MS UI Gothic" "MS Gothic" "MS PGothic"; do
   reg 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d IPAGothic
 done
+step="waiting for Wine to write the registry"
 wineserver -w
 
-touch "$marker"
+echo "$version" > "$marker"
 echo "wine-prefix: ready"

@@ -1,6 +1,9 @@
 #!/bin/bash
 # Runs a Windows program under Wine in the project's prefix; ctest's emulator.
 # Usage: wine-run.sh PREFIX PROGRAM [ARGS...]
+# With TAMBRILO_DESKTOP set (each ctest entry sets its own), the program runs
+# on a Wine desktop of that name on a private Xvfb display of its own, so that
+# test programs side by side share no screen, windows, focus or keyboard.
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
@@ -8,12 +11,26 @@ prefix=$(realpath -m "$1")
 shift
 "$here/wine-prefix.sh" "$prefix"
 
-if [ -z "${DISPLAY:-}" ]; then
-  echo "wine-run: no DISPLAY; run the tests through tools/test.sh, which starts Xvfb" >&2
-  exit 2
-fi
-
 export WINEPREFIX="$prefix" WINEARCH=win32
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-exec wine "$@"
+
+if [ -z "${TAMBRILO_DESKTOP:-}" ]; then
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "wine-run: no DISPLAY; run the tests through tools/test.sh" >&2
+    exit 2
+  fi
+  exec wine "$@"
+fi
+
+# shellcheck source=tools/xvfb.sh
+. "$here/xvfb.sh"
+start_private_display
+trap stop_private_display EXIT
+program=$(realpath "$1")
+shift
+# The program is started from Windows code, which reads the Unix root as Z:.
+status=0
+wine "$(dirname "$program")/desktop_run.exe" "$TAMBRILO_DESKTOP" "$(cat "$here/desktop-size")" \
+  "Z:${program//\//\\}" "$@" || status=$?
+exit "$status"

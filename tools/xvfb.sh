@@ -1,25 +1,28 @@
 # Sourced: starts a private Xvfb display for the programs run by a script.
 # start_private_display sets DISPLAY; stop_private_display ends it.
 
+# Xvfb picks a free display number itself and writes it to the descriptor
+# given by -displayfd, so that two runs never take the same one.
 start_private_display() {
-  local n
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-      XVFB_PID=$!
-      local i
-      for i in $(seq 1 50); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
-        sleep 0.1
-      done
-      if kill -0 "$XVFB_PID" 2>/dev/null; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-    fi
+  local numberfile
+  numberfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  local i
+  for i in $(seq 1 100); do
+    [ -s "$numberfile" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.05
   done
-  echo "xvfb: no free display" >&2
-  return 1
+  local number
+  number=$(tr -dc 0-9 <"$numberfile")
+  rm -f "$numberfile"
+  if [ -z "$number" ] || ! kill -0 "$XVFB_PID" 2>/dev/null; then
+    echo "xvfb: Xvfb did not start" >&2
+    XVFB_PID=
+    return 1
+  fi
+  export DISPLAY=":$number"
 }
 
 stop_private_display() {

@@ -15,18 +15,12 @@ std::wstring BesideThisProgram(const wchar_t *name)
     return path;
 }
 
-namespace {
-// Whatever a test program swapped in, the stand-in is back when it ends.
-class RestoreSensorLibrary : public ::testing::Environment {
-public:
-    void TearDown() override { InstallSensorLibrary(SENSOR_STANDIN); }
-};
-const ::testing::Environment *const restoreSensorLibrary =
-    ::testing::AddGlobalTestEnvironment(new RestoreSensorLibrary);
-}
-
 void InstallSensorLibrary(SensorInstall install)
 {
+    // Entries that run side by side share the prefix's system32.
+    char installs[4] = "";
+    ASSERT_EQ(1u, GetEnvironmentVariableA("TAMBRILO_TEST_INSTALLS_SENSOR", installs, sizeof(installs)))
+        << "this ctest entry does not take its turn with the installed library: mark it INSTALLED_SENSOR";
     DeleteFileW(SENSOR_LIBRARY_PATH);
     if (install == SENSOR_MISSING) {
         ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(SENSOR_LIBRARY_PATH));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "sensor/sensor_link.h"
@@ -15,9 +16,22 @@ enum SensorInstall {
     SENSOR_MISSING,     // no file at the fixed path
 };
 
-// Puts the wanted library at the fixed path; the stand-in is put back when the
-// test program ends.
+// Puts the wanted library at the fixed path. Only tests of an InstalledSensorTest
+// fixture may call it, in a ctest entry that takes its turn with the library
+// (INSTALLED_SENSOR in tests/CMakeLists.txt); elsewhere the test fails.
 void InstallSensorLibrary(SensorInstall install);
+
+// For the tests that put libraries at the fixed path or need the stand-in
+// there: each starts with the stand-in installed and puts it back at its end.
+class InstalledSensorTest : public ::testing::Test {
+protected:
+    void SetUp() override { InstallSensorLibrary(SENSOR_STANDIN); }
+    void TearDown() override { InstallSensorLibrary(SENSOR_STANDIN); }
+};
+
+// The Wine desktop the tests run on, as tools/desktop-size gives it.
+const int DESKTOP_WIDTH = TAMBRILO_DESKTOP_WIDTH;
+const int DESKTOP_HEIGHT = TAMBRILO_DESKTOP_HEIGHT;
 
 // Dispatches this thread's messages for about `milliseconds`.
 void PumpMessages(DWORD milliseconds);
