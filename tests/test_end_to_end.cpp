@@ -349,11 +349,8 @@ SensorRecord Tilted(LONG x, LONG y)
 
 void SetSteadySample(const SensorRecord &record)
 {
-    StandInControl *control = OpenStandInControl();
-    ASSERT_NE(nullptr, control);
-    LockStandIn();
-    control->Steady = record;
-    UnlockStandIn();
+    ASSERT_NE(nullptr, OpenStandInControl());
+    SetStandInSteadySample(&record);
 }
 
 // Queues the samples in one go, so that the program takes them on consecutive
@@ -361,15 +358,8 @@ void SetSteadySample(const SensorRecord &record)
 // of them completes.
 LONG QueueSamples(const std::vector<SensorRecord> &records, LONG result = 1)
 {
-    StandInControl *control = OpenStandInControl();
-    EXPECT_NE(nullptr, control);
-    if (control == NULL)
-        return 0;
-    LockStandIn();
-    LONG calls = control->Calls;
-    for (const SensorRecord &record : records)
-        EXPECT_TRUE(QueueStandInSample(result, &record));
-    UnlockStandIn();
+    LONG calls = 0;
+    EXPECT_TRUE(QueueStandInSamples(result, records.data(), static_cast<DWORD>(records.size()), &calls));
     return calls + static_cast<LONG>(records.size());
 }
 
@@ -380,16 +370,6 @@ bool WaitForCallsPast(LONG calls)
     return PumpUntil(SAMPLES_BOUND_MS, [&] { return StandInCalls() > calls; });
 }
 
-DWORD QueuedSamples()
-{
-    StandInControl *control = OpenStandInControl();
-    if (control == NULL)
-        return 0;
-    LockStandIn();
-    DWORD queued = control->Tail - control->Head;
-    UnlockStandIn();
-    return queued;
-}
 
 // ---- The program ----
 
@@ -725,7 +705,7 @@ TEST_F(EndToEndTest, AMissingLibraryOrExportIsReportedOnceAndNothingIsSampled)
         Picture message = Expected(client.right - client.left, client.bottom - client.top,
                                    {{10, 10, text + L"\n"}});
         EXPECT_TRUE(ScreenShows(p.hWnd, message, c.name));
-        EXPECT_EQ(c.loads, OpenStandInControl()->Loads);
+        EXPECT_EQ(c.loads, StandInLoads());
 
         // A resize from the frame's corner repaints the whole client area.
         RECT frame = WindowRect(p.hWnd);
@@ -748,9 +728,8 @@ TEST_F(EndToEndTest, AMissingLibraryOrExportIsReportedOnceAndNothingIsSampled)
         ASSERT_TRUE(InFront(p.hWnd));
         Xdotool("key alt+F4");
         EXPECT_TRUE(EndsWithZero(p));
-        StandInControl *control = OpenStandInControl();
-        EXPECT_EQ(0, control->Calls) << "no sample is ever taken";
-        EXPECT_EQ(c.loads, control->Unloads) << "a loaded library is released at the exit";
+        EXPECT_EQ(0, StandInCalls()) << "no sample is ever taken";
+        EXPECT_EQ(c.loads, StandInUnloads()) << "a loaded library is released at the exit";
         InstallSensorLibrary(SENSOR_STANDIN);
     }
 }
@@ -791,7 +770,7 @@ TEST_F(EndToEndTest, BehindTheAboutBoxTheReadoutAndTheSlideGoOn)
     Xdotool("key Escape");
     ASSERT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] { return !IsWindow(box); })) << "Esc closes the box";
     LONG leftAtClose = WindowRect(p.hWnd).left;
-    EXPECT_GT(QueuedSamples(), 0u) << "the box closed while the window was sliding";
+    EXPECT_GT(StandInQueuedSamples(), 0u) << "the box closed while the window was sliding";
     EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] { return WindowRect(p.hWnd).left >= leftAtClose + 9; }))
         << "and the slide goes on after it";
     ASSERT_TRUE(WaitForCallsPast(last));
@@ -812,8 +791,7 @@ TEST_F(EndToEndTest, TwoCopiesRunSideBySideEachWithItsOwnLink)
     Program *started[2] = {};
     SensorRecord samples[2];
     for (int i = 0; i < 2; i++) {
-        StandInControl *control = UseChannel(channel + copies[i].suffix);
-        ASSERT_NE(nullptr, control);
+        ASSERT_NE(nullptr, UseChannel(channel + copies[i].suffix));
         ResetStandIn(STANDIN_MODE_STEADY);
         samples[i] = Tilted(0, copies[i].y);
         samples[i].Temperature = copies[i].temperature;
@@ -821,7 +799,7 @@ TEST_F(EndToEndTest, TwoCopiesRunSideBySideEachWithItsOwnLink)
         // The first sample calibrates; a steady tilt needs the zero-g at rest.
         started[i] = &Start();
         ASSERT_NE(nullptr, started[i]->hWnd);
-        EXPECT_EQ(1u, control->Loads);
+        EXPECT_EQ(1u, StandInLoads());
     }
     EXPECT_NE(started[0]->hWnd, started[1]->hWnd);
     EXPECT_NE(started[0]->pi.dwProcessId, started[1]->pi.dwProcessId);
@@ -845,16 +823,16 @@ TEST_F(EndToEndTest, TwoCopiesRunSideBySideEachWithItsOwnLink)
     ASSERT_TRUE(InFront(right));
     Xdotool("key alt+F4");
     EXPECT_TRUE(EndsWithZero(*started[0]));
-    EXPECT_EQ(1u, OpenStandInControl()->Unloads);
+    EXPECT_EQ(1u, StandInUnloads());
 
-    StandInControl *other = UseChannel(channel + copies[1].suffix);
+    UseChannel(channel + copies[1].suffix);
     LONG calls = StandInCalls();
     EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] { return StandInCalls() > calls + 5; })) << "still sampling";
-    EXPECT_EQ(0u, other->Unloads);
+    EXPECT_EQ(0u, StandInUnloads());
     ASSERT_TRUE(InFront(left));
     Xdotool("key alt+F4");
     EXPECT_TRUE(EndsWithZero(*started[1]));
-    EXPECT_EQ(1u, other->Unloads);
+    EXPECT_EQ(1u, StandInUnloads());
 }
 
 TEST_F(EndToEndTest, TheStartUpShowCommandIsHonoured)
@@ -951,7 +929,7 @@ TEST_F(SoakTest, AnErraticSensorForMinutesLeavesTheProgramWholeAndItsFootprintFl
     // From the first minute on, or from half-way through a shorter soak.
     const DWORD settledAfter = seconds >= 120 ? 60 : seconds / 2;
     ResetStandIn(STANDIN_MODE_ERRATIC);
-    OpenStandInControl()->Seed = 20261218;
+    SetStandInSeed(20261218);
     Program &p = Start();
     ASSERT_NE(nullptr, p.hWnd);
     const RECT startRect = WindowRect(p.hWnd);

@@ -491,18 +491,17 @@ TEST_F(MainWindowTest, AboutBoxKeepsTheKeyboardWhileTheTiltMovesTheWindow)
 {
     HWND hWnd = OpenMainWindow(SENSOR_STANDIN);
     ASSERT_NE(nullptr, hWnd);
-    StandInControl *control = OpenStandInControl();
-    ASSERT_NE(nullptr, control);
-    ASSERT_EQ(-static_cast<LONG>(control->Steady.LatestZeroG_Y), SensorLink.CalibrationOffsetY);
+    SensorRecord steady;
+    ASSERT_TRUE(GetStandInSteadySample(&steady));
+    ASSERT_EQ(-static_cast<LONG>(steady.LatestZeroG_Y), SensorLink.CalibrationOffsetY);
     // Room to slide right.
     SetWindowPos(hWnd, NULL, 20, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     // The box takes the activation and the foreground over from the main window.
     ASSERT_EQ(hWnd, GetActiveWindow());
     ASSERT_EQ(hWnd, GetForegroundWindow());
 
-    LockStandIn();
-    control->Steady.LatestAccelDataY = static_cast<WORD>(control->Steady.LatestZeroG_Y + TILT_Y);
-    UnlockStandIn();
+    steady.LatestAccelDataY = static_cast<WORD>(steady.LatestZeroG_Y + TILT_Y);
+    SetStandInSteadySample(&steady);
     Watch = TiltWatch();
     StartBoxProbe(WatchTheBoxWhileTheWindowSlides);
     INT_PTR result =

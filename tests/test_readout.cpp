@@ -516,15 +516,12 @@ TEST(ReadoutWindow, ShowsTheTenLinesAndFollowsATiltOnEveryPaint)
     InstallSensorLibrary(SENSOR_STANDIN);
     ResetStandIn(STANDIN_MODE_STEADY);
     // Calibrated on the steady zero-g references 512, 512; then tilted: y = +5.
-    StandInControl *control = OpenStandInControl();
-    ASSERT_NE(nullptr, control);
+    ASSERT_NE(nullptr, OpenStandInControl());
     SensorRecord tilted = Record(steadySample);
     tilted.LatestAccelDataY = 517;
     SensorRecord calibration = Record(steadySample);
     ASSERT_TRUE(QueueStandInSample(1, &calibration));
-    LockStandIn();
-    control->Steady = tilted;
-    UnlockStandIn();
+    SetStandInSteadySample(&tilted);
 
     ASSERT_TRUE(RegisterTestWindowClass(L"TambriloTestReadoutWindow", ReadoutWindowProc, 0,
                                         static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))));
