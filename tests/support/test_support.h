@@ -19,6 +19,10 @@ enum SensorInstall {
 // test program ends.
 void InstallSensorLibrary(SensorInstall install);
 
+// How long a test waits for an effect to show, as for input or a paint of
+// another process: generous, since Wine on a loaded machine can be slow.
+const DWORD EFFECT_BOUND_MS = 10000;
+
 // Dispatches this thread's messages for about `milliseconds`.
 void PumpMessages(DWORD milliseconds);
 
@@ -49,6 +53,10 @@ std::wstring BesideThisProgram(const wchar_t *name);
 
 // The window's rectangle in screen coordinates, or an empty one.
 RECT WindowRect(HWND hWnd);
+// The window's client area in screen coordinates, or an empty one.
+RECT ClientOnScreen(HWND hWnd);
+// "(left, top)-(right, bottom)", for failure output.
+std::string DescribeRect(const RECT &rect);
 
 // tmHeight + tmExternalLeading of the stock SYSTEM_FIXED_FONT, measured here.
 LONG SystemFixedFontLineHeight();
