@@ -682,7 +682,8 @@ TEST(ProgramFile, ADamagedImageIsRefused)
         {"no MZ mark", file.size(), 0, 'X'},
         {"no PE mark", file.size(), static_cast<size_t>(dos.e_lfanew), 'X'},
         {"a 64-bit optional header's mark", file.size(),
-         dos.e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader.Magic) + 1, 0x02},
+         dos.e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + offsetof(IMAGE_OPTIONAL_HEADER32, Magic) + 1,
+         0x02},
         {"NT headers placed past the end", file.size(), offsetof(IMAGE_DOS_HEADER, e_lfanew) + 3, 0x7F},
         {"NT headers placed before the start", file.size(), offsetof(IMAGE_DOS_HEADER, e_lfanew) + 3, 0x80},
     };

@@ -28,6 +28,16 @@ bool FindArea(HWND hWnd, POINT from, POINT step, LRESULT area, POINT *found)
     return true;
 }
 
+// The middle of the caption bar, a little right of the icon, or (-1, -1).
+POINT CaptionPoint(HWND hWnd)
+{
+    RECT rect = WindowRect(hWnd);
+    POINT middle = {-1, -1};
+    if (!FindArea(hWnd, {rect.left + 60, rect.top}, {0, 1}, HTCAPTION, &middle))
+        return {-1, -1};
+    return middle;
+}
+
 } // namespace
 
 bool RunningUnderWineWithXdotool()
@@ -85,15 +95,6 @@ void Click(POINT point)
 {
     ASSERT_TRUE(MovePointer(point)) << "the pointer reaches (" << point.x << ", " << point.y << ")";
     Xdotool("click 1");
-}
-
-POINT CaptionPoint(HWND hWnd)
-{
-    RECT rect = WindowRect(hWnd);
-    POINT middle = {-1, -1};
-    if (!FindArea(hWnd, {rect.left + 60, rect.top}, {0, 1}, HTCAPTION, &middle))
-        return {-1, -1};
-    return middle;
 }
 
 POINT CloseBoxPoint(HWND hWnd)

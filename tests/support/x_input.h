@@ -22,8 +22,6 @@ LRESULT HitTest(HWND hWnd, POINT point);
 bool MovePointer(POINT point);
 void Click(POINT point);
 
-// The middle of the caption bar, a little right of the icon, or (-1, -1).
-POINT CaptionPoint(HWND hWnd);
 // The middle of the caption's close box, or (-1, -1).
 POINT CloseBoxPoint(HWND hWnd);
 
