@@ -2,7 +2,7 @@
 // the running program after its start, after 10,000 paints, and while leaking.
 #include "bench_support.h"
 
-#include "pe_imports.h"
+#include "pe_image.h"
 #include "program_launch.h"
 #include "standin_control.h"
 

@@ -15,21 +15,23 @@ namespace {
 
 // ---- The main window under the recorder ------------------------------------
 
-HWND MainWindow;
+// What the destruction handler of the window left behind, read as soon as it returned.
+struct DestructionNote {
+    HWND window;
+    bool handled;
+    bool timerLeft;
+    bool libraryLoaded;
+};
 
-// What the destruction handler left behind, read as soon as it returned.
-bool DestroyHandled;
-bool TimerLeftAfterDestroy;
-bool LibraryLoadedAfterDestroy;
-
-void NoteWhatTheDestructionLeft(const LoggedMessage &logged)
+void NoteWhatTheDestructionLeft(const LoggedMessage &logged, void *context)
 {
-    if (logged.message != WM_DESTROY || logged.hWnd != MainWindow)
+    DestructionNote *note = static_cast<DestructionNote *>(context);
+    if (logged.message != WM_DESTROY || logged.hWnd != note->window)
         return;
-    DestroyHandled = true;
+    note->handled = true;
     // KillTimer fails for a timer that no longer exists.
-    TimerLeftAfterDestroy = KillTimer(logged.hWnd, REFRESH_TIMER_ID) != FALSE;
-    LibraryLoadedAfterDestroy = GetModuleHandleW(SENSOR_LIBRARY_PATH) != NULL;
+    note->timerLeft = KillTimer(logged.hWnd, REFRESH_TIMER_ID) != FALSE;
+    note->libraryLoaded = GetModuleHandleW(SENSOR_LIBRARY_PATH) != NULL;
 }
 
 // As the program's entry does it, once per process: the class outlives the windows.
@@ -45,51 +47,28 @@ bool RegisterClassOnce()
     return atom != 0;
 }
 
-// Creates and shows the main window with `install` at the library's path; the
-// log then holds everything from its creation on, so that WM_CREATE and the
-// first paint inside CreateMainWindow are there too.
-HWND OpenMainWindow(SensorInstall install)
-{
-    InstallSensorLibrary(install);
-    ClearMessageLog();
-    if (!StartMessageLogOnCreation(WindowClassName, LOG_SKIP_BACKGROUND))
-        return NULL;
-    BOOL created = CreateMainWindow(GetModuleHandleW(NULL), SW_SHOWNORMAL);
-    MainWindow = StopMessageLogOnCreation();
-    return created ? MainWindow : NULL;
-}
-
-void CloseMainWindow()
-{
-    if (MainWindow != NULL && IsWindow(MainWindow))
-        DestroyWindow(MainWindow);
-    MainWindow = NULL;
-    // A quit left in the queue would end the next modal loop at once.
-    MSG msg;
-    while (PeekMessageW(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-}
-
 // ---- Acting while a modal box runs its own loop ----------------------------
 
-// Called from a thread timer, which the box's modal loop dispatches; a step
-// returns true once nothing is left to do but wait for the box to close.
-typedef bool (*BoxStep)(HWND box, int call);
+// Called from a timer, which the box's modal loop dispatches, with the context
+// the test gave; a step returns true once nothing is left to do but wait for
+// the box to close.
+typedef bool (*BoxStep)(HWND box, int call, void *context);
 
 // The end code given to a box that stays open too long, so that no test hangs.
 const INT_PTR PROBE_GAVE_UP = 0x7E57;
 const DWORD PROBE_LIMIT_MS = 10000;
+const UINT_PTR PROBE_TIMER_ID = 1;
 
-struct BoxProbeState {
+struct BoxProbe {
     BoxStep step;
-    UINT_PTR timer;
+    void *context;
+    HWND timerWindow;   // message-only: it carries the probe to the timer procedure
     DWORD started;
     int calls;
     bool stepsDone;
     bool gaveUp;
     HWND box;           // the box the steps saw, or null
 };
-BoxProbeState Probe;
 
 BOOL CALLBACK FindDialogWindow(HWND hWnd, LPARAM lParam)
 {
@@ -108,38 +87,48 @@ HWND FindOpenBox()
     return box;
 }
 
-void CALLBACK ProbeTick(HWND, UINT, UINT_PTR, DWORD)
+void CALLBACK ProbeTick(HWND timerWindow, UINT, UINT_PTR, DWORD)
 {
+    BoxProbe *probe = reinterpret_cast<BoxProbe *>(GetWindowLongPtrW(timerWindow, GWLP_USERDATA));
     HWND box = FindOpenBox();
-    if (box == NULL)
+    if (probe == NULL || box == NULL)
         return;
-    if (GetTickCount() - Probe.started > PROBE_LIMIT_MS) {
-        if (!Probe.gaveUp)
+    if (GetTickCount() - probe->started > PROBE_LIMIT_MS) {
+        if (!probe->gaveUp)
             EndDialog(box, PROBE_GAVE_UP);
-        Probe.gaveUp = true;
+        probe->gaveUp = true;
         return;
     }
     // The modal loop shows the box the first time its queue runs empty.
-    if (Probe.stepsDone || !IsWindowVisible(box))
+    if (probe->stepsDone || !IsWindowVisible(box))
         return;
-    Probe.box = box;
-    Probe.stepsDone = Probe.step(box, Probe.calls++);
+    probe->box = box;
+    probe->stepsDone = probe->step(box, probe->calls++, probe->context);
 }
 
-void StartBoxProbe(BoxStep step)
+::testing::AssertionResult StartBoxProbe(BoxProbe *probe, BoxStep step, void *context)
 {
-    Probe = BoxProbeState();
-    Probe.step = step;
-    Probe.started = GetTickCount();
-    Probe.timer = SetTimer(NULL, 0, 20, ProbeTick);
+    *probe = BoxProbe();
+    probe->step = step;
+    probe->context = context;
+    probe->started = GetTickCount();
+    probe->timerWindow = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, NULL, NULL);
+    if (probe->timerWindow == NULL)
+        return ::testing::AssertionFailure() << "no window for the probe's timer: error " << GetLastError();
+    SetWindowLongPtrW(probe->timerWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(probe));
+    if (SetTimer(probe->timerWindow, PROBE_TIMER_ID, 20, ProbeTick) == 0)
+        return ::testing::AssertionFailure() << "no probe timer: error " << GetLastError();
+    return ::testing::AssertionSuccess();
 }
 
-void StopBoxProbe()
+void StopBoxProbe(BoxProbe *probe)
 {
-    KillTimer(NULL, Probe.timer);
+    KillTimer(probe->timerWindow, PROBE_TIMER_ID);
+    DestroyWindow(probe->timerWindow);
+    probe->timerWindow = NULL;
 }
 
-bool PressOk(HWND box, int)
+bool PressOk(HWND box, int, void *)
 {
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
     return true;
@@ -164,15 +153,46 @@ protected:
         ASSERT_TRUE(RegisterClassOnce());
         ResetSensorLink();
         ResetStandIn(STANDIN_MODE_STEADY);
-        SetMessageWatch(NoteWhatTheDestructionLeft);
+        destruction = DestructionNote();
+        SetMessageWatch(NoteWhatTheDestructionLeft, &destruction);
     }
     void TearDown() override
     {
         CloseMainWindow();
-        SetMessageWatch(NULL);
+        SetMessageWatch(NULL, NULL);
         ResetSensorLink();
         InstalledSensorTest::TearDown();
     }
+
+    // Creates and shows the main window with `install` at the library's path;
+    // the log then holds everything from its creation on, so that WM_CREATE and
+    // the first paint inside CreateMainWindow are there too.
+    HWND OpenMainWindow(SensorInstall install)
+    {
+        InstallSensorLibrary(install);
+        ClearMessageLog();
+        if (!StartMessageLogOnCreation(WindowClassName, LOG_SKIP_BACKGROUND))
+            return NULL;
+        BOOL created = CreateMainWindow(GetModuleHandleW(NULL), SW_SHOWNORMAL);
+        mainWindow = StopMessageLogOnCreation();
+        destruction.window = mainWindow;
+        return created ? mainWindow : NULL;
+    }
+
+    void CloseMainWindow()
+    {
+        if (mainWindow != NULL && IsWindow(mainWindow))
+            DestroyWindow(mainWindow);
+        mainWindow = NULL;
+        // A quit left in the queue would end the next modal loop at once.
+        MSG msg;
+        while (PeekMessageW(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+
+    HWND mainWindow = NULL;
+    DestructionNote destruction = {};
+    BoxProbe probe = {};
 };
 
 TEST_F(MainWindowTest, CreationGoesOnWhateverTheLibrary)
@@ -318,22 +338,23 @@ TEST_F(MainWindowTest, TimerMessageInvalidatesTheClientAreaWithoutErasing)
 }
 
 struct AboutBoxSighting {
+    HWND mainWindow;
     HWND owner;
     bool ownerEnabled;
     bool active;
     std::wstring caption;
 };
-AboutBoxSighting Sighting;
 
-bool InspectAndCloseAboutBox(HWND box, int call)
+bool InspectAndCloseAboutBox(HWND box, int call, void *context)
 {
-    Sighting.owner = GetWindow(box, GW_OWNER);
-    Sighting.ownerEnabled = IsWindowEnabled(MainWindow) != FALSE;
-    Sighting.active = GetActiveWindow() == box;
+    AboutBoxSighting *sighting = static_cast<AboutBoxSighting *>(context);
+    sighting->owner = GetWindow(box, GW_OWNER);
+    sighting->ownerEnabled = IsWindowEnabled(sighting->mainWindow) != FALSE;
+    sighting->active = GetActiveWindow() == box;
     wchar_t caption[100] = L"";
     GetWindowTextW(box, caption, 100);
-    Sighting.caption = caption;
-    return PressOk(box, call);
+    sighting->caption = caption;
+    return PressOk(box, call, NULL);
 }
 
 TEST_F(MainWindowTest, AboutCommandRunsTheModalBoxOwnedByTheWindow)
@@ -350,19 +371,20 @@ TEST_F(MainWindowTest, AboutCommandRunsTheModalBoxOwnedByTheWindow)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ClearMessageLog();
-        Sighting = AboutBoxSighting();
-        StartBoxProbe(InspectAndCloseAboutBox);
+        AboutBoxSighting sighting = {};
+        sighting.mainWindow = hWnd;
+        ASSERT_TRUE(StartBoxProbe(&probe, InspectAndCloseAboutBox, &sighting));
         LRESULT result = SendMessageW(hWnd, WM_COMMAND, MAKEWPARAM(IDM_SHOW_VERSION, c.notification), 0);
-        StopBoxProbe();
+        StopBoxProbe(&probe);
 
-        ASSERT_NE(nullptr, Probe.box) << "a box was open while the command ran";
-        EXPECT_FALSE(Probe.gaveUp);
+        ASSERT_NE(nullptr, probe.box) << "a box was open while the command ran";
+        EXPECT_FALSE(probe.gaveUp);
         EXPECT_EQ(0, result);
-        EXPECT_FALSE(IsWindow(Probe.box)) << "the command returns once the box is closed";
-        EXPECT_EQ(hWnd, Sighting.owner);
-        EXPECT_FALSE(Sighting.ownerEnabled) << "the box is modal";
-        EXPECT_TRUE(Sighting.active);
-        EXPECT_EQ(Narrow(caption), Narrow(Sighting.caption));
+        EXPECT_FALSE(IsWindow(probe.box)) << "the command returns once the box is closed";
+        EXPECT_EQ(hWnd, sighting.owner);
+        EXPECT_FALSE(sighting.ownerEnabled) << "the box is modal";
+        EXPECT_TRUE(sighting.active);
+        EXPECT_EQ(Narrow(caption), Narrow(sighting.caption));
         EXPECT_TRUE(IsWindowEnabled(hWnd));
         ASSERT_FALSE(MessageLog().empty());
         EXPECT_EQ(static_cast<UINT>(WM_COMMAND), MessageLog()[0].message) << DescribeMessageLog();
@@ -391,7 +413,7 @@ TEST_F(MainWindowTest, QuitCommandDestroysTheWindowReleasesTheLinkAndPostsQuit)
         ASSERT_TRUE(PumpUntil(5000, LogHoldsRefreshTick)) << "the refresh timer runs" << DescribeMessageLog();
         ASSERT_NE(nullptr, GetModuleHandleW(SENSOR_LIBRARY_PATH));
         ClearMessageLog();
-        DestroyHandled = false;
+        destruction.handled = false;
 
         EXPECT_EQ(0, SendMessageW(hWnd, WM_COMMAND, MAKEWPARAM(IDM_QUIT, c.notification), 0));
 
@@ -402,9 +424,9 @@ TEST_F(MainWindowTest, QuitCommandDestroysTheWindowReleasesTheLinkAndPostsQuit)
         EXPECT_EQ(static_cast<UINT>(WM_COMMAND), log[0].message) << "destroyed inside the command"
                                                                 << DescribeMessageLog();
         EXPECT_EQ(0, log[destroy].result);
-        EXPECT_TRUE(DestroyHandled);
-        EXPECT_FALSE(TimerLeftAfterDestroy) << "the destruction kills the refresh timer";
-        EXPECT_FALSE(LibraryLoadedAfterDestroy) << "the destruction releases the library";
+        EXPECT_TRUE(destruction.handled);
+        EXPECT_FALSE(destruction.timerLeft) << "the destruction kills the refresh timer";
+        EXPECT_FALSE(destruction.libraryLoaded) << "the destruction releases the library";
         EXPECT_EQ(nullptr, SensorLink.hSensorDll);
 
         MSG quit;
@@ -436,16 +458,16 @@ TEST_F(MainWindowTest, OtherCommandsGoToTheDefaultHandling)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ClearMessageLog();
-        StartBoxProbe(PressOk);
+        ASSERT_TRUE(StartBoxProbe(&probe, PressOk, NULL));
         LRESULT result = SendMessageW(hWnd, WM_COMMAND, c.wParam, 0);
-        StopBoxProbe();
+        StopBoxProbe(&probe);
 
         EXPECT_EQ(0, result);
         const ExpectedMessage answeredAlone[] = {
             {WM_COMMAND, MSG_WPARAM | MSG_RESULT, c.wParam, 0, 0},
         };
         EXPECT_TRUE(MessageLogMatches(hWnd, answeredAlone, MATCH_ALL_MESSAGES));
-        EXPECT_EQ(nullptr, Probe.box) << "no box opened";
+        EXPECT_EQ(nullptr, probe.box) << "no box opened";
         ASSERT_TRUE(IsWindow(hWnd));
         RECT after;
         GetWindowRect(hWnd, &after);
@@ -463,28 +485,29 @@ const WORD TILT_Y = 4;
 const LONG SLIDE_BEFORE_ESC = 5 * TILT_Y;
 
 struct TiltWatch {
+    HWND mainWindow;
     LONG startLeft;
     LONG lastLeft;
     HWND otherActive;       // first window other than the box seen active, or null
     HWND otherForeground;   // the same for the foreground
     bool escSent;
 };
-TiltWatch Watch;
 
-bool WatchTheBoxWhileTheWindowSlides(HWND box, int call)
+bool WatchTheBoxWhileTheWindowSlides(HWND box, int call, void *context)
 {
+    TiltWatch *watch = static_cast<TiltWatch *>(context);
     RECT rect;
-    GetWindowRect(MainWindow, &rect);
+    GetWindowRect(watch->mainWindow, &rect);
     if (call == 0)
-        Watch.startLeft = rect.left;
-    Watch.lastLeft = rect.left;
+        watch->startLeft = rect.left;
+    watch->lastLeft = rect.left;
     HWND active = GetActiveWindow();
     HWND foreground = GetForegroundWindow();
-    if (active != box && Watch.otherActive == NULL)
-        Watch.otherActive = active != NULL ? active : GetDesktopWindow();
-    if (foreground != box && Watch.otherForeground == NULL)
-        Watch.otherForeground = foreground != NULL ? foreground : GetDesktopWindow();
-    if (rect.left - Watch.startLeft < SLIDE_BEFORE_ESC)
+    if (active != box && watch->otherActive == NULL)
+        watch->otherActive = active != NULL ? active : GetDesktopWindow();
+    if (foreground != box && watch->otherForeground == NULL)
+        watch->otherForeground = foreground != NULL ? foreground : GetDesktopWindow();
+    if (rect.left - watch->startLeft < SLIDE_BEFORE_ESC)
         return false;
 
     INPUT keys[2] = {};
@@ -493,7 +516,7 @@ bool WatchTheBoxWhileTheWindowSlides(HWND box, int call)
     keys[1] = keys[0];
     keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(2, keys, sizeof(INPUT));
-    Watch.escSent = true;
+    watch->escSent = true;
     return true;
 }
 
@@ -501,30 +524,30 @@ TEST_F(MainWindowTest, AboutBoxKeepsTheKeyboardWhileTheTiltMovesTheWindow)
 {
     HWND hWnd = OpenMainWindow(SENSOR_STANDIN);
     ASSERT_NE(nullptr, hWnd);
-    StandInControl *control = OpenStandInControl();
-    ASSERT_NE(nullptr, control);
-    ASSERT_EQ(-static_cast<LONG>(control->Steady.LatestZeroG_Y), SensorLink.CalibrationOffsetY);
+    SensorRecord steady;
+    ASSERT_TRUE(GetStandInSteadySample(&steady));
+    ASSERT_EQ(-static_cast<LONG>(steady.LatestZeroG_Y), SensorLink.CalibrationOffsetY);
     // Room to slide right.
     SetWindowPos(hWnd, NULL, 20, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     // The box takes the activation and the foreground over from the main window.
     ASSERT_EQ(hWnd, GetActiveWindow());
     ASSERT_EQ(hWnd, GetForegroundWindow());
 
-    LockStandIn();
-    control->Steady.LatestAccelDataY = static_cast<WORD>(control->Steady.LatestZeroG_Y + TILT_Y);
-    UnlockStandIn();
-    Watch = TiltWatch();
-    StartBoxProbe(WatchTheBoxWhileTheWindowSlides);
+    steady.LatestAccelDataY = static_cast<WORD>(steady.LatestZeroG_Y + TILT_Y);
+    SetStandInSteadySample(&steady);
+    TiltWatch watch = {};
+    watch.mainWindow = hWnd;
+    ASSERT_TRUE(StartBoxProbe(&probe, WatchTheBoxWhileTheWindowSlides, &watch));
     INT_PTR result =
         DialogBoxParamW(GetModuleHandleW(NULL), MAKEINTRESOURCEW(IDD_VERSION_BOX), hWnd, VersionBoxProc, 0);
-    StopBoxProbe();
+    StopBoxProbe(&probe);
     ResetStandIn(STANDIN_MODE_STEADY);
 
-    ASSERT_NE(nullptr, Probe.box);
-    EXPECT_GE(Watch.lastLeft - Watch.startLeft, SLIDE_BEFORE_ESC) << "the main window slid behind the box";
-    EXPECT_EQ(nullptr, Watch.otherActive) << "the box stays the active window";
-    EXPECT_EQ(nullptr, Watch.otherForeground) << "the box stays the foreground window";
-    EXPECT_TRUE(Watch.escSent);
+    ASSERT_NE(nullptr, probe.box);
+    EXPECT_GE(watch.lastLeft - watch.startLeft, SLIDE_BEFORE_ESC) << "the main window slid behind the box";
+    EXPECT_EQ(nullptr, watch.otherActive) << "the box stays the active window";
+    EXPECT_EQ(nullptr, watch.otherForeground) << "the box stays the foreground window";
+    EXPECT_TRUE(watch.escSent);
     EXPECT_EQ(IDCANCEL, result) << "Esc closes the box";
 }
 
@@ -549,43 +572,52 @@ protected:
     }
     void TearDown() override { DestroyWindow(owner); }
 
-    INT_PTR RunBox(BoxStep step)
+    // The box's end code, or 0 when the probe could not be started.
+    INT_PTR RunBox(BoxStep step, void *context)
     {
-        StartBoxProbe(step);
+        ::testing::AssertionResult started = StartBoxProbe(&probe, step, context);
+        EXPECT_TRUE(started);
+        if (!started) {
+            StopBoxProbe(&probe);
+            return 0;
+        }
         INT_PTR result = DialogBoxParamW(GetModuleHandleW(NULL), MAKEINTRESOURCEW(IDD_VERSION_BOX), owner,
                                          RecordingBoxProc, 0);
-        StopBoxProbe();
+        StopBoxProbe(&probe);
         return result;
     }
 
     HWND owner = NULL;
+    BoxProbe probe = {};
 };
 
 // The control that has the focus once the box is up, while the box still exists.
-bool FocusInBox;
-int FocusId;
+struct FocusSighting {
+    bool inBox;
+    int id;
+};
 
-bool NoteFocusAndPressOk(HWND box, int call)
+bool NoteFocusAndPressOk(HWND box, int call, void *context)
 {
+    FocusSighting *focusSighting = static_cast<FocusSighting *>(context);
     HWND focus = GetFocus();
-    FocusInBox = focus != NULL && IsChild(box, focus);
-    FocusId = GetDlgCtrlID(focus);
-    return PressOk(box, call);
+    focusSighting->inBox = focus != NULL && IsChild(box, focus);
+    focusSighting->id = GetDlgCtrlID(focus);
+    return PressOk(box, call, NULL);
 }
 
 TEST_F(VersionBoxTest, InitialisationLeavesTheFocusToTheOkButton)
 {
-    FocusInBox = false;
-    FocusId = 0;
-    EXPECT_EQ(IDOK, RunBox(NoteFocusAndPressOk));
-    ASSERT_NE(nullptr, Probe.box);
+    FocusSighting focus = {false, 0};
+    EXPECT_EQ(IDOK, RunBox(NoteFocusAndPressOk, &focus));
+    ASSERT_NE(nullptr, probe.box);
     const ExpectedMessage initAndOk[] = {
         {WM_INITDIALOG, MSG_RESULT, 0, 0, TRUE},
         {WM_COMMAND, MSG_WPARAM | MSG_RESULT, MAKEWPARAM(IDOK, BN_CLICKED), 0, TRUE},
     };
     EXPECT_TRUE(MessageLogMatches(NULL, initAndOk, MATCH_ALL_MESSAGES));
-    EXPECT_TRUE(FocusInBox);
-    EXPECT_EQ(IDOK, FocusId);
+    EXPECT_TRUE(focus.inBox);
+    EXPECT_EQ(IDOK, focus.id);
 }
 
 enum BoxInput { SEND_COMMAND, KEY_TO_OK_BUTTON, CLICK_OK, CLOSE_BOX };
@@ -609,17 +641,16 @@ const BoxEndCase boxEndCases[] = {
     {"a click on OK", CLICK_OK, 0, IDOK},
     {"the close box", CLOSE_BOX, 0, IDCANCEL},
 };
-const BoxEndCase *CurrentEndCase;
-
-bool EndAsTheCaseSays(HWND box, int)
+bool EndAsTheCaseSays(HWND box, int, void *context)
 {
+    const BoxEndCase *endCase = static_cast<const BoxEndCase *>(context);
     HWND ok = GetDlgItem(box, IDOK);
-    switch (CurrentEndCase->input) {
+    switch (endCase->input) {
     case SEND_COMMAND:
-        SendMessageW(box, WM_COMMAND, CurrentEndCase->wParam, 0);
+        SendMessageW(box, WM_COMMAND, endCase->wParam, 0);
         break;
     case KEY_TO_OK_BUTTON:
-        PostMessageW(ok, WM_KEYDOWN, CurrentEndCase->wParam, 1);
+        PostMessageW(ok, WM_KEYDOWN, endCase->wParam, 1);
         break;
     case CLICK_OK:
         SendMessageW(ok, BM_CLICK, 0, 0);
@@ -636,10 +667,10 @@ TEST_F(VersionBoxTest, OkAndCancelEndTheBoxWithTheirIdentifier)
     for (const BoxEndCase &c : boxEndCases) {
         SCOPED_TRACE(c.name);
         ClearMessageLog();
-        CurrentEndCase = &c;
-        EXPECT_EQ(c.result, RunBox(EndAsTheCaseSays));
-        ASSERT_NE(nullptr, Probe.box);
-        EXPECT_FALSE(IsWindow(Probe.box));
+        BoxEndCase endCase = c;
+        EXPECT_EQ(c.result, RunBox(EndAsTheCaseSays, &endCase));
+        ASSERT_NE(nullptr, probe.box);
+        EXPECT_FALSE(IsWindow(probe.box));
         // Keys, clicks and the close box reach the procedure as the dialog
         // manager words the command; only sent commands are known exactly.
         const ExpectedMessage initAndEnd[] = {
@@ -653,16 +684,20 @@ TEST_F(VersionBoxTest, OkAndCancelEndTheBoxWithTheirIdentifier)
     }
 }
 
-WPARAM CurrentOtherCommand;
-bool StayedOpen;
+// A command the box must not end on, and whether it stayed open after it.
+struct OtherCommand {
+    WPARAM wParam;
+    bool stayedOpen;
+};
 
-bool SendOtherCommandThenOk(HWND box, int call)
+bool SendOtherCommandThenOk(HWND box, int call, void *context)
 {
+    OtherCommand *command = static_cast<OtherCommand *>(context);
     if (call == 0) {
-        SendMessageW(box, WM_COMMAND, CurrentOtherCommand, 0);
+        SendMessageW(box, WM_COMMAND, command->wParam, 0);
         return false;
     }
-    StayedOpen = IsWindowVisible(box) != FALSE;
+    command->stayedOpen = IsWindowVisible(box) != FALSE;
     SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return true;
 }
@@ -681,10 +716,9 @@ TEST_F(VersionBoxTest, OtherIdentifiersLeaveTheBoxOpen)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ClearMessageLog();
-        CurrentOtherCommand = c.wParam;
-        StayedOpen = false;
-        EXPECT_EQ(IDOK, RunBox(SendOtherCommandThenOk));
-        EXPECT_TRUE(StayedOpen);
+        OtherCommand command = {c.wParam, false};
+        EXPECT_EQ(IDOK, RunBox(SendOtherCommandThenOk, &command));
+        EXPECT_TRUE(command.stayedOpen);
         const ExpectedMessage answers[] = {
             {WM_INITDIALOG, MSG_RESULT, 0, 0, TRUE},
             {WM_COMMAND, MSG_WPARAM | MSG_RESULT, c.wParam, 0, FALSE},

@@ -3,37 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "readout/readout.h"
 #include "support/canvas.h"
+#include "support/readout_oracle.h"
 #include "support/test_support.h"
 
 namespace {
-
-// The ten lines of one sample, top to bottom.
-struct Lines {
-    const wchar_t *text[READOUT_LINE_COUNT];
-};
-
-// The stand-in's steady sample (zero-g 512, 512) with its own calibration.
-const Lines steadyLines = {{
-    L"PresentState         [0] 0:stable non-zero:unstable",
-    L"LatestRawAccelDataX  [513]",
-    L"LatestRawAccelDataY  [511]",
-    L"LatestAccelDataX     [512] (average in 40ms)",
-    L"LatestAccelDataY     [512] (average in 40ms)",
-    L"Temperature(\u6E29\u5EA6)    [36]",
-    L"LatestZeroG_X        [512]",
-    L"LatestZeroG_Y        [512]",
-    L"x    [0]         ",
-    L"y    [0]         ",
-}};
-
-Lines With(Lines lines, int line, const wchar_t *text)
-{
-    lines.text[line - 1] = text;
-    return lines;
-}
 
 // The fields of one sample as the library hands them over.
 struct Sample {
@@ -77,61 +54,16 @@ struct FormatCase {
     const char *name;
     Sample sample;
     LONG x, y;
-    Lines expected;
 };
 
 const FormatCase formatCases[] = {
-    {"one digit each: the format strings' own lengths less one", {0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, {{
-        L"PresentState         [0] 0:stable non-zero:unstable",
-        L"LatestRawAccelDataX  [0]",
-        L"LatestRawAccelDataY  [0]",
-        L"LatestAccelDataX     [0] (average in 40ms)",
-        L"LatestAccelDataY     [0] (average in 40ms)",
-        L"Temperature(\u6E29\u5EA6)    [0]",
-        L"LatestZeroG_X        [0]",
-        L"LatestZeroG_Y        [0]",
-        L"x    [0]         ",
-        L"y    [0]         ",
-    }}},
-    {"the stand-in's steady sample", steadySample, 0, 0, steadyLines},
+    {"one digit each: the format strings' own lengths less one", {0, 0, 0, 0, 0, 0, 0, 0}, 0, 0},
+    {"the stand-in's steady sample", steadySample, 0, 0},
     {"all bits set: state -1, 16-bit fields 65535, temperature 0x7F", {0xFFFFFFFF, 65535, 65535, 65535, 65535, 0x7F,
-     65535, 65535}, 65535, -65535, {{
-        L"PresentState         [-1] 0:stable non-zero:unstable",
-        L"LatestRawAccelDataX  [65535]",
-        L"LatestRawAccelDataY  [65535]",
-        L"LatestAccelDataX     [65535] (average in 40ms)",
-        L"LatestAccelDataY     [65535] (average in 40ms)",
-        L"Temperature(\u6E29\u5EA6)    [127]",
-        L"LatestZeroG_X        [65535]",
-        L"LatestZeroG_Y        [65535]",
-        L"x    [65535]         ",
-        L"y    [-65535]         ",
-    }}},
-    {"temperature 0xE7, x = -12: a 19-unit line 9", {1, 1000, 999, 500, 3, 0xE7, 512, 2}, -12, 3, {{
-        L"PresentState         [1] 0:stable non-zero:unstable",
-        L"LatestRawAccelDataX  [1000]",
-        L"LatestRawAccelDataY  [999]",
-        L"LatestAccelDataX     [500] (average in 40ms)",
-        L"LatestAccelDataY     [3] (average in 40ms)",
-        L"Temperature(\u6E29\u5EA6)    [-25]",
-        L"LatestZeroG_X        [512]",
-        L"LatestZeroG_Y        [2]",
-        L"x    [-12]         ",
-        L"y    [3]         ",
-    }}},
+     65535, 65535}, 65535, -65535},
+    {"temperature 0xE7, x = -12: a 19-unit line 9", {1, 1000, 999, 500, 3, 0xE7, 512, 2}, -12, 3},
     {"temperature 0x80, the longest state: a 61-unit line 1", {0x80000000, 32768, 32767, 1, 65534, 0x80, 40000,
-     1}, -65535, 65535, {{
-        L"PresentState         [-2147483648] 0:stable non-zero:unstable",
-        L"LatestRawAccelDataX  [32768]",
-        L"LatestRawAccelDataY  [32767]",
-        L"LatestAccelDataX     [1] (average in 40ms)",
-        L"LatestAccelDataY     [65534] (average in 40ms)",
-        L"Temperature(\u6E29\u5EA6)    [-128]",
-        L"LatestZeroG_X        [40000]",
-        L"LatestZeroG_Y        [1]",
-        L"x    [-65535]         ",
-        L"y    [65535]         ",
-    }}},
+     1}, -65535, 65535},
 };
 
 TEST(FormatReadoutLine, GivesEachLineExactly)
@@ -139,10 +71,12 @@ TEST(FormatReadoutLine, GivesEachLineExactly)
     for (const FormatCase &c : formatCases) {
         SCOPED_TRACE(c.name);
         SensorRecord record = Record(c.sample);
+        const std::vector<std::wstring> lines = ReadoutLines(record, c.x, c.y);
+        ASSERT_EQ(static_cast<size_t>(READOUT_LINE_COUNT), lines.size());
         for (int line = 1; line <= READOUT_LINE_COUNT; line++) {
             SCOPED_TRACE(::testing::Message() << "line " << line);
-            std::wstring expected = c.expected.text[line - 1];
-            // The table itself against the format lengths: "%d" stands for the bracketed number.
+            const std::wstring &expected = lines[line - 1];
+            // The oracle against the format lengths: "%d" stands for the bracketed number.
             size_t open = expected.find(L'['), close = expected.find(L']');
             ASSERT_EQ(static_cast<size_t>(formatLengths[line - 1]), expected.size() - (close - open - 1) + 2);
 
@@ -165,10 +99,12 @@ const COLORREF GREY = RGB(0x80, 0x80, 0x80);
 const COLORREF WHITE = RGB(0xFF, 0xFF, 0xFF);
 
 // What the lines must look like: each drawn with TextOutW at its place, in order.
-void DrawReference(Canvas &canvas, const Lines &lines, LONG lineHeight)
+void DrawReference(Canvas &canvas, const std::vector<std::wstring> &lines, LONG lineHeight)
 {
-    for (int k = 1; k <= READOUT_LINE_COUNT; k++)
-        TextOutW(canvas.dc, 15, 20 + k * lineHeight, lines.text[k - 1], lstrlenW(lines.text[k - 1]));
+    for (int k = 1; k <= static_cast<int>(lines.size()); k++) {
+        POINT place = ReadoutLinePlace(k, lineHeight);
+        TextOutW(canvas.dc, place.x, place.y, lines[k - 1].c_str(), static_cast<int>(lines[k - 1].size()));
+    }
 }
 
 bool SamePlace(const RECT &a, const RECT &b)
@@ -219,49 +155,17 @@ struct DrawCase {
     Sample sample;
     LONG offsetX, offsetY;
     LONG lineHeight;            // 0: as MeasureLineHeight found it
-    Lines expected;
+    LONG x, y;                  // the calibrated values the lines show
 };
 
 const DrawCase drawCases[] = {
-    {"steady sample, measured line height", steadySample, -512, -512, 0, steadyLines},
+    {"steady sample, measured line height", steadySample, -512, -512, 0, 0, 0},
     {"x = 500 - 512, y = 511 - 510; line height 15", {0xFFFFFFFF, 65535, 0, 500, 511, 0xE7, 65535, 0}, -512, -510,
-     15, {{
-        L"PresentState         [-1] 0:stable non-zero:unstable",
-        L"LatestRawAccelDataX  [65535]",
-        L"LatestRawAccelDataY  [0]",
-        L"LatestAccelDataX     [500] (average in 40ms)",
-        L"LatestAccelDataY     [511] (average in 40ms)",
-        L"Temperature(\u6E29\u5EA6)    [-25]",
-        L"LatestZeroG_X        [65535]",
-        L"LatestZeroG_Y        [0]",
-        L"x    [-12]         ",
-        L"y    [1]         ",
-    }}},
+     15, -12, 1},
     {"no calibration: x and y are the averages, widened unsigned; line height 16",
-     {1, 7, 8, 65535, 2, 0x80, 9, 10}, 0, 0, 16, {{
-        L"PresentState         [1] 0:stable non-zero:unstable",
-        L"LatestRawAccelDataX  [7]",
-        L"LatestRawAccelDataY  [8]",
-        L"LatestAccelDataX     [65535] (average in 40ms)",
-        L"LatestAccelDataY     [2] (average in 40ms)",
-        L"Temperature(\u6E29\u5EA6)    [-128]",
-        L"LatestZeroG_X        [9]",
-        L"LatestZeroG_Y        [10]",
-        L"x    [65535]         ",
-        L"y    [2]         ",
-    }}},
-    {"offsets of the largest zero-g references", {0x80000000, 0, 0, 0, 65535, 0x7F, 0, 65535}, -65535, -65535, 0, {{
-        L"PresentState         [-2147483648] 0:stable non-zero:unstable",
-        L"LatestRawAccelDataX  [0]",
-        L"LatestRawAccelDataY  [0]",
-        L"LatestAccelDataX     [0] (average in 40ms)",
-        L"LatestAccelDataY     [65535] (average in 40ms)",
-        L"Temperature(\u6E29\u5EA6)    [127]",
-        L"LatestZeroG_X        [0]",
-        L"LatestZeroG_Y        [65535]",
-        L"x    [-65535]         ",
-        L"y    [0]         ",
-    }}},
+     {1, 7, 8, 65535, 2, 0x80, 9, 10}, 0, 0, 16, 65535, 2},
+    {"offsets of the largest zero-g references", {0x80000000, 0, 0, 0, 65535, 0x7F, 0, 65535}, -65535, -65535, 0,
+     -65535, 0},
 };
 
 // On grey, so that the opaque white behind each text shows as well.
@@ -279,7 +183,7 @@ TEST_F(ReadoutTest, DrawsTheTenLinesWithTheDeviceContextsDefaults)
 
         DrawSensorReadout(hWnd, drawn.dc);
 
-        DrawReference(reference, c.expected, LineHeight);
+        DrawReference(reference, ReadoutLines(Record(c.sample), c.x, c.y), LineHeight);
         EXPECT_TRUE(SamePixels(drawn, reference));
         EXPECT_EQ(1, StandInCalls());
         EXPECT_TRUE(SamePlace(before, WindowRect(hWnd))) << "y within the dead zone; x moves nothing";
@@ -288,22 +192,20 @@ TEST_F(ReadoutTest, DrawsTheTenLinesWithTheDeviceContextsDefaults)
     LineHeight = measured;
 }
 
+// The calibrated x is 0 throughout: the averaged X 512 with the offset -512.
 struct OverdrawCase {
     const char *name;
     Sample first, second;
     LONG offsetY;
-    Lines firstLines, secondLines;
+    LONG firstY, secondY;       // the calibrated y that each shows
     int traceLine;              // the line that keeps a trace of the first text, or 0
 };
 
 const OverdrawCase overdrawCases[] = {
     {"line 2 from 1000 to 999: the old closing bracket stays",
-     {0, 1000, 511, 512, 512, 36, 512, 512}, {0, 999, 511, 512, 512, 36, 512, 512}, -512,
-     With(steadyLines, 2, L"LatestRawAccelDataX  [1000]"), With(steadyLines, 2, L"LatestRawAccelDataX  [999]"), 2},
+     {0, 1000, 511, 512, 512, 36, 512, 512}, {0, 999, 511, 512, 512, 36, 512, 512}, -512, 0, 0, 2},
     {"line 10 from -1000 to 999: the trailing blanks cover the rest",
-     WithAccelY(steadySample, 1000), WithAccelY(steadySample, 2999), -2000,
-     With(With(steadyLines, 5, L"LatestAccelDataY     [1000] (average in 40ms)"), 10, L"y    [-1000]         "),
-     With(With(steadyLines, 5, L"LatestAccelDataY     [2999] (average in 40ms)"), 10, L"y    [999]         "), 0},
+     WithAccelY(steadySample, 1000), WithAccelY(steadySample, 2999), -2000, -1000, 999, 0},
 };
 
 // On white, the main window's background: a refresh paint does not erase it.
@@ -321,9 +223,11 @@ TEST_F(ReadoutTest, ARefreshDrawsOverThePreviousLinesWithoutErasing)
         DrawSensorReadout(hWnd, drawn.dc);
         DrawSensorReadout(hWnd, drawn.dc);
 
-        DrawReference(bothInOrder, c.firstLines, LineHeight);
-        DrawReference(bothInOrder, c.secondLines, LineHeight);
-        DrawReference(secondOnly, c.secondLines, LineHeight);
+        const std::vector<std::wstring> firstLines = ReadoutLines(Record(c.first), 0, c.firstY);
+        const std::vector<std::wstring> secondLines = ReadoutLines(Record(c.second), 0, c.secondY);
+        DrawReference(bothInOrder, firstLines, LineHeight);
+        DrawReference(bothInOrder, secondLines, LineHeight);
+        DrawReference(secondOnly, secondLines, LineHeight);
         EXPECT_TRUE(SamePixels(drawn, bothInOrder));
         if (c.traceLine == 0) {
             EXPECT_TRUE(SamePixels(drawn, secondOnly)) << "no trace of the first text";
@@ -331,10 +235,10 @@ TEST_F(ReadoutTest, ARefreshDrawsOverThePreviousLinesWithoutErasing)
             // The trace lies on that line only, beyond the end of the new text.
             RECT trace = Difference(drawn, secondOnly);
             SIZE extent = {};
-            const wchar_t *text = c.secondLines.text[c.traceLine - 1];
-            GetTextExtentPoint32W(secondOnly.dc, text, lstrlenW(text), &extent);
-            RECT beyond = {15 + extent.cx, 20 + c.traceLine * LineHeight, CANVAS_WIDTH,
-                           20 + (c.traceLine + 1) * LineHeight};
+            const std::wstring &text = secondLines[c.traceLine - 1];
+            GetTextExtentPoint32W(secondOnly.dc, text.c_str(), static_cast<int>(text.size()), &extent);
+            POINT place = ReadoutLinePlace(c.traceLine, LineHeight);
+            RECT beyond = {place.x + extent.cx, place.y, CANVAS_WIDTH, place.y + LineHeight};
             RECT outside;
             EXPECT_FALSE(IsRectEmpty(&trace)) << "the end of the first text is still visible";
             EXPECT_FALSE(SubtractRect(&outside, &trace, &beyond) && !IsRectEmpty(&outside))
@@ -519,15 +423,12 @@ TEST_F(ReadoutWindow, ShowsTheTenLinesAndFollowsATiltOnEveryPaint)
     InstallSensorLibrary(SENSOR_STANDIN);
     ResetStandIn(STANDIN_MODE_STEADY);
     // Calibrated on the steady zero-g references 512, 512; then tilted: y = +5.
-    StandInControl *control = OpenStandInControl();
-    ASSERT_NE(nullptr, control);
+    ASSERT_NE(nullptr, OpenStandInControl());
     SensorRecord tilted = Record(steadySample);
     tilted.LatestAccelDataY = 517;
     SensorRecord calibration = Record(steadySample);
     ASSERT_TRUE(QueueStandInSample(1, &calibration));
-    LockStandIn();
-    control->Steady = tilted;
-    UnlockStandIn();
+    SetStandInSteadySample(&tilted);
 
     ASSERT_TRUE(RegisterTestWindowClass(L"TambriloTestReadoutWindow", ReadoutWindowProc, 0,
                                         static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))));
@@ -553,10 +454,7 @@ TEST_F(ReadoutWindow, ShowsTheTenLinesAndFollowsATiltOnEveryPaint)
     Canvas shown(client.right, client.bottom, GREY), reference(client.right, client.bottom, WHITE);
     ASSERT_TRUE(shown.Ready() && reference.Ready());
     shown.CopyClientArea(hWnd);
-    DrawReference(reference,
-                  With(With(steadyLines, 5, L"LatestAccelDataY     [517] (average in 40ms)"), 10,
-                       L"y    [5]         "),
-                  SystemFixedFontLineHeight());
+    DrawReference(reference, ReadoutLines(tilted, 0, 5), SystemFixedFontLineHeight());
     EXPECT_TRUE(SamePixels(shown, reference));
 
     DestroyWindow(hWnd);

@@ -1,5 +1,5 @@
 // The readout's text under many samples: boundary and random records through every
-// line, against an oracle that reads the record's bytes and formats with swprintf.
+// line, against the oracle that reads the record's bytes and spells the lines itself.
 #include <gtest/gtest.h>
 
 #include <limits.h>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "readout/readout.h"
+#include "support/readout_oracle.h"
 #include "support/test_support.h"
 
 namespace {
@@ -20,25 +21,6 @@ const int LONGEST_LINE = 61;
 const int GUARD_UNITS = 16;
 const wchar_t UNWRITTEN = 0xFDFD;
 
-// The window's text around each line's bracketed number, top to bottom.
-struct LineText {
-    const wchar_t *label;
-    const wchar_t *tail;
-};
-
-const LineText lineTexts[READOUT_LINE_COUNT] = {
-    {L"PresentState         ", L" 0:stable non-zero:unstable"},
-    {L"LatestRawAccelDataX  ", L""},
-    {L"LatestRawAccelDataY  ", L""},
-    {L"LatestAccelDataX     ", L" (average in 40ms)"},
-    {L"LatestAccelDataY     ", L" (average in 40ms)"},
-    {L"Temperature(\u6E29\u5EA6)    ", L""},
-    {L"LatestZeroG_X        ", L""},
-    {L"LatestZeroG_Y        ", L""},
-    {L"x    ", L"         "},
-    {L"y    ", L"         "},
-};
-
 // Every line the formatter may be asked for: the ten, and some that do not exist.
 const int askedLines[] = {INT_MIN, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, INT_MAX};
 
@@ -48,38 +30,16 @@ struct RawSample {
     LONG offsetX, offsetY;
 };
 
-// Little-endian reads at the library's offsets, widened by hand.
-long long Unsigned16At(const BYTE *bytes, int offset)
-{
-    return bytes[offset] | (bytes[offset + 1] << 8);
-}
-
-long long Signed8At(const BYTE *bytes, int offset)
-{
-    return bytes[offset] >= 0x80 ? bytes[offset] - 0x100 : bytes[offset];
-}
-
-long long Signed32At(const BYTE *bytes, int offset)
-{
-    long long u = 0;
-    for (int k = 3; k >= 0; k--)
-        u = (u << 8) | bytes[offset + k];
-    return u >= 0x80000000LL ? u - 0x100000000LL : u;
-}
-
-// The number on each line, from the bytes alone.
+// The number on each line, from the bytes alone: the calibrated x and y are
+// the averages as the oracle reads them plus the offsets.
 void OracleNumbers(const RawSample &s, long long numbers[READOUT_LINE_COUNT])
 {
-    numbers[0] = Signed32At(s.bytes, 0);
-    numbers[1] = Unsigned16At(s.bytes, 4);
-    numbers[2] = Unsigned16At(s.bytes, 6);
-    numbers[3] = Unsigned16At(s.bytes, 8);
-    numbers[4] = Unsigned16At(s.bytes, 10);
-    numbers[5] = Signed8At(s.bytes, 12);
-    numbers[6] = Unsigned16At(s.bytes, 14);
-    numbers[7] = Unsigned16At(s.bytes, 16);
-    numbers[8] = Unsigned16At(s.bytes, 8) + s.offsetX;
-    numbers[9] = Unsigned16At(s.bytes, 10) + s.offsetY;
+    SensorRecord record;
+    memcpy(&record, s.bytes, sizeof(record));
+    for (int line = 1; line <= READOUT_LINE_COUNT - 2; line++)
+        numbers[line - 1] = ReadoutField(record, line);
+    numbers[8] = numbers[3] + s.offsetX;
+    numbers[9] = numbers[4] + s.offsetY;
 }
 
 std::string Describe(const RawSample &s)
@@ -109,17 +69,16 @@ bool FormatsLikeTheOracle(const RawSample &s, std::string *failure)
     LONG y = static_cast<LONG>(record.LatestAccelDataY) + s.offsetY;
 
     for (int line : askedLines) {
-        wchar_t expected[128] = L"";
+        std::wstring expected;
         if (line >= 1 && line <= READOUT_LINE_COUNT) {
             long long number = numbers[line - 1];
             if (number < INT_MIN || number > INT_MAX) {
                 *failure = "the oracle's number " + std::to_string(number) + " does not fit in an int";
                 return false;
             }
-            const LineText &t = lineTexts[line - 1];
-            swprintf(expected, 128, L"%ls[%d]%ls", t.label, static_cast<int>(number), t.tail);
+            expected = ReadoutLineWith(line, number);
         }
-        int expectedLength = static_cast<int>(wcslen(expected));
+        int expectedLength = static_cast<int>(expected.size());
 
         int length = FormatReadoutLine(written, line, &record, x, y);
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -11,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pe_imports.h"
+#include "pe_image.h"
 #include "res/resource_ids.h"
 #include "support/test_support.h"
 
@@ -37,10 +39,7 @@ static_assert(JAPANESE == 0x0411 && ENGLISH_US == 0x0409, "language identifiers"
 // The program sits beside the test executable.
 std::wstring ProgramPath()
 {
-    wchar_t szSelf[MAX_PATH];
-    DWORD length = GetModuleFileNameW(NULL, szSelf, MAX_PATH);
-    std::wstring path(szSelf, length);
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"TAMBRILO.exe";
+    return BesideThisProgram(L"TAMBRILO.exe");
 }
 
 // Mapped for its resources only: none of its code runs.
@@ -205,21 +204,42 @@ struct InventoryEntry {
     WORD language;
 };
 
-// Strings 103 and 109 share the string block 7 (identifiers 96 to 111).
+// Besides the icon groups and their images (below). Strings 103 and 109 share
+// the string block 7 (identifiers 96 to 111).
 const InventoryEntry inventory[] = {
     {TYPE_STRING, 7, JAPANESE},
     {TYPE_MENU, IDR_MAIN_MENU, JAPANESE},
     {TYPE_ACCELERATOR, IDR_MAIN_MENU, JAPANESE},
     {TYPE_DIALOG, IDD_VERSION_BOX, JAPANESE},
-    {TYPE_GROUP_ICON, IDI_MAIN_LARGE, JAPANESE},
-    {TYPE_GROUP_ICON, IDI_MAIN_SMALL, JAPANESE},
-    {TYPE_ICON, 1, JAPANESE}, {TYPE_ICON, 2, JAPANESE}, {TYPE_ICON, 3, JAPANESE},
-    {TYPE_ICON, 4, JAPANESE}, {TYPE_ICON, 5, JAPANESE}, {TYPE_ICON, 6, JAPANESE},
-    {TYPE_ICON, 7, JAPANESE}, {TYPE_ICON, 8, JAPANESE}, {TYPE_ICON, 9, JAPANESE},
-    {TYPE_ICON, 10, JAPANESE}, {TYPE_ICON, 11, JAPANESE}, {TYPE_ICON, 12, JAPANESE},
-    {TYPE_ICON, 13, JAPANESE}, {TYPE_ICON, 14, JAPANESE}, {TYPE_ICON, 15, JAPANESE},
-    {TYPE_ICON, 16, JAPANESE},
     {TYPE_MANIFEST, 1, ENGLISH_US},
+};
+
+// ---- Icons ------------------------------------------------------------------
+
+struct IconImage {
+    BYTE size;          // width and height in pixels
+    BYTE colours;       // the directory's colour count
+    WORD bitsPerPixel;
+    DWORD bytes;        // stored size
+};
+
+const IconImage iconImages[] = {
+    {32, 16, 4, 744}, {16, 16, 4, 296},
+    {48, 0, 8, 3752}, {32, 0, 8, 2216}, {16, 0, 8, 1384},
+    {48, 0, 32, 9640}, {32, 0, 32, 4264}, {16, 0, 32, 1128},
+};
+const WORD IMAGES_PER_GROUP = sizeof(iconImages) / sizeof(iconImages[0]);
+
+// Each group lists the same eight images, stored once for each group under
+// consecutive identifiers.
+struct IconGroup {
+    WORD id;
+    WORD firstImage;
+};
+
+const IconGroup iconGroups[] = {
+    {IDI_MAIN_LARGE, 1},
+    {IDI_MAIN_SMALL, 9},
 };
 
 TEST(ProgramResources, InventoryIsExactlyTheProgramsOwn)
@@ -232,6 +252,11 @@ TEST(ProgramResources, InventoryIsExactlyTheProgramsOwn)
     std::vector<std::string> expected;
     for (const InventoryEntry &e : inventory)
         expected.push_back(Describe(MAKEINTRESOURCEW(e.type), MAKEINTRESOURCEW(e.id), e.language));
+    for (const IconGroup &g : iconGroups) {
+        expected.push_back(Describe(MAKEINTRESOURCEW(TYPE_GROUP_ICON), MAKEINTRESOURCEW(g.id), JAPANESE));
+        for (WORD i = 0; i < IMAGES_PER_GROUP; ++i)
+            expected.push_back(Describe(MAKEINTRESOURCEW(TYPE_ICON), MAKEINTRESOURCEW(g.firstImage + i), JAPANESE));
+    }
     std::sort(found.begin(), found.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, found);
@@ -451,31 +476,7 @@ TEST(ProgramResources, AboutBoxIsTheExtendedTemplateWithFourControls)
     EXPECT_EQ(bytes.size(), r.at) << "nothing follows the last control";
 }
 
-// ---- Icons ------------------------------------------------------------------
-
-struct IconImage {
-    BYTE size;          // width and height in pixels
-    BYTE colours;       // the directory's colour count
-    WORD bitsPerPixel;
-    DWORD bytes;        // stored size
-};
-
-const IconImage iconImages[] = {
-    {32, 16, 4, 744}, {16, 16, 4, 296},
-    {48, 0, 8, 3752}, {32, 0, 8, 2216}, {16, 0, 8, 1384},
-    {48, 0, 32, 9640}, {32, 0, 32, 4264}, {16, 0, 32, 1128},
-};
-const WORD IMAGES_PER_GROUP = 8;
-
-struct IconGroup {
-    WORD id;
-    WORD firstImage;
-};
-
-const IconGroup iconGroups[] = {
-    {IDI_MAIN_LARGE, 1},
-    {IDI_MAIN_SMALL, 9},
-};
+// ---- Icon groups and images -------------------------------------------------
 
 size_t RowBytes(size_t width, size_t bitsPerPixel)
 {
@@ -622,35 +623,9 @@ Bytes ProgramFile()
     return bytes;
 }
 
-template <typename T>
-bool Copy(const Bytes &bytes, size_t offset, T &out)
+bool ReadHeaders(const Bytes &file, IMAGE_NT_HEADERS32 *headers)
 {
-    if (offset > bytes.size() || bytes.size() - offset < sizeof out)
-        return false;
-    memcpy(&out, &bytes[offset], sizeof out);
-    return true;
-}
-
-struct PeImage {
-    IMAGE_NT_HEADERS32 headers;
-    std::vector<IMAGE_SECTION_HEADER> sections;
-};
-
-bool ReadPe(const Bytes &file, PeImage &pe)
-{
-    IMAGE_DOS_HEADER dos;
-    if (!Copy(file, 0, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE)
-        return false;
-    if (!Copy(file, dos.e_lfanew, pe.headers) || pe.headers.Signature != IMAGE_NT_SIGNATURE)
-        return false;
-    size_t at = dos.e_lfanew + sizeof(DWORD) + sizeof(IMAGE_FILE_HEADER) + pe.headers.FileHeader.SizeOfOptionalHeader;
-    for (WORD i = 0; i < pe.headers.FileHeader.NumberOfSections; ++i) {
-        IMAGE_SECTION_HEADER section;
-        if (!Copy(file, at + i * sizeof section, section))
-            return false;
-        pe.sections.push_back(section);
-    }
-    return true;
+    return ReadImageHeaders(file.data(), static_cast<DWORD>(file.size()), headers) != FALSE;
 }
 
 std::string Lower(std::string text)
@@ -663,10 +638,10 @@ std::string Lower(std::string text)
 TEST(ProgramFile, IsA32BitGuiProgramWithNxAndAslr)
 {
     Bytes file = ProgramFile();
-    PeImage pe;
-    ASSERT_TRUE(ReadPe(file, pe)) << Narrow(ProgramPath());
-    const IMAGE_FILE_HEADER &fh = pe.headers.FileHeader;
-    const IMAGE_OPTIONAL_HEADER32 &oh = pe.headers.OptionalHeader;
+    IMAGE_NT_HEADERS32 headers;
+    ASSERT_TRUE(ReadHeaders(file, &headers)) << Narrow(ProgramPath());
+    const IMAGE_FILE_HEADER &fh = headers.FileHeader;
+    const IMAGE_OPTIONAL_HEADER32 &oh = headers.OptionalHeader;
     EXPECT_EQ(IMAGE_FILE_MACHINE_I386, fh.Machine);
     EXPECT_EQ(IMAGE_NT_OPTIONAL_HDR32_MAGIC, oh.Magic);
     EXPECT_NE(0, fh.Characteristics & IMAGE_FILE_EXECUTABLE_IMAGE);
@@ -679,6 +654,57 @@ TEST(ProgramFile, IsA32BitGuiProgramWithNxAndAslr)
     EXPECT_GT(oh.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size, 0u);
 }
 
+// The program file spoilt as a damaged or cut-off download would be: the
+// reader refuses it instead of reading past the end or trusting a wrong mark.
+TEST(ProgramFile, ADamagedImageIsRefused)
+{
+    Bytes file = ProgramFile();
+    IMAGE_NT_HEADERS32 headers;
+    ASSERT_TRUE(ReadHeaders(file, &headers)) << Narrow(ProgramPath());
+    IMAGE_DOS_HEADER dos;
+    memcpy(&dos, file.data(), sizeof(dos));
+    const size_t ntEnd = dos.e_lfanew + sizeof(IMAGE_NT_HEADERS32);
+    const size_t sectionsEnd = dos.e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                               headers.FileHeader.SizeOfOptionalHeader +
+                               headers.FileHeader.NumberOfSections * sizeof(IMAGE_SECTION_HEADER);
+
+    struct Damage {
+        const char *name;
+        size_t keep;            // bytes kept from the start
+        size_t at;              // where a byte is overwritten, or SIZE_MAX
+        BYTE value;
+    };
+    const Damage cases[] = {
+        {"empty", 0, SIZE_MAX, 0},
+        {"cut inside the DOS header", sizeof(IMAGE_DOS_HEADER) - 1, SIZE_MAX, 0},
+        {"cut inside the NT headers", ntEnd - 1, SIZE_MAX, 0},
+        {"cut inside the section table", sectionsEnd - 1, SIZE_MAX, 0},
+        {"no MZ mark", file.size(), 0, 'X'},
+        {"no PE mark", file.size(), static_cast<size_t>(dos.e_lfanew), 'X'},
+        {"a 64-bit optional header's mark", file.size(),
+         dos.e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + offsetof(IMAGE_OPTIONAL_HEADER32, Magic) + 1,
+         0x02},
+        {"NT headers placed past the end", file.size(), offsetof(IMAGE_DOS_HEADER, e_lfanew) + 3, 0x7F},
+        {"NT headers placed before the start", file.size(), offsetof(IMAGE_DOS_HEADER, e_lfanew) + 3, 0x80},
+    };
+    for (const Damage &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.keep, file.size());
+        // A block of exactly the kept size, so that nothing lies behind it.
+        std::vector<BYTE> damaged(file.begin(), file.begin() + c.keep);
+        if (c.at != SIZE_MAX) {
+            ASSERT_LT(c.at, damaged.size());
+            damaged[c.at] = c.value;
+        }
+        EXPECT_FALSE(ReadImageHeaders(damaged.data(), static_cast<DWORD>(damaged.size()), &headers));
+        int visited = 0;
+        EXPECT_FALSE(ForEachImportedDll(damaged.data(), static_cast<DWORD>(damaged.size()),
+                                        [](const char *, void *context) { ++*static_cast<int *>(context); },
+                                        &visited));
+        EXPECT_EQ(0, visited);
+    }
+}
+
 // Libraries every Windows installation has; the compiler's own runtime
 // libraries (libstdc++, libgcc, libwinpthread) must be linked in instead.
 const char *const systemLibraries[] = {
@@ -688,8 +714,8 @@ const char *const systemLibraries[] = {
 TEST(ProgramFile, ImportsOnlySystemLibraries)
 {
     Bytes file = ProgramFile();
-    PeImage pe;
-    ASSERT_TRUE(ReadPe(file, pe)) << Narrow(ProgramPath());
+    IMAGE_NT_HEADERS32 headers;
+    ASSERT_TRUE(ReadHeaders(file, &headers)) << Narrow(ProgramPath());
     std::set<std::string> names;
     ASSERT_TRUE(ForEachImportedDll(file.data(), static_cast<DWORD>(file.size()),
                                    [](const char *szName, void *context) {

@@ -17,8 +17,7 @@ protected:
     {
         InstalledSensorTest::SetUp();
         ResetStandIn(STANDIN_MODE_STEADY);
-        control = OpenStandInControl();
-        ASSERT_NE(nullptr, control);
+        ASSERT_NE(nullptr, OpenStandInControl());
         Load();
     }
     void TearDown() override
@@ -49,7 +48,6 @@ protected:
         return sample(record);
     }
 
-    StandInControl *control = NULL;
     HMODULE hDll = NULL;
     PFN_GET_ACCELEROMETER_DATA sample = NULL;
 };
@@ -85,39 +83,49 @@ TEST_F(StandInTest, AnswersQueuedSamplesInOrderThenItsMode)
     EXPECT_EQ(7, Take(&record)) << "non-zero results are passed on as queued";
     EXPECT_EQ(700, record.LatestAccelDataY);
 
+    SensorRecord steady;
+    ASSERT_TRUE(GetStandInSteadySample(&steady));
     EXPECT_EQ(1, Take(&record));
-    EXPECT_EQ(0, memcmp(&record, &control->Steady, sizeof(record))) << "an empty queue answers the steady sample";
-    control->Mode = STANDIN_MODE_FAIL;
+    EXPECT_EQ(0, memcmp(&record, &steady, sizeof(record))) << "an empty queue answers the steady sample";
+    SetStandInMode(STANDIN_MODE_FAIL);
     EXPECT_EQ(0, Take(&record));
     EXPECT_EQ(5, StandInCalls());
 }
 
 TEST_F(StandInTest, BadControlInputAnswersZeroAndRecovers)
 {
+    // What a faulty controller leaves in the channel, in place of a good
+    // sample of y = 600 that would answer 1.
     struct BadInput {
         const char *name;
-        void (*spoil)(StandInControl *control);
+        bool (*spoil)(const SensorRecord &queued);
     };
     const BadInput cases[] = {
-        {"malformed entry", [](StandInControl *c) { c->Queue[c->Head % STANDIN_QUEUE_LENGTH].Tag = 0x12345678; }},
-        {"corrupt queue indexes", [](StandInControl *c) { c->Tail = c->Head + STANDIN_QUEUE_LENGTH + 5; }},
-        {"unknown mode", [](StandInControl *c) { c->Head = c->Tail; c->Mode = 99; }},
+        {"malformed entry", [](const SensorRecord &queued) { return QueueStandInMalformedEntry(1, &queued) != FALSE; }},
+        {"corrupt queue indexes",
+         [](const SensorRecord &queued) {
+             // Reset left both indexes at 0.
+             bool put = QueueStandInSample(1, &queued) != FALSE;
+             SetStandInQueueIndexes(0, STANDIN_QUEUE_LENGTH + 5);
+             return put;
+         }},
+        {"unknown mode",
+         [](const SensorRecord &) {
+             SetStandInMode(99);
+             return true;
+         }},
     };
     for (const BadInput &c : cases) {
         SCOPED_TRACE(c.name);
         ResetStandIn(STANDIN_MODE_STEADY);
-        SensorRecord queued = WithY(600);
-        ASSERT_TRUE(QueueStandInSample(1, &queued));
-        LockStandIn();
-        c.spoil(control);
-        UnlockStandIn();
+        ASSERT_TRUE(c.spoil(WithY(600)));
 
         SensorRecord record;
         EXPECT_EQ(0, Take(&record));
         const SensorRecord marked = Marked();
         EXPECT_EQ(0, memcmp(&record, &marked, sizeof(record)));
 
-        control->Mode = STANDIN_MODE_STEADY;
+        SetStandInMode(STANDIN_MODE_STEADY);
         SensorRecord good = WithY(650);
         ASSERT_TRUE(QueueStandInSample(1, &good));
         EXPECT_EQ(1, Take(&record)) << "the next good entry is answered";
@@ -181,7 +189,7 @@ TEST_F(StandInTest, SimulationRocksTheWindowAcrossTheDesktopAndIsPlausible)
 {
     const int steps = 6000;     // ten minutes of 100 ms ticks
     ResetStandIn(STANDIN_MODE_SIMULATE);
-    control->Seed = 42;
+    SetStandInSeed(42);
     Ride ride = RideSimulation(sample, steps);
 
     EXPECT_GE(ride.minLeft, 0);
@@ -210,7 +218,7 @@ TEST_F(StandInTest, SimulationIsDeterministicForASeed)
     for (int i = 0; i < 3; i++) {
         Unload();
         ResetStandIn(STANDIN_MODE_SIMULATE);
-        control->Seed = seeds[i];
+        SetStandInSeed(seeds[i]);
         Load();
         for (int step = 0; step < 300; step++) {
             SensorRecord record;
@@ -232,7 +240,7 @@ TEST_F(StandInTest, ErraticModeSendsGarbageFailuresAndTiltsPastBothStops)
 {
     const int steps = 3000;
     ResetStandIn(STANDIN_MODE_ERRATIC);
-    control->Seed = 42;
+    SetStandInSeed(42);
 
     SensorRecord first = Marked();
     ASSERT_EQ(1, Take(&first)) << "the calibrating sample succeeds";
@@ -283,11 +291,11 @@ TEST_F(StandInTest, DeliberateLeakShowsInTheCensusOfTheCallingProcess)
 {
     ResourceCensus before, after;
     TakeResourceCensus(&before);
-    control->Leak = 1;
+    SetStandInLeak(1);
     SensorRecord record;
     for (int i = 0; i < 50; i++)
         ASSERT_EQ(1, Take(&record));
-    control->Leak = 0;
+    SetStandInLeak(0);
     TakeResourceCensus(&after);
     EXPECT_GE(after.GdiObjects, before.GdiObjects + 50);
     EXPECT_GE(after.HeapBlocks, before.HeapBlocks + 50);

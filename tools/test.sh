@@ -25,6 +25,12 @@ end_wine() {
 }
 trap end_wine EXIT
 end_wine
+# Wine's services start with the first program that a server runs and keep
+# its output open for as long as they live, so that ctest would wait for the
+# server's end to finish that entry. Start them here, with no output, in a
+# server that stays up until the end of the run.
+wineserver -p
+wineboot </dev/null >/dev/null 2>&1
 
 cd "$build"
 # Every entry has a timeout of its own but the soak, which gets its length and

@@ -2,6 +2,8 @@
 // comparison, for tests of what the code paints.
 #include "canvas.h"
 
+#include <vector>
+
 Canvas::Canvas(int w, int h, COLORREF fill) : width(w), height(h)
 {
     BITMAPINFO info = {};
@@ -39,6 +41,13 @@ void Canvas::CopyClientArea(HWND hWnd)
     ReleaseDC(hWnd, window);
 }
 
+void Canvas::CopyScreen(int left, int top)
+{
+    HDC screen = GetDC(NULL);
+    BitBlt(dc, 0, 0, width, height, screen, left, top, SRCCOPY);
+    ReleaseDC(NULL, screen);
+}
+
 DWORD Canvas::Pixel(int x, int y) const
 {
     GdiFlush();
@@ -70,4 +79,35 @@ RECT Difference(const Canvas &a, const Canvas &b)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "pixels differ within (" << box.left << ", " << box.top << ") to ("
                                          << box.right << ", " << box.bottom << ")";
+}
+
+void SaveBitmap(const Canvas &canvas, const std::string &file)
+{
+    if (!canvas.Ready())
+        return;
+    std::vector<DWORD> pixels;
+    for (int y = 0; y < canvas.height; y++) {
+        for (int x = 0; x < canvas.width; x++)
+            pixels.push_back(canvas.Pixel(x, y));
+    }
+    BITMAPFILEHEADER bf = {};
+    BITMAPINFOHEADER bi = {};
+    bi.biSize = sizeof(bi);
+    bi.biWidth = canvas.width;
+    bi.biHeight = -canvas.height;
+    bi.biPlanes = 1;
+    bi.biBitCount = 32;
+    bi.biCompression = BI_RGB;
+    DWORD size = static_cast<DWORD>(pixels.size() * sizeof(DWORD));
+    bf.bfType = 0x4D42;
+    bf.bfOffBits = sizeof(bf) + sizeof(bi);
+    bf.bfSize = bf.bfOffBits + size;
+    HANDLE hFile = CreateFileA(file.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written;
+    WriteFile(hFile, &bf, sizeof(bf), &written, NULL);
+    WriteFile(hFile, &bi, sizeof(bi), &written, NULL);
+    WriteFile(hFile, pixels.data(), size, &written, NULL);
+    CloseHandle(hFile);
 }

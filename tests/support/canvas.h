@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 // A memory device context on a 32-bit top-down DIB section, with the
 // attributes a fresh device context has.
 class Canvas {
@@ -20,6 +22,8 @@ public:
     void Fill(COLORREF colour);
     // The window's client area from its top left corner, as the screen shows it.
     void CopyClientArea(HWND hWnd);
+    // What the screen shows from (left, top) in screen coordinates.
+    void CopyScreen(int left, int top);
     // 0x00RRGGBB: the format leaves the top byte unused, so it is no part of the picture.
     DWORD Pixel(int x, int y) const;
 
@@ -36,3 +40,6 @@ private:
 RECT Difference(const Canvas &a, const Canvas &b);
 
 ::testing::AssertionResult SamePixels(const Canvas &actual, const Canvas &expected);
+
+// Writes the picture as a 32-bit .bmp file, for a look at a failure.
+void SaveBitmap(const Canvas &canvas, const std::string &file);

@@ -9,6 +9,7 @@ static const wchar_t SKIP_BACKGROUND_PROPERTY[] = L"TambriloMessageLogSkipBackgr
 
 static std::vector<LoggedMessage> Log;
 static MessageWatch Watch;
+static void *WatchContext;
 
 static bool IsBackgroundMessage(UINT message)
 {
@@ -50,7 +51,7 @@ static void LogResult(size_t index, LRESULT result)
     Log[index].result = result;
     Log[index].returned = true;
     if (Watch != NULL)
-        Watch(Log[index]);
+        Watch(Log[index], WatchContext);
 }
 
 static WNDPROC OriginalProc(HWND hWnd)
@@ -150,9 +151,10 @@ INT_PTR CallDialogProcLogged(DLGPROC proc, HWND hDlg, UINT message, WPARAM wPara
     return result;
 }
 
-void SetMessageWatch(MessageWatch watch)
+void SetMessageWatch(MessageWatch watch, void *context)
 {
     Watch = watch;
+    WatchContext = context;
 }
 
 void ClearMessageLog()

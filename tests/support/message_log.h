@@ -51,10 +51,11 @@ HWND StopMessageLogOnCreation();
 // it returned. A test's own dialog procedure calls it with the one under test.
 INT_PTR CallDialogProcLogged(DLGPROC proc, HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Called with each entry as soon as its procedure has returned: for what the
-// handler left behind, which the next message may change. Null for none.
-typedef void (*MessageWatch)(const LoggedMessage &logged);
-void SetMessageWatch(MessageWatch watch);
+// Called with each entry as soon as its procedure has returned, and with the
+// context given here: for what the handler left behind, which the next
+// message may change. Null for none.
+typedef void (*MessageWatch)(const LoggedMessage &logged, void *context);
+void SetMessageWatch(MessageWatch watch, void *context);
 
 void ClearMessageLog();
 const std::vector<LoggedMessage> &MessageLog();

@@ -89,6 +89,21 @@ RECT WindowRect(HWND hWnd)
     return rect;
 }
 
+RECT ClientOnScreen(HWND hWnd)
+{
+    RECT client = {};
+    GetClientRect(hWnd, &client);
+    MapWindowPoints(hWnd, NULL, reinterpret_cast<POINT *>(&client), 2);
+    return client;
+}
+
+std::string DescribeRect(const RECT &rect)
+{
+    char text[96];
+    wsprintfA(text, "(%ld, %ld)-(%ld, %ld)", rect.left, rect.top, rect.right, rect.bottom);
+    return text;
+}
+
 LONG SystemFixedFontLineHeight()
 {
     HDC hdc = CreateCompatibleDC(NULL);

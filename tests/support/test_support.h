@@ -32,6 +32,9 @@ protected:
 // The Wine desktop the tests run on, as tools/desktop-size gives it.
 const int DESKTOP_WIDTH = TAMBRILO_DESKTOP_WIDTH;
 const int DESKTOP_HEIGHT = TAMBRILO_DESKTOP_HEIGHT;
+// How long a test waits for an effect to show, as for input or a paint of
+// another process: generous, since Wine on a loaded machine can be slow.
+const DWORD EFFECT_BOUND_MS = 10000;
 
 // Dispatches this thread's messages for about `milliseconds`.
 void PumpMessages(DWORD milliseconds);
@@ -63,6 +66,10 @@ std::wstring BesideThisProgram(const wchar_t *name);
 
 // The window's rectangle in screen coordinates, or an empty one.
 RECT WindowRect(HWND hWnd);
+// The window's client area in screen coordinates, or an empty one.
+RECT ClientOnScreen(HWND hWnd);
+// "(left, top)-(right, bottom)", for failure output.
+std::string DescribeRect(const RECT &rect);
 
 // tmHeight + tmExternalLeading of the stock SYSTEM_FIXED_FONT, measured here.
 LONG SystemFixedFontLineHeight();

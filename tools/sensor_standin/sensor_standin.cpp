@@ -1,6 +1,6 @@
 // A stand-in for the closed Sensor.DLL: exports ShockproofGetAccelerometerData,
 // answering queued samples from its control channel, else a simulated laptop.
-#include "standin_control.h"
+#include "standin_block.h"
 
 #include <strsafe.h>
 

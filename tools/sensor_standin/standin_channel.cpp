@@ -1,6 +1,6 @@
 // The shared-memory channel of the Sensor.DLL stand-in, used by the stand-in
 // itself and by whatever controls it (tests, tools).
-#include "standin_control.h"
+#include "standin_block.h"
 
 #include <strsafe.h>
 
@@ -85,31 +85,83 @@ void UnlockStandIn(void)
     ReleaseMutex(hChannelMutex);
 }
 
-BOOL QueueStandInSample(LONG result, const SensorRecord *record)
+// The channel, opened if need be and locked; NULL (and not locked) without one.
+static StandInControl *LockedChannel(void)
 {
     StandInControl *control = OpenStandInControl();
+    if (control != NULL)
+        LockStandIn();
+    return control;
+}
+
+// Puts one entry at the tail, if there is room; the caller holds the lock.
+static BOOL Enqueue(StandInControl *control, DWORD tag, LONG result, const SensorRecord *record)
+{
+    if (control->Tail - control->Head >= STANDIN_QUEUE_LENGTH)
+        return FALSE;
+    StandInEntry *entry = &control->Queue[control->Tail % STANDIN_QUEUE_LENGTH];
+    entry->Tag = tag;
+    entry->Result = result;
+    entry->Record = *record;
+    control->Tail++;
+    return TRUE;
+}
+
+BOOL QueueStandInSample(LONG result, const SensorRecord *record)
+{
+    return QueueStandInSamples(result, record, 1, NULL);
+}
+
+BOOL QueueStandInSamples(LONG result, const SensorRecord *records, DWORD count, LONG *callsBefore)
+{
+    StandInControl *control = LockedChannel();
     if (control == NULL)
         return FALSE;
-    BOOL queued = FALSE;
-    LockStandIn();
-    if (control->Tail - control->Head < STANDIN_QUEUE_LENGTH) {
-        StandInEntry *entry = &control->Queue[control->Tail % STANDIN_QUEUE_LENGTH];
-        entry->Tag = STANDIN_ENTRY_TAG;
-        entry->Result = result;
-        entry->Record = *record;
-        control->Tail++;
-        queued = TRUE;
-    }
+    DWORD queued = control->Tail - control->Head;
+    BOOL fits = queued <= STANDIN_QUEUE_LENGTH && count <= STANDIN_QUEUE_LENGTH - queued;
+    for (DWORD i = 0; fits && i < count; i++)
+        Enqueue(control, STANDIN_ENTRY_TAG, result, &records[i]);
+    if (callsBefore != NULL)
+        *callsBefore = control->Calls;
+    UnlockStandIn();
+    return fits;
+}
+
+BOOL QueueStandInMalformedEntry(LONG result, const SensorRecord *record)
+{
+    StandInControl *control = LockedChannel();
+    if (control == NULL)
+        return FALSE;
+    BOOL queued = Enqueue(control, ~STANDIN_ENTRY_TAG, result, record);
     UnlockStandIn();
     return queued;
 }
 
-void ResetStandIn(DWORD mode)
+DWORD StandInQueuedSamples(void)
 {
-    StandInControl *control = OpenStandInControl();
+    StandInControl *control = LockedChannel();
+    if (control == NULL)
+        return 0;
+    DWORD queued = control->Tail - control->Head;
+    UnlockStandIn();
+    return queued;
+}
+
+void SetStandInQueueIndexes(DWORD head, DWORD tail)
+{
+    StandInControl *control = LockedChannel();
     if (control == NULL)
         return;
-    LockStandIn();
+    control->Head = head;
+    control->Tail = tail;
+    UnlockStandIn();
+}
+
+void ResetStandIn(DWORD mode)
+{
+    StandInControl *control = LockedChannel();
+    if (control == NULL)
+        return;
     control->Mode = mode;
     control->Head = control->Tail = 0;
     control->Calls = 0;
@@ -123,12 +175,22 @@ void ResetStandIn(DWORD mode)
 // One word of the block, written as the stand-in reads it: under the lock.
 static void SetControlWord(DWORD StandInControl::*field, DWORD value)
 {
-    StandInControl *control = OpenStandInControl();
+    StandInControl *control = LockedChannel();
     if (control == NULL)
         return;
-    LockStandIn();
     control->*field = value;
     UnlockStandIn();
+}
+
+// One word of the block, or `missing` without a channel.
+static DWORD ControlWord(DWORD StandInControl::*field, DWORD missing)
+{
+    StandInControl *control = LockedChannel();
+    if (control == NULL)
+        return missing;
+    DWORD value = control->*field;
+    UnlockStandIn();
+    return value;
 }
 
 void SetStandInMode(DWORD mode)
@@ -136,15 +198,53 @@ void SetStandInMode(DWORD mode)
     SetControlWord(&StandInControl::Mode, mode);
 }
 
+void SetStandInSeed(DWORD seed)
+{
+    SetControlWord(&StandInControl::Seed, seed);
+}
+
 void SetStandInLeak(DWORD leak)
 {
     SetControlWord(&StandInControl::Leak, leak);
 }
 
+void SetStandInSteadySample(const SensorRecord *record)
+{
+    StandInControl *control = LockedChannel();
+    if (control == NULL)
+        return;
+    control->Steady = *record;
+    UnlockStandIn();
+}
+
+BOOL GetStandInSteadySample(SensorRecord *record)
+{
+    StandInControl *control = LockedChannel();
+    if (control == NULL)
+        return FALSE;
+    *record = control->Steady;
+    UnlockStandIn();
+    return TRUE;
+}
+
 LONG StandInCalls(void)
 {
-    StandInControl *control = OpenStandInControl();
-    return control != NULL ? control->Calls : -1;
+    StandInControl *control = LockedChannel();
+    if (control == NULL)
+        return -1;
+    LONG calls = control->Calls;
+    UnlockStandIn();
+    return calls;
+}
+
+DWORD StandInLoads(void)
+{
+    return ControlWord(&StandInControl::Loads, 0);
+}
+
+DWORD StandInUnloads(void)
+{
+    return ControlWord(&StandInControl::Unloads, 0);
 }
 
 BOOL TakeStandInCensus(DWORD milliseconds, ResourceCensus *census)

@@ -10,10 +10,7 @@
 #define STANDIN_CHANNEL_VARIABLE L"TAMBRILO_SENSOR_CHANNEL"
 #define STANDIN_DEFAULT_CHANNEL L"TambriloSensorStandIn"
 
-const DWORD STANDIN_MAGIC = 0x49535354;        // "TSSI"
-const DWORD STANDIN_VERSION = 2;
 const DWORD STANDIN_QUEUE_LENGTH = 256;
-const DWORD STANDIN_ENTRY_TAG = 0x59525445;    // "ETRY": marks a well-formed entry
 
 // What the stand-in answers when its queue is empty.
 enum StandInMode {
@@ -23,42 +20,37 @@ enum StandInMode {
     STANDIN_MODE_ERRATIC = 3,   // a sensor gone wrong: garbage, random failures, extreme tilts
 };
 
-struct StandInEntry {
-    DWORD Tag;                  // STANDIN_ENTRY_TAG
-    LONG Result;                // what the call returns; the record is written only when non-zero
-    SensorRecord Record;
-};
+// The block itself is known only to the channel's own code and the stand-in
+// (standin_block.h): a controller works through the functions below, each of
+// which takes the channel's lock once.
+struct StandInControl;
 
-struct StandInControl {
-    DWORD Magic;
-    DWORD Version;
-    DWORD Mode;                 // StandInMode, when the queue is empty
-    DWORD Seed;                 // seeds the simulation at the first call of a loaded stand-in
-    DWORD Head;                 // entries taken so far (free-running)
-    DWORD Tail;                 // entries queued so far (free-running)
-    LONG Calls;                 // export calls served, over all processes on the channel
-    DWORD Loads;                // times a process attached the stand-in
-    DWORD Unloads;              // times a process released it with FreeLibrary
-    SensorRecord Steady;        // the sample of STANDIN_MODE_STEADY
-    DWORD Leak;                 // non-zero: every call leaks a brush and a heap block, on purpose
-    DWORD CensusWanted;         // raised by the controller to ask for a census
-    DWORD CensusTaken;          // set to CensusWanted once the next call has taken it
-    ResourceCensus Census;      // of the process that answered that call
-    StandInEntry Queue[STANDIN_QUEUE_LENGTH];
-};
-
-// Helpers for the controlling side; each opens (or creates) the channel
-// named by the current process's environment.
+// Each opens (or creates) the channel named by the current process's
+// environment, the first time it is needed.
 StandInControl *OpenStandInControl(void);   // mapped view, or NULL; initialised when new
 void CloseStandInControl(void);
 void InitialiseSteadySample(SensorRecord *record);
-void LockStandIn(void);
-void UnlockStandIn(void);
 BOOL QueueStandInSample(LONG result, const SensorRecord *record);  // FALSE when the queue is full
+// All of them or, when they do not fit, none; `callsBefore` (may be NULL)
+// receives the call count at that moment, so that the last of them completes
+// call number *callsBefore + count.
+BOOL QueueStandInSamples(LONG result, const SensorRecord *records, DWORD count, LONG *callsBefore);
+DWORD StandInQueuedSamples(void);           // queued and not yet taken
 void ResetStandIn(DWORD mode);              // empties the queue, clears the counters
 void SetStandInMode(DWORD mode);            // from the next call on; queue and counters kept
+void SetStandInSteadySample(const SensorRecord *record);
+BOOL GetStandInSteadySample(SensorRecord *record);
+void SetStandInSeed(DWORD seed);            // read by a loaded stand-in at its first simulated call
 void SetStandInLeak(DWORD leak);
-LONG StandInCalls(void);
+LONG StandInCalls(void);                    // -1 without a channel
+DWORD StandInLoads(void);                   // times a process attached the stand-in
+DWORD StandInUnloads(void);                 // times a process released it with FreeLibrary
 // Asks for a census of the process that makes the next export call and waits
 // for it; FALSE when no call came within the time.
 BOOL TakeStandInCensus(DWORD milliseconds, ResourceCensus *census);
+
+// What a faulty controller might leave in the channel, for the stand-in's
+// checks of bad control input: an entry without the mark of a well-formed
+// one, and queue indexes set as given, however far apart.
+BOOL QueueStandInMalformedEntry(LONG result, const SensorRecord *record);
+void SetStandInQueueIndexes(DWORD head, DWORD tail);

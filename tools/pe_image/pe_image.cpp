@@ -1,6 +1,6 @@
-// Walks a 32-bit image's import descriptors with every offset checked against
+// A 32-bit image's headers and import descriptors, every offset checked against
 // the image's size, so that a damaged file gives FALSE rather than a crash.
-#include "pe_imports.h"
+#include "pe_image.h"
 
 #include <string.h>
 
@@ -17,18 +17,37 @@ static DWORD OffsetOfAddress(const IMAGE_NT_HEADERS32 *nt, DWORD rva)
     return 0;
 }
 
+// The NT headers inside the image, or NULL when they or the section table
+// after them do not lie within it.
+static const IMAGE_NT_HEADERS32 *NtHeaders(const BYTE *image, DWORD size)
+{
+    const IMAGE_DOS_HEADER *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(image);
+    if (image == NULL || size < sizeof(*dos) || dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew < 0 ||
+        static_cast<DWORD>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > size)
+        return NULL;
+    const IMAGE_NT_HEADERS32 *nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(image + dos->e_lfanew);
+    if (nt->Signature != IMAGE_NT_SIGNATURE || nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
+        return NULL;
+    DWORD sections = static_cast<DWORD>(reinterpret_cast<const BYTE *>(IMAGE_FIRST_SECTION(nt)) - image);
+    if (sections + nt->FileHeader.NumberOfSections * sizeof(IMAGE_SECTION_HEADER) > size)
+        return NULL;
+    return nt;
+}
+
+BOOL ReadImageHeaders(const BYTE *image, DWORD size, IMAGE_NT_HEADERS32 *headers)
+{
+    const IMAGE_NT_HEADERS32 *nt = NtHeaders(image, size);
+    if (nt == NULL)
+        return FALSE;
+    *headers = *nt;
+    return TRUE;
+}
+
 BOOL ForEachImportedDll(const BYTE *image, DWORD size, void (*visit)(const char *szName, void *context),
                         void *context)
 {
-    const IMAGE_DOS_HEADER *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(image);
-    if (size < sizeof(*dos) || dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew < 0 ||
-        static_cast<DWORD>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > size)
-        return FALSE;
-    const IMAGE_NT_HEADERS32 *nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(image + dos->e_lfanew);
-    if (nt->Signature != IMAGE_NT_SIGNATURE || nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
-        return FALSE;
-    DWORD sections = static_cast<DWORD>(reinterpret_cast<const BYTE *>(IMAGE_FIRST_SECTION(nt)) - image);
-    if (sections + nt->FileHeader.NumberOfSections * sizeof(IMAGE_SECTION_HEADER) > size)
+    const IMAGE_NT_HEADERS32 *nt = NtHeaders(image, size);
+    if (nt == NULL)
         return FALSE;
     DWORD directory = OffsetOfAddress(nt, nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress);
     if (directory == 0)

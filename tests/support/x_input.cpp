@@ -1,0 +1,127 @@
+// The X input driver of the end-to-end tests: xdotool started from inside Wine,
+// and the program's own hit testing asked where to point.
+#include "support/x_input.h"
+
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+const char XDOTOOL[] = "/usr/bin/xdotool";
+
+// Walks from `from` in steps of `step` until the window answers `area` to the
+// hit test, and gives the middle of that run; the program's own hit testing
+// says where its caption and close box are.
+bool FindArea(HWND hWnd, POINT from, POINT step, LRESULT area, POINT *found)
+{
+    POINT at = from;
+    int i = 0;
+    for (; i < 120 && HitTest(hWnd, at) != area; i++)
+        at = {at.x + step.x, at.y + step.y};
+    if (i == 120)
+        return false;
+    POINT first = at;
+    while (HitTest(hWnd, at) == area)
+        at = {at.x + step.x, at.y + step.y};
+    *found = {(first.x + at.x - step.x) / 2, (first.y + at.y - step.y) / 2};
+    return true;
+}
+
+// The middle of the caption bar, a little right of the icon, or (-1, -1).
+POINT CaptionPoint(HWND hWnd)
+{
+    RECT rect = WindowRect(hWnd);
+    POINT middle = {-1, -1};
+    if (!FindArea(hWnd, {rect.left + 60, rect.top}, {0, 1}, HTCAPTION, &middle))
+        return {-1, -1};
+    return middle;
+}
+
+} // namespace
+
+bool RunningUnderWineWithXdotool()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == NULL || GetProcAddress(ntdll, "wine_get_version") == NULL)
+        return false;
+    // Wine maps the Unix root to drive Z:.
+    return GetFileAttributesW(L"Z:\\usr\\bin\\xdotool") != INVALID_FILE_ATTRIBUTES;
+}
+
+// For a Unix program Wine hands back no process handle and leaves garbage in
+// the thread handle, so nothing is waited for or closed here (closing that
+// garbage once closed this process's stdout).
+void Xdotool(const std::string &arguments)
+{
+    std::string command = std::string(XDOTOOL) + " " + arguments;
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
+        << command << ": error " << GetLastError();
+}
+
+LRESULT HitTest(HWND hWnd, POINT point)
+{
+    DWORD_PTR result = HTNOWHERE;
+    SendMessageTimeoutW(hWnd, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y), SMTO_ABORTIFHUNG, 5000, &result);
+    return static_cast<LRESULT>(result);
+}
+
+// The Wine desktop sits at the X screen's top-left, so both use the same
+// coordinates. Wine learns of the pointer only from motion over its windows,
+// and its desktop may still be starting; so each try passes a pixel beside
+// the goal first.
+bool MovePointer(POINT point)
+{
+    std::string beside = std::to_string(point.x > 0 ? point.x - 1 : point.x + 1) + " " + std::to_string(point.y);
+    std::string goal = std::to_string(point.x) + " " + std::to_string(point.y);
+    DWORD start = GetTickCount();
+    do {
+        Xdotool("mousemove " + beside + " mousemove " + goal);
+        if (PumpUntil(1000, [&] {
+                POINT now;
+                return GetCursorPos(&now) && now.x == point.x && now.y == point.y;
+            }))
+            return true;
+    } while (GetTickCount() - start < EFFECT_BOUND_MS);
+    return false;
+}
+
+void Click(POINT point)
+{
+    ASSERT_TRUE(MovePointer(point)) << "the pointer reaches (" << point.x << ", " << point.y << ")";
+    Xdotool("click 1");
+}
+
+POINT CloseBoxPoint(HWND hWnd)
+{
+    RECT rect = WindowRect(hWnd);
+    POINT caption = CaptionPoint(hWnd);
+    POINT close = {-1, -1};
+    if (caption.y < 0 || !FindArea(hWnd, {rect.right - 1, caption.y}, {-1, 0}, HTCLOSE, &close))
+        return {-1, -1};
+    return close;
+}
+
+// Being the foreground window is not enough: after a box closes, Wine can
+// leave the X focus on its desktop, and keys typed then are lost.
+::testing::AssertionResult InFront(HWND hWnd)
+{
+    RECT client = ClientOnScreen(hWnd);
+    // Two clicks in a row never land on the same spot, so never make a double click.
+    static int clicks;
+    POINT spot = {client.right - 20 - 10 * (clicks++ % 2), client.bottom - 10};
+    int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    if (spot.x >= screenWidth)
+        spot.x = (client.left + screenWidth) / 2;
+    if (HitTest(hWnd, spot) != HTCLIENT)
+        return ::testing::AssertionFailure() << "no client area at " << spot.x << ", " << spot.y;
+    Click(spot);
+    if (PumpUntil(EFFECT_BOUND_MS, [&] { return GetForegroundWindow() == hWnd; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the window does not come to the front";
+}

@@ -1,0 +1,30 @@
+// Keys and pointer moves sent to Wine's X display with xdotool, as a user's hands
+// would make them, and the places on a window where they land.
+#pragma once
+
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+// Input can be sent: this runs under Wine and xdotool is installed.
+bool RunningUnderWineWithXdotool();
+
+// Starts xdotool with the arguments on the X display that Wine draws on; the
+// events of one call are sent in order. Nothing is waited for: callers wait
+// for the effect.
+void Xdotool(const std::string &arguments);
+
+// The window's answer to WM_NCHITTEST at a point in screen coordinates.
+LRESULT HitTest(HWND hWnd, POINT point);
+
+// Moves the X pointer and waits until Wine reports it there.
+bool MovePointer(POINT point);
+void Click(POINT point);
+
+// The middle of the caption's close box, or (-1, -1).
+POINT CloseBoxPoint(HWND hWnd);
+
+// The window in front with the keyboard, after a click on its client area,
+// where a click does nothing else.
+::testing::AssertionResult InFront(HWND hWnd);
