@@ -117,6 +117,8 @@ void ResetStandIn(DWORD mode)
     control->Seed = 1;
     control->Leak = 0;
     InitialiseSteadySample(&control->Steady);
+    control->ReplayPath[0] = L'\0';
+    control->ReplayRefusal[0] = L'\0';
     UnlockStandIn();
 }
 
@@ -139,6 +141,34 @@ void SetStandInMode(DWORD mode)
 void SetStandInLeak(DWORD leak)
 {
     SetControlWord(&StandInControl::Leak, leak);
+}
+
+BOOL SetStandInReplay(LPCWSTR szPath)
+{
+    StandInControl *control = OpenStandInControl();
+    size_t length;
+    if (control == NULL || FAILED(StringCchLengthW(szPath, MAX_PATH, &length)))
+        return FALSE;
+    LockStandIn();
+    StringCchCopyW(control->ReplayPath, MAX_PATH, szPath);
+    control->ReplayRefusal[0] = L'\0';
+    control->ReplayGeneration++;
+    control->Mode = STANDIN_MODE_REPLAY;
+    UnlockStandIn();
+    return TRUE;
+}
+
+void StandInReplayRefusal(LPWSTR szText, DWORD cchText)
+{
+    StandInControl *control = OpenStandInControl();
+    if (cchText == 0)
+        return;
+    szText[0] = L'\0';
+    if (control == NULL)
+        return;
+    LockStandIn();
+    StringCchCopyW(szText, cchText, control->ReplayRefusal);
+    UnlockStandIn();
 }
 
 LONG StandInCalls(void)
