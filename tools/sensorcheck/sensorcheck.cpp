@@ -394,13 +394,19 @@ BOOL TakeSamples(PFN_GET_ACCELEROMETER_DATA sample, DWORD seconds, HANDLE hTrace
 {
     const DWORD calls = seconds * (1000 / SAMPLE_INTERVAL_MS);
     BOOL traced = TRUE;
-    DWORD start = GetTickCount();
+    // Wine's tick count lags the time by up to a tick; the performance counter does not.
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    auto elapsed = [&]() {
+        QueryPerformanceCounter(&now);
+        return static_cast<DWORD>((now.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
+    };
     DWORD last = 0;
     LONG x = 0, y = 0;
     StartSummary(summary);
     for (DWORD call = 0; call < calls; call++) {
-        DWORD due = start + call * SAMPLE_INTERVAL_MS;
-        LONG wait = static_cast<LONG>(due - GetTickCount());
+        LONG wait = static_cast<LONG>(call * SAMPLE_INTERVAL_MS - elapsed());
         if (wait > 0)
             Sleep(static_cast<DWORD>(wait));
 
@@ -408,7 +414,7 @@ BOOL TakeSamples(PFN_GET_ACCELEROMETER_DATA sample, DWORD seconds, HANDLE hTrace
         ZeroMemory(&guarded.Record, sizeof(guarded.Record));
         FillMemory(guarded.Guard, GUARD_LENGTH, GUARD_BYTE);
         TraceSample taken;
-        taken.Milliseconds = GetTickCount() - start;
+        taken.Milliseconds = elapsed();
         taken.Result = sample(&guarded.Record);
         taken.Record = guarded.Record;
         last = taken.Milliseconds;
