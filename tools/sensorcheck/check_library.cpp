@@ -105,14 +105,18 @@ void NoteExport(const char *name, void *context)
     case EXPORT_OTHER:
         break;
     }
-    // A cut list still ends in a whole name or in "...".
+    // A cut list ends in a whole name and "and more"; room for that is kept.
+    const char more[] = ", and more";
     size_t used = strlen(file->Others);
-    if (used + strlen(name) + 6 < sizeof(file->Others)) {
+    if (file->OthersCut)
+        return;
+    if (used + 2 + strlen(name) + sizeof(more) <= sizeof(file->Others)) {
         if (used > 0)
             StringCchCatA(file->Others, sizeof(file->Others), ", ");
         StringCchCatA(file->Others, sizeof(file->Others), name);
-    } else if (used + 5 < sizeof(file->Others) && strstr(file->Others, "...") == NULL) {
-        StringCchCatA(file->Others, sizeof(file->Others), ", ...");
+    } else {
+        StringCchCatA(file->Others, sizeof(file->Others), more);
+        file->OthersCut = TRUE;
     }
 }
 

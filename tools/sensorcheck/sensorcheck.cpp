@@ -99,15 +99,18 @@ void Report(LPCWSTR label, LPCWSTR format, ...)
         if (end >= length) {
             end = length;
         } else {
+            // A word longer than the room stays whole and overruns the line.
             int space = end;
             while (space > at && text[space] != L' ')
                 space--;
-            if (space > at)
-                end = space;
+            if (space == at)
+                while (space < length && text[space] != L' ')
+                    space++;
+            end = space;
         }
-        WCHAR line[WRAP_WIDTH + 8];
-        StringCchPrintfW(line, WRAP_WIDTH + 8, L"%-*s%.*s\n", LABEL_WIDTH, first ? label : L"", end - at,
-                         text + at);
+        WCHAR line[TEXT_LIMIT + LABEL_WIDTH + 2];
+        StringCchPrintfW(line, TEXT_LIMIT + LABEL_WIDTH + 2, L"%-*s%.*s\n", LABEL_WIDTH, first ? label : L"",
+                         end - at, text + at);
         WriteText(line);
         at = end;
         while (at < length && text[at] == L' ')

@@ -54,6 +54,7 @@ struct LibraryFile {
     char Decorated[64];     // a decorated form of SENSOR_EXPORT_NAME, or empty
     char Near[64];          // a name close to it, or empty
     char Others[160];       // the first few names, comma-separated, cut when long
+    BOOL OthersCut;
 };
 // FALSE (with Error set) when the file cannot be opened or read.
 BOOL InspectLibraryFile(LPCWSTR szPath, LibraryFile *file);

@@ -314,7 +314,7 @@ BOOL ReadTrace(LineReader *reader, Trace *trace, TraceProblem *problem)
     int got = ReadLine(reader, problem);
     if (got <= 0) {
         if (got == 0) {
-            problem->Line = 0;
+            problem->Line = 1;
             Refuse(problem, L"the file is empty");
         }
         return FALSE;
