@@ -158,9 +158,9 @@ void Usage(void)
 {
     Print(L"Usage: sensorcheck [--seconds N] [--record FILE]\n"
           L"       sensorcheck --help\n\n"
-          L"Loads %s as TAMBRILO does and says what it finds, then\n"
-          L"samples it 10 times a second for N seconds (%lu unless given; 1 to %lu) and\n"
-          L"judges the readings.\n\n"
+          L"Loads %s as TAMBRILO does and says what it\n"
+          L"finds, then samples it 10 times a second for N seconds (%lu unless given;\n"
+          L"1 to %lu) and judges the readings.\n\n"
           L"  --seconds N     sample for N seconds\n"
           L"  --record FILE   write every sample to FILE, a CSV trace that the\n"
           L"                  Sensor.DLL stand-in replays (TAMBRILO_SENSOR_REPLAY=FILE)\n"
@@ -295,9 +295,8 @@ CheckExit CheckLibraryFile(void)
                            L"program can load only a 32-bit DLL.",
                SENSOR_LIBRARY_PATH, MachineName(file.Machine));
         ReportWindowsAnswer();
-        Report(L"what to do", L"Install the 32-bit (x86) build of the library instead. On 64-bit Windows the "
-                              L"32-bit one belongs in C:\\Windows\\SysWOW64, the folder a 32-bit program sees as "
-                              L"system32; a 64-bit one there is never loaded by TAMBRILO.");
+        Report(L"what to do", L"Install the 32-bit (x86) build of the library instead. On 64-bit Windows it "
+                              L"belongs in C:\\Windows\\SysWOW64, the folder a 32-bit program sees as system32.");
         return CHECK_NOT_32BIT_DLL;
     case IMAGE_OTHER_MACHINE:
         Report(L"PROBLEM", L"The file at %s is built for another processor (machine 0x%04X), not for x86.",
