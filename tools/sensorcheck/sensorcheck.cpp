@@ -472,7 +472,7 @@ void PrintStatistics(const SampleSummary *summary, DWORD span)
     for (int i = 0; i < 2; i++)
         Print(L"%-22s %8ld %8ld %10.2f %9.2f\n", names[i], calibrated[i]->Min, calibrated[i]->Max,
               SummaryMean(summary, calibrated[i]), SummarySpread(summary, calibrated[i]));
-    Print(L"(calibrated: the averaged value minus the first sample's zero-g, as TAMBRILO shows it)\n\n");
+    Print(L"(calibrated: averaged minus the first sample's zero-g, as TAMBRILO shows it)\n\n");
 }
 
 void ReportVerdicts(const SampleSummary *summary, DWORD problems)
