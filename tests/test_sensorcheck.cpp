@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <vector>
 
 #include "pe_imports.h"
@@ -320,18 +321,33 @@ TEST_F(SensorCheckTest, ATraceThatCannotBeWrittenIsAProblemOfItsOwn)
     EXPECT_NE(std::string::npos, run.Output.find("(error 3)")) << run.Output;
 }
 
-void ExpectSameSamples(const Trace &expected, const Trace &actual)
+// Call k of the replaying run gets sample k of the recording, field for field,
+// as long as both runs kept their schedule within a third of an interval;
+// a call that a loaded machine woke far off schedule gets the sample whose
+// time had come, and that is checked instead.
+void ExpectSameSamples(const Trace &recorded, const Trace &replayed)
 {
-    ASSERT_EQ(expected.Count, actual.Count);
-    for (DWORD i = 0; i < expected.Count; i++) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(expected.Samples[i].Result, actual.Samples[i].Result);
-        LONG want[RECORD_FIELD_COUNT], got[RECORD_FIELD_COUNT];
-        RecordFieldValues(&expected.Samples[i].Record, want);
-        RecordFieldValues(&actual.Samples[i].Record, got);
+    ASSERT_EQ(recorded.Count, replayed.Count);
+    DWORD offSchedule = 0;
+    for (DWORD k = 0; k < replayed.Count; k++) {
+        SCOPED_TRACE(k);
+        DWORD due = TraceSampleAt(&recorded, replayed.Samples[k].Milliseconds - replayed.Samples[0].Milliseconds);
+        LONG apart = static_cast<LONG>(recorded.Samples[k].Milliseconds - replayed.Samples[k].Milliseconds);
+        if (apart > -33 && apart < 33)
+            EXPECT_EQ(k, due) << "recorded at " << recorded.Samples[k].Milliseconds << " ms, replayed at "
+                              << replayed.Samples[k].Milliseconds << " ms";
+        else
+            offSchedule++;
+        const TraceSample &want = recorded.Samples[due], &got = replayed.Samples[k];
+        EXPECT_EQ(want.Result, got.Result);
+        LONG wantFields[RECORD_FIELD_COUNT], gotFields[RECORD_FIELD_COUNT];
+        RecordFieldValues(&want.Record, wantFields);
+        RecordFieldValues(&got.Record, gotFields);
         for (DWORD field = 0; field < RECORD_FIELD_COUNT; field++)
-            EXPECT_EQ(want[field], got[field]) << RecordFieldName(field);
+            EXPECT_EQ(wantFields[field], gotFields[field]) << RecordFieldName(field);
     }
+    if (offSchedule > 0)
+        std::cout << offSchedule << " of " << replayed.Count << " calls ran off schedule on this machine\n";
 }
 
 TEST_F(SensorCheckTest, ATraceRecordedReplayedAndRecordedAgainIsTheSame)

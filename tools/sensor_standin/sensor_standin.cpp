@@ -108,7 +108,16 @@ static LONG Misbehave(DWORD seed, SensorRecord *record)
 static Trace Replay;
 static DWORD ReplayKey;
 static BOOL ReplayLoaded;
-static DWORD ReplayStart;
+static LARGE_INTEGER ReplayStart;
+
+// On the performance counter: Wine's tick count lags the time by up to a tick.
+static DWORD ReplayElapsed(void)
+{
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<DWORD>((now.QuadPart - ReplayStart.QuadPart) * 1000 / frequency.QuadPart);
+}
 
 // Loads the wanted trace when it is not the one loaded; a trace that cannot be
 // read is refused with a diagnostic and leaves nothing to replay.
@@ -120,7 +129,7 @@ static void LoadWantedTrace(StandInControl *control)
     FreeTrace(&Replay);
     ReplayKey = key;
     ReplayLoaded = TRUE;
-    ReplayStart = GetTickCount();
+    QueryPerformanceCounter(&ReplayStart);
 
     WCHAR szPath[MAX_PATH];
     if (key != 0) {
@@ -153,7 +162,7 @@ static BOOL ReplayTrace(StandInControl *control, SensorRecord *record, LONG *res
     LoadWantedTrace(control);
     if (Replay.Count == 0)
         return FALSE;
-    const TraceSample &sample = Replay.Samples[TraceSampleAt(&Replay, GetTickCount() - ReplayStart)];
+    const TraceSample &sample = Replay.Samples[TraceSampleAt(&Replay, ReplayElapsed())];
     *record = sample.Record;
     *result = sample.Result;
     return TRUE;

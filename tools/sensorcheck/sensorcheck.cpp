@@ -165,7 +165,7 @@ void Usage(void)
           L"  --record FILE   write every sample to FILE, a CSV trace that the\n"
           L"                  Sensor.DLL stand-in replays (TAMBRILO_SENSOR_REPLAY=FILE)\n"
           L"                  and tools/plot_trace.py draws\n\n"
-          L"Exit codes:\n",
+          L"Exit codes (the lowest that applies):\n",
           SENSOR_LIBRARY_PATH, DEFAULT_SECONDS, MAX_SECONDS);
     for (const ExitMeaning &meaning : ExitMeanings)
         Print(L"  %2d  %s\n", meaning.Code, meaning.Text);
