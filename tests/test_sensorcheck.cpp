@@ -203,6 +203,13 @@ TEST_F(SensorCheckTest, ExplainsEachBrokenLibraryWithItsExitCode)
          CHECK_NO_SAMPLES, {"10 calls", "10 returned 0 (100.0 %)", "Every one of the 10 calls returned 0"}},
         {"writes past the record", [] { InstallFileAsSensorLibrary(L"SensorFixture_Overrun.dll"); },
          CHECK_WRITES_PAST_RECORD, {"In 10 of 10 calls the library wrote past the 20-byte record"}},
+        {"a call that never returns", [] { InstallFileAsSensorLibrary(L"SensorFixture_Hangs.dll"); }, CHECK_HANGS,
+         {"PROBLEM The library's sample call (ShockproofGetAccelerometerData) has not returned after 5 s",
+          "its window would freeze"}},
+        {"a call that crashes", [] { InstallFileAsSensorLibrary(L"SensorFixture_Crashes.dll"); }, CHECK_CRASHES,
+         {"PROBLEM The library crashed in its sample call (ShockproofGetAccelerometerData) (exception 0xC0000005 at "
+          "address",
+          "TAMBRILO would crash the same way"}},
         {"frozen readings",
          [] {
              InstallSensorLibrary(SENSOR_STANDIN);
@@ -299,7 +306,8 @@ TEST_F(SensorCheckTest, HelpListsEveryExitCode)
                              "6 the library lacks the export ShockproofGetAccelerometerData",
                              "7 every call returned 0: no samples", "8 the library writes past the 20-byte record",
                              "9 the readings are frozen", "10 the zero-g references are implausible",
-                             "11 the temperature is implausible", "12 at rest, calibrated y is beyond the dead zone"})
+                             "11 the temperature is implausible", "12 at rest, calibrated y is beyond the dead zone",
+                             "13 a call into the library does not return", "14 the library crashes"})
         EXPECT_NE(std::string::npos, run.Output.find(line)) << line << " in: " << run.Output;
 }
 

@@ -17,6 +17,8 @@ const int WRAP_WIDTH = 79;
 const int LABEL_WIDTH = 12;
 const DWORD DESCRIPTION_LENGTH = 512;
 const DWORD GUARD_LENGTH = 16;
+// A call into the library that takes longer than this is taken for hung.
+const DWORD CALL_LIMIT_MS = 5000;
 const BYTE GUARD_BYTE = 0xA5;
 
 // What each exit code means, for the help text and the closing line.
@@ -38,6 +40,8 @@ const ExitMeaning ExitMeanings[] = {
     {CHECK_ZERO_G, L"the zero-g references are implausible"},
     {CHECK_TEMPERATURE, L"the temperature is implausible"},
     {CHECK_OFF_CENTRE, L"at rest, calibrated y is beyond the dead zone"},
+    {CHECK_HANGS, L"a call into the library does not return"},
+    {CHECK_CRASHES, L"the library crashes"},
 };
 
 struct Options {
@@ -131,14 +135,86 @@ void SystemText(DWORD code, LPWSTR szText, DWORD cchText)
         szText[--length] = L'\0';
 }
 
+int Finish(CheckExit code);
+
+// What the main thread is doing inside the library (NULL when it is not in
+// there) and since when; read by the watchdog and the crash report.
+LPCWSTR volatile InLibrary;
+volatile DWORD InLibrarySince;
+
+void Enter(LPCWSTR szWhat)
+{
+    InLibrarySince = GetTickCount();
+    InLibrary = szWhat;
+}
+
+void Leave(void)
+{
+    InLibrary = NULL;
+}
+
+// Ends the check with its verdict when a call into the library does not
+// return: the main thread cannot be got back from it.
+DWORD WINAPI Watchdog(LPVOID)
+{
+    for (;;) {
+        Sleep(100);
+        LPCWSTR what = InLibrary;
+        if (what != NULL && GetTickCount() - InLibrarySince > CALL_LIMIT_MS) {
+            Print(L"\n");
+            Report(L"PROBLEM", L"The library's %s has not returned after %lu s. TAMBRILO calls it on its only "
+                               L"thread, so its window would freeze.",
+                   what, CALL_LIMIT_MS / 1000);
+            Report(L"what to do", L"The sensor or its driver does not answer: check that they are present and "
+                                  L"running, or install the library that matches this machine.");
+            // Not ExitProcess: that would call into the hung library again.
+            TerminateProcess(GetCurrentProcess(), static_cast<UINT>(Finish(CHECK_HANGS)));
+        }
+    }
+}
+
+// A fault inside the library ends the check with its verdict; one elsewhere is
+// the check's own and goes on to the system.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS *info)
+{
+    LPCWSTR what = InLibrary;
+    if (what == NULL)
+        return EXCEPTION_CONTINUE_SEARCH;
+    Print(L"\n");
+    Report(L"PROBLEM", L"The library crashed in its %s (exception 0x%08lX at address %p). TAMBRILO would crash the "
+                       L"same way.",
+           what, info->ExceptionRecord->ExceptionCode, info->ExceptionRecord->ExceptionAddress);
+    Report(L"what to do", L"Install the library that matches this machine and TAMBRILO's 20-byte record; for a "
+                          L"bridge, report the crash with this output.");
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(Finish(CHECK_CRASHES)));
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+HMODULE LoadTheLibrary(void)
+{
+    Enter(L"start-up (LoadLibraryW)");
+    HMODULE hDll = LoadLibraryW(SENSOR_LIBRARY_PATH);
+    DWORD error = GetLastError();
+    Leave();
+    SetLastError(error);
+    return hDll;
+}
+
+void ReleaseTheLibrary(HMODULE hDll)
+{
+    Enter(L"release (FreeLibrary)");
+    FreeLibrary(hDll);
+    Leave();
+}
+
 // What Windows says to LoadLibraryW of the path, which TAMBRILO shows; a
 // library that loads after all is released at once.
 void ReportWindowsAnswer(void)
 {
-    HMODULE hDll = LoadLibraryW(SENSOR_LIBRARY_PATH);
+    HMODULE hDll = LoadTheLibrary();
     DWORD error = GetLastError();
     if (hDll != NULL) {
-        FreeLibrary(hDll);
+        ReleaseTheLibrary(hDll);
         return;
     }
     WCHAR szText[512];
@@ -363,7 +439,9 @@ void ReportMissingExport(void)
 void Describe(PFN_TAMBRILO_SENSOR_DESCRIBE describe, LPWSTR szText)
 {
     ZeroMemory(szText, DESCRIPTION_LENGTH * sizeof(WCHAR));
+    Enter(L"description (TambriloSensorDescribe)");
     DWORD length = describe(szText, DESCRIPTION_LENGTH);
+    Leave();
     szText[length < DESCRIPTION_LENGTH ? length : DESCRIPTION_LENGTH - 1] = L'\0';
 }
 
@@ -417,7 +495,9 @@ BOOL TakeSamples(PFN_GET_ACCELEROMETER_DATA sample, DWORD seconds, HANDLE hTrace
         FillMemory(guarded.Guard, GUARD_LENGTH, GUARD_BYTE);
         TraceSample taken;
         taken.Milliseconds = elapsed();
+        Enter(L"sample call (ShockproofGetAccelerometerData)");
         taken.Result = sample(&guarded.Record);
+        Leave();
         taken.Record = guarded.Record;
         last = taken.Milliseconds;
 
@@ -556,7 +636,7 @@ int Finish(CheckExit code)
 // Everything after the file check, with the library loaded as the program loads it.
 int CheckLoadedLibrary(const Options *options)
 {
-    HMODULE hDll = LoadLibraryW(SENSOR_LIBRARY_PATH);
+    HMODULE hDll = LoadTheLibrary();
     if (hDll == NULL) {
         DWORD error = GetLastError();
         WCHAR szText[512];
@@ -577,7 +657,7 @@ int CheckLoadedLibrary(const Options *options)
         reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_EXPORT_NAME)));
     if (sample == NULL) {
         ReportMissingExport();
-        FreeLibrary(hDll);
+        ReleaseTheLibrary(hDll);
         return Finish(CHECK_NO_EXPORT);
     }
     WCHAR szExport[64];
@@ -602,7 +682,7 @@ int CheckLoadedLibrary(const Options *options)
             Report(L"PROBLEM", L"The trace %s cannot be written: \"%s\" (error %lu).", options->RecordPath, szText,
                    error);
             Report(L"what to do", L"Name a file in a folder that exists and that you may write to.");
-            FreeLibrary(hDll);
+            ReleaseTheLibrary(hDll);
             return Finish(CHECK_TRACE_NOT_WRITTEN);
         }
     }
@@ -626,7 +706,7 @@ int CheckLoadedLibrary(const Options *options)
     PrintStatistics(&summary, span);
     DWORD problems = JudgeSamples(&summary);
     ReportVerdicts(&summary, problems);
-    FreeLibrary(hDll);
+    ReleaseTheLibrary(hDll);
     CheckExit code = ExitCodeOf(problems);
     return Finish(code == CHECK_WORKS && !traced ? CHECK_TRACE_NOT_WRITTEN : code);
 }
@@ -649,6 +729,11 @@ int wmain(int argc, wchar_t **argv)
         Usage();
         return CHECK_WORKS;
     }
+
+    SetUnhandledExceptionFilter(ReportCrash);
+    HANDLE hWatchdog = CreateThread(NULL, 0, Watchdog, NULL, 0, NULL);
+    if (hWatchdog != NULL)
+        CloseHandle(hWatchdog);
 
     Print(L"TAMBRILO sensor check of %s\n\n", SENSOR_LIBRARY_PATH);
     CheckExit code = CheckLibraryFile();

@@ -21,6 +21,8 @@ enum CheckExit {
     CHECK_ZERO_G = 10,
     CHECK_TEMPERATURE = 11,
     CHECK_OFF_CENTRE = 12,
+    CHECK_HANGS = 13,
+    CHECK_CRASHES = 14,
 };
 
 // What the file's headers say it is.
