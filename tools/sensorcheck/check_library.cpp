@@ -84,6 +84,35 @@ ExportMatch MatchExportName(const char *name, const char *wanted)
 
 namespace {
 
+// Adds a name to a comma-separated list; a list that would overflow ends in
+// "and more", for which room is kept.
+void AppendName(char *list, size_t capacity, BOOL *cut, const char *name)
+{
+    const char more[] = ", and more";
+    size_t used = strlen(list);
+    if (*cut)
+        return;
+    if (used + 2 + strlen(name) + sizeof(more) <= capacity) {
+        if (used > 0)
+            StringCchCatA(list, capacity, ", ");
+        StringCchCatA(list, capacity, name);
+    } else {
+        StringCchCatA(list, capacity, more);
+        *cut = TRUE;
+    }
+}
+
+void NoteImport(const char *name, void *context)
+{
+    LibraryFile *file = static_cast<LibraryFile *>(context);
+    // As data: found the way Windows looks for it, and none of its code runs.
+    HMODULE hDll = LoadLibraryExA(name, NULL, LOAD_LIBRARY_AS_DATAFILE);
+    if (hDll != NULL)
+        FreeLibrary(hDll);
+    else
+        AppendName(file->Missing, sizeof(file->Missing), &file->MissingCut, name);
+}
+
 void NoteExport(const char *name, void *context)
 {
     LibraryFile *file = static_cast<LibraryFile *>(context);
@@ -105,19 +134,7 @@ void NoteExport(const char *name, void *context)
     case EXPORT_OTHER:
         break;
     }
-    // A cut list ends in a whole name and "and more"; room for that is kept.
-    const char more[] = ", and more";
-    size_t used = strlen(file->Others);
-    if (file->OthersCut)
-        return;
-    if (used + 2 + strlen(name) + sizeof(more) <= sizeof(file->Others)) {
-        if (used > 0)
-            StringCchCatA(file->Others, sizeof(file->Others), ", ");
-        StringCchCatA(file->Others, sizeof(file->Others), name);
-    } else {
-        StringCchCatA(file->Others, sizeof(file->Others), more);
-        file->OthersCut = TRUE;
-    }
+    AppendName(file->Others, sizeof(file->Others), &file->OthersCut, name);
 }
 
 void InspectImage(const BYTE *image, DWORD size, LibraryFile *file)
@@ -125,8 +142,10 @@ void InspectImage(const BYTE *image, DWORD size, LibraryFile *file)
     file->StartLength = size < sizeof(file->Start) ? size : sizeof(file->Start);
     CopyMemory(file->Start, image, file->StartLength);
     file->Kind = JudgeImage(image, size, &file->Machine);
-    if (file->Kind == IMAGE_DLL32 || file->Kind == IMAGE_NOT_DLL)
+    if (file->Kind == IMAGE_DLL32 || file->Kind == IMAGE_NOT_DLL) {
         file->ExportsRead = ForEachExportedName(image, size, NoteExport, file);
+        ForEachImportedDll(image, size, NoteImport, file);
+    }
 }
 
 } // namespace

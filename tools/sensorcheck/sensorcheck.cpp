@@ -644,9 +644,17 @@ int CheckLoadedLibrary(const Options *options)
         Report(L"PROBLEM", L"Windows does not load the library: \"%s\" (error %lu), which TAMBRILO shows; it takes "
                            L"no samples.",
                szText, error);
+        LibraryFile file;
+        InspectLibraryFile(SENSOR_LIBRARY_PATH, &file);
+        if (file.Missing[0] != '\0') {
+            WCHAR szMissing[160];
+            Widen(file.Missing, szMissing, 160);
+            Report(L"", L"It needs %s, which Windows does not find.", szMissing);
+        }
         Report(L"what to do", error == ERROR_MOD_NOT_FOUND
                                   ? L"A DLL that the library needs is missing: reinstall the library with everything "
-                                    L"it came with."
+                                    L"it came with (a runtime it names above belongs beside it in the system "
+                                    L"folder)."
                                   : L"The library's own start-up failed or it is damaged: reinstall it, and check "
                                     L"that its sensor and driver are present.");
         return Finish(CHECK_DOES_NOT_LOAD);

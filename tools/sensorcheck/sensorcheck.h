@@ -55,8 +55,10 @@ struct LibraryFile {
     BOOL HasDescribe;       // SENSOR_DESCRIBE_EXPORT_NAME
     char Decorated[64];     // a decorated form of SENSOR_EXPORT_NAME, or empty
     char Near[64];          // a name close to it, or empty
-    char Others[160];       // the first few names, comma-separated, cut when long
+    char Others[160];       // the first few export names, comma-separated, cut when long
     BOOL OthersCut;
+    char Missing[160];      // the imported DLLs that this system does not find, the same way
+    BOOL MissingCut;
 };
 // FALSE (with Error set) when the file cannot be opened or read.
 BOOL InspectLibraryFile(LPCWSTR szPath, LibraryFile *file);
