@@ -16,10 +16,11 @@ const DWORD TEXT_LIMIT = 2048;
 const int WRAP_WIDTH = 79;
 const int LABEL_WIDTH = 12;
 const DWORD DESCRIPTION_LENGTH = 512;
+// Bytes behind the record that a library must leave alone.
 const DWORD GUARD_LENGTH = 16;
+const BYTE GUARD_BYTE = 0xA5;
 // A call into the library that takes longer than this is taken for hung.
 const DWORD CALL_LIMIT_MS = 5000;
-const BYTE GUARD_BYTE = 0xA5;
 
 // What each exit code means, for the help text and the closing line.
 struct ExitMeaning {
@@ -53,7 +54,8 @@ struct Options {
 HANDLE Out;
 BOOL OutIsConsole;
 
-// Line ends become CR LF in a file or a pipe; the console takes them as they are.
+// UTF-8 in a file or a pipe, with its line ends as CR LF; the console takes
+// the text as it is. A text longer than the buffers is cut.
 void WriteText(LPCWSTR text)
 {
     DWORD written;
@@ -62,15 +64,14 @@ void WriteText(LPCWSTR text)
         WriteConsoleW(Out, text, static_cast<DWORD>(length), &written, NULL);
         return;
     }
-    char bytes[TEXT_LIMIT * 4];
+    const int capacity = (TEXT_LIMIT + LABEL_WIDTH + 2) * 3;
+    char utf8[capacity], bytes[capacity * 2];
+    int converted = WideCharToMultiByte(CP_UTF8, 0, text, length, utf8, capacity, NULL, NULL);
     int used = 0;
-    for (int i = 0; i < length; i++) {
-        if (text[i] == L'\n')
+    for (int i = 0; i < converted; i++) {
+        if (utf8[i] == '\n')
             bytes[used++] = '\r';
-        int n = WideCharToMultiByte(CP_UTF8, 0, text + i, 1, bytes + used, 4, NULL, NULL);
-        used += n > 0 ? n : 0;
-        if (used > static_cast<int>(sizeof(bytes)) - 8)
-            break;
+        bytes[used++] = utf8[i];
     }
     WriteFile(Out, bytes, static_cast<DWORD>(used), &written, NULL);
 }
