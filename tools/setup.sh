@@ -6,10 +6,12 @@ set -euo pipefail
 packages=(
   cmake ninja-build
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+  gcc-mingw-w64-x86-64-posix
   googletest
   wine wine32:i386
   xvfb xauth xdotool x11-utils imagemagick
   fonts-ipafont-gothic fonts-wine
+  python3-matplotlib
 )
 
 as_root() {

@@ -15,21 +15,46 @@ std::wstring BesideThisProgram(const wchar_t *name)
     return path;
 }
 
-void InstallSensorLibrary(SensorInstall install)
+// Entries that run side by side share the prefix's system32: only those that
+// take their turn with it may change what lies at the fixed path.
+static void RemoveSensorLibrary(void)
 {
-    // Entries that run side by side share the prefix's system32.
     char installs[4] = "";
     ASSERT_EQ(1u, GetEnvironmentVariableA("TAMBRILO_TEST_INSTALLS_SENSOR", installs, sizeof(installs)))
         << "this ctest entry does not take its turn with the installed library: mark it INSTALLED_SENSOR";
     DeleteFileW(SENSOR_LIBRARY_PATH);
+    ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(SENSOR_LIBRARY_PATH));
+}
+
+void InstallSensorLibrary(SensorInstall install)
+{
     if (install == SENSOR_MISSING) {
-        ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(SENSOR_LIBRARY_PATH));
+        RemoveSensorLibrary();
         return;
     }
-    std::wstring source = BesideThisProgram(install == SENSOR_STANDIN ? L"SensorStandIn.dll"
-                                                                       : L"SensorStandIn_NoExport.dll");
+    InstallFileAsSensorLibrary(install == SENSOR_STANDIN ? L"SensorStandIn.dll" : L"SensorStandIn_NoExport.dll");
+}
+
+void InstallFileAsSensorLibrary(const wchar_t *name)
+{
+    RemoveSensorLibrary();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    std::wstring source = BesideThisProgram(name);
     ASSERT_TRUE(CopyFileW(source.c_str(), SENSOR_LIBRARY_PATH, FALSE))
         << "copying " << Narrow(source) << ": error " << GetLastError();
+}
+
+void InstallTextAsSensorLibrary(const char *text)
+{
+    RemoveSensorLibrary();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    HANDLE hFile = CreateFileW(SENSOR_LIBRARY_PATH, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hFile) << "error " << GetLastError();
+    DWORD written = 0;
+    WriteFile(hFile, text, lstrlenA(text), &written, NULL);
+    CloseHandle(hFile);
 }
 
 void PumpMessages(DWORD milliseconds)

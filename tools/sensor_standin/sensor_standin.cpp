@@ -1,33 +1,11 @@
 // A stand-in for the closed Sensor.DLL: exports ShockproofGetAccelerometerData,
-// answering queued samples from its control channel, else a simulated laptop.
+// answering queued samples from its control channel, else a replayed trace or a simulated laptop.
 #include "standin_block.h"
+#include "../trace/trace_format.h"
 
 #include <strsafe.h>
 
 #include <math.h>
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID reserved)
-{
-    if (reason == DLL_PROCESS_ATTACH) {
-        DisableThreadLibraryCalls(hInstance);
-        StandInControl *control = OpenStandInControl();
-        if (control != NULL) {
-            LockStandIn();
-            control->Loads++;
-            UnlockStandIn();
-        }
-    } else if (reason == DLL_PROCESS_DETACH && reserved == NULL) {
-        // Released by FreeLibrary, not by the end of the process.
-        StandInControl *control = OpenStandInControl();
-        if (control != NULL) {
-            LockStandIn();
-            control->Unloads++;
-            UnlockStandIn();
-        }
-        CloseStandInControl();
-    }
-    return TRUE;
-}
 
 // The build without the export stands for a library that lacks it.
 #ifndef STANDIN_WITHOUT_EXPORT
@@ -42,8 +20,8 @@ static int ZeroY;
 
 static void Diagnose(LPCWSTR szWhat)
 {
-    WCHAR szLine[256];
-    StringCchPrintfW(szLine, 256, L"Sensor.DLL stand-in: %s", szWhat);
+    WCHAR szLine[1024];
+    StringCchPrintfW(szLine, 1024, L"Sensor.DLL stand-in: %s", szWhat);
     OutputDebugStringW(szLine);
 }
 
@@ -125,6 +103,71 @@ static LONG Misbehave(DWORD seed, SensorRecord *record)
     return result != 0 ? result : -1;
 }
 
+// Per process: the trace being replayed, which one it is (the channel's
+// generation, or 0 for the environment's), and when its replay began.
+static Trace Replay;
+static DWORD ReplayKey;
+static BOOL ReplayLoaded;
+static LARGE_INTEGER ReplayStart;
+
+// On the performance counter: Wine's tick count lags the time by up to a tick.
+static DWORD ReplayElapsed(void)
+{
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<DWORD>((now.QuadPart - ReplayStart.QuadPart) * 1000 / frequency.QuadPart);
+}
+
+// Loads the wanted trace when it is not the one loaded; a trace that cannot be
+// read is refused with a diagnostic and leaves nothing to replay.
+static void LoadWantedTrace(StandInControl *control)
+{
+    DWORD key = control->Mode == STANDIN_MODE_REPLAY ? control->ReplayGeneration : 0;
+    if (ReplayLoaded && key == ReplayKey)
+        return;
+    FreeTrace(&Replay);
+    ReplayKey = key;
+    ReplayLoaded = TRUE;
+    QueryPerformanceCounter(&ReplayStart);
+
+    WCHAR szPath[MAX_PATH];
+    if (key != 0) {
+        StringCchCopyW(szPath, MAX_PATH, control->ReplayPath);
+    } else {
+        DWORD length = GetEnvironmentVariableW(STANDIN_REPLAY_VARIABLE, szPath, MAX_PATH);
+        if (length == 0)
+            return;
+        if (length >= MAX_PATH) {
+            StringCchCopyW(control->ReplayRefusal, STANDIN_REFUSAL_LENGTH,
+                           STANDIN_REPLAY_VARIABLE L": the path is too long");
+            Diagnose(L"replay refused: " STANDIN_REPLAY_VARIABLE L": the path is too long; simulating instead\n");
+            return;
+        }
+    }
+    TraceProblem problem;
+    if (!LoadTrace(szPath, &Replay, &problem)) {
+        DescribeTraceProblem(szPath, &problem, control->ReplayRefusal, STANDIN_REFUSAL_LENGTH);
+        WCHAR szLine[STANDIN_REFUSAL_LENGTH + 64];
+        StringCchPrintfW(szLine, STANDIN_REFUSAL_LENGTH + 64, L"replay refused: %s; simulating instead\n",
+                         control->ReplayRefusal);
+        Diagnose(szLine);
+    }
+}
+
+// The sample whose time has come, written whatever its result, as recorded;
+// FALSE when there is no trace to replay.
+static BOOL ReplayTrace(StandInControl *control, SensorRecord *record, LONG *result)
+{
+    LoadWantedTrace(control);
+    if (Replay.Count == 0)
+        return FALSE;
+    const TraceSample &sample = Replay.Samples[TraceSampleAt(&Replay, ReplayElapsed())];
+    *record = sample.Record;
+    *result = sample.Result;
+    return TRUE;
+}
+
 // Keeps what a leak check must notice: one GDI object and one touched page of
 // heap per call.
 static void LeakOnPurpose(void)
@@ -174,9 +217,11 @@ extern "C" LONG WINAPI ShockproofGetAccelerometerData(SensorRecord *record)
     } else if (control->Mode == STANDIN_MODE_STEADY) {
         *record = control->Steady;
         result = 1;
-    } else if (control->Mode == STANDIN_MODE_SIMULATE) {
-        Simulate(control->Seed, record);
-        result = 1;
+    } else if (control->Mode == STANDIN_MODE_SIMULATE || control->Mode == STANDIN_MODE_REPLAY) {
+        if (!ReplayTrace(control, record, &result)) {
+            Simulate(control->Seed, record);
+            result = 1;
+        }
     } else if (control->Mode == STANDIN_MODE_ERRATIC) {
         result = Misbehave(control->Seed, record);
     } else if (control->Mode != STANDIN_MODE_FAIL) {
@@ -187,3 +232,29 @@ extern "C" LONG WINAPI ShockproofGetAccelerometerData(SensorRecord *record)
 }
 
 #endif
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        DisableThreadLibraryCalls(hInstance);
+        StandInControl *control = OpenStandInControl();
+        if (control != NULL) {
+            LockStandIn();
+            control->Loads++;
+            UnlockStandIn();
+        }
+    } else if (reason == DLL_PROCESS_DETACH && reserved == NULL) {
+        // Released by FreeLibrary, not by the end of the process.
+#ifndef STANDIN_WITHOUT_EXPORT
+        FreeTrace(&Replay);
+#endif
+        StandInControl *control = OpenStandInControl();
+        if (control != NULL) {
+            LockStandIn();
+            control->Unloads++;
+            UnlockStandIn();
+        }
+        CloseStandInControl();
+    }
+    return TRUE;
+}

@@ -5,7 +5,7 @@
 #include "standin_control.h"
 
 const DWORD STANDIN_MAGIC = 0x49535354;        // "TSSI"
-const DWORD STANDIN_VERSION = 2;
+const DWORD STANDIN_VERSION = 3;
 const DWORD STANDIN_ENTRY_TAG = 0x59525445;    // "ETRY": marks a well-formed entry
 
 struct StandInEntry {
@@ -30,6 +30,9 @@ struct StandInControl {
     DWORD CensusTaken;          // set to CensusWanted once the next call has taken it
     ResourceCensus Census;      // of the process that answered that call
     StandInEntry Queue[STANDIN_QUEUE_LENGTH];
+    DWORD ReplayGeneration;     // raised with every trace set; a process loads the trace anew when it changes
+    WCHAR ReplayPath[MAX_PATH]; // the trace of STANDIN_MODE_REPLAY
+    WCHAR ReplayRefusal[STANDIN_REFUSAL_LENGTH];  // why the last trace was refused (file, line, problem), or empty
 };
 
 // The lock is the channel's mutex, and may be taken again by its holder.

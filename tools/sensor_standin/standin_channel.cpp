@@ -169,6 +169,8 @@ void ResetStandIn(DWORD mode)
     control->Seed = 1;
     control->Leak = 0;
     InitialiseSteadySample(&control->Steady);
+    control->ReplayPath[0] = L'\0';
+    control->ReplayRefusal[0] = L'\0';
     UnlockStandIn();
 }
 
@@ -225,6 +227,34 @@ BOOL GetStandInSteadySample(SensorRecord *record)
     *record = control->Steady;
     UnlockStandIn();
     return TRUE;
+}
+
+BOOL SetStandInReplay(LPCWSTR szPath)
+{
+    size_t length;
+    if (FAILED(StringCchLengthW(szPath, MAX_PATH, &length)))
+        return FALSE;
+    StandInControl *control = LockedChannel();
+    if (control == NULL)
+        return FALSE;
+    StringCchCopyW(control->ReplayPath, MAX_PATH, szPath);
+    control->ReplayRefusal[0] = L'\0';
+    control->ReplayGeneration++;
+    control->Mode = STANDIN_MODE_REPLAY;
+    UnlockStandIn();
+    return TRUE;
+}
+
+void StandInReplayRefusal(LPWSTR szText, DWORD cchText)
+{
+    if (cchText == 0)
+        return;
+    szText[0] = L'\0';
+    StandInControl *control = LockedChannel();
+    if (control == NULL)
+        return;
+    StringCchCopyW(szText, cchText, control->ReplayRefusal);
+    UnlockStandIn();
 }
 
 LONG StandInCalls(void)

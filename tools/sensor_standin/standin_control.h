@@ -9,6 +9,8 @@
 // that test processes running side by side each get their own stand-in.
 #define STANDIN_CHANNEL_VARIABLE L"TAMBRILO_SENSOR_CHANNEL"
 #define STANDIN_DEFAULT_CHANNEL L"TambriloSensorStandIn"
+// A trace file to replay, for a stand-in whose channel leaves it simulating.
+#define STANDIN_REPLAY_VARIABLE L"TAMBRILO_SENSOR_REPLAY"
 
 const DWORD STANDIN_QUEUE_LENGTH = 256;
 
@@ -18,7 +20,10 @@ enum StandInMode {
     STANDIN_MODE_STEADY = 1,    // always Steady, with result 1
     STANDIN_MODE_FAIL = 2,      // always result 0
     STANDIN_MODE_ERRATIC = 3,   // a sensor gone wrong: garbage, random failures, extreme tilts
+    STANDIN_MODE_REPLAY = 4,    // the trace named in the channel, in real time; simulating when refused
 };
+
+const DWORD STANDIN_REFUSAL_LENGTH = 512;  // units of a trace refusal, terminator included
 
 // The block itself is known only to the channel's own code and the stand-in
 // (standin_block.h): a controller works through the functions below, each of
@@ -45,6 +50,12 @@ void SetStandInLeak(DWORD leak);
 LONG StandInCalls(void);                    // -1 without a channel
 DWORD StandInLoads(void);                   // times a process attached the stand-in
 DWORD StandInUnloads(void);                 // times a process released it with FreeLibrary
+// Replays that trace from the next call on, from its start in every process
+// that takes samples; FALSE when the path does not fit.
+BOOL SetStandInReplay(LPCWSTR szPath);
+// Why the stand-in last refused a trace (the channel's or the environment's),
+// or the empty text.
+void StandInReplayRefusal(LPWSTR szText, DWORD cchText);
 // Asks for a census of the process that makes the next export call and waits
 // for it; FALSE when no call came within the time.
 BOOL TakeStandInCensus(DWORD milliseconds, ResourceCensus *census);

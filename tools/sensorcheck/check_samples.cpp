@@ -1,0 +1,121 @@
+// The sensor check's statistics over the samples and its verdicts on them:
+// frozen readings, implausible zero-g or temperature, and a y off centre at rest.
+#include "sensorcheck.h"
+
+#include <math.h>
+
+namespace {
+
+void StartField(FieldSummary *field)
+{
+    field->Min = 0;
+    field->Max = 0;
+    field->Sum = 0;
+    field->SumOfSquares = 0;
+}
+
+void AddValue(FieldSummary *field, LONG value, BOOL first)
+{
+    if (first || value < field->Min)
+        field->Min = value;
+    if (first || value > field->Max)
+        field->Max = value;
+    field->Sum += value;
+    field->SumOfSquares += static_cast<double>(value) * value;
+}
+
+// Bits of JudgeSamples' mask.
+DWORD Problem(CheckExit code)
+{
+    return 1u << code;
+}
+
+BOOL Within(const FieldSummary *field, LONG low, LONG high)
+{
+    return field->Min >= low && field->Max <= high;
+}
+
+} // namespace
+
+void StartSummary(SampleSummary *summary)
+{
+    ZeroMemory(summary, sizeof(*summary));
+    for (DWORD i = 0; i < RECORD_FIELD_COUNT; i++)
+        StartField(&summary->Field[i]);
+    StartField(&summary->CalibratedX);
+    StartField(&summary->CalibratedY);
+}
+
+void AddSample(SampleSummary *summary, LONG result, const SensorRecord *record, BOOL overran)
+{
+    summary->Calls++;
+    if (overran)
+        summary->Overruns++;
+    if (result == 0) {
+        summary->ZeroResults++;
+        return;
+    }
+    BOOL first = summary->Samples == 0;
+    if (first)
+        summary->First = *record;
+    summary->Samples++;
+
+    LONG values[RECORD_FIELD_COUNT], firstValues[RECORD_FIELD_COUNT];
+    RecordFieldValues(record, values);
+    RecordFieldValues(&summary->First, firstValues);
+    for (DWORD i = 0; i < RECORD_FIELD_COUNT; i++) {
+        AddValue(&summary->Field[i], values[i], first);
+        if (values[i] != firstValues[i])
+            summary->Changed = TRUE;
+    }
+    AddValue(&summary->CalibratedX, values[FIELD_ACCEL_X] - firstValues[FIELD_ZERO_G_X], first);
+    AddValue(&summary->CalibratedY, values[FIELD_ACCEL_Y] - firstValues[FIELD_ZERO_G_Y], first);
+}
+
+double SummaryMean(const SampleSummary *summary, const FieldSummary *field)
+{
+    return summary->Samples == 0 ? 0.0 : field->Sum / summary->Samples;
+}
+
+double SummarySpread(const SampleSummary *summary, const FieldSummary *field)
+{
+    if (summary->Samples == 0)
+        return 0.0;
+    double mean = field->Sum / summary->Samples;
+    double variance = field->SumOfSquares / summary->Samples - mean * mean;
+    // Rounding can leave a tiny negative variance for equal values.
+    return variance > 0.0 ? sqrt(variance) : 0.0;
+}
+
+BOOL SummaryAtRest(const SampleSummary *summary)
+{
+    return summary->Samples > 0 && SummarySpread(summary, &summary->Field[FIELD_ACCEL_X]) <= REST_SPREAD &&
+           SummarySpread(summary, &summary->Field[FIELD_ACCEL_Y]) <= REST_SPREAD;
+}
+
+DWORD JudgeSamples(const SampleSummary *summary)
+{
+    DWORD problems = 0;
+    if (summary->Overruns > 0)
+        problems |= Problem(CHECK_WRITES_PAST_RECORD);
+    if (summary->Samples == 0)
+        return problems | Problem(CHECK_NO_SAMPLES);
+    if (summary->Samples >= 2 && !summary->Changed)
+        problems |= Problem(CHECK_FROZEN);
+    if (!Within(&summary->Field[FIELD_ZERO_G_X], ZERO_G_LOW, ZERO_G_HIGH) ||
+        !Within(&summary->Field[FIELD_ZERO_G_Y], ZERO_G_LOW, ZERO_G_HIGH))
+        problems |= Problem(CHECK_ZERO_G);
+    if (!Within(&summary->Field[FIELD_TEMPERATURE], TEMPERATURE_LOW, TEMPERATURE_HIGH))
+        problems |= Problem(CHECK_TEMPERATURE);
+    if (SummaryAtRest(summary) && fabs(SummaryMean(summary, &summary->CalibratedY)) >= DEAD_ZONE)
+        problems |= Problem(CHECK_OFF_CENTRE);
+    return problems;
+}
+
+CheckExit ExitCodeOf(DWORD problems)
+{
+    for (DWORD code = CHECK_NO_SAMPLES; code <= CHECK_OFF_CENTRE; code++)
+        if ((problems & Problem(static_cast<CheckExit>(code))) != 0)
+            return static_cast<CheckExit>(code);
+    return CHECK_WORKS;
+}

@@ -1,0 +1,105 @@
+// The sensor check's findings as plain values: its exit codes, what the library
+// file is, how its export names match, and the samples' statistics and verdicts.
+#pragma once
+
+#include "../../sensor/sensor_library.h"
+#include "../trace/trace_format.h"
+
+// One code per class of problem; when several samples' problems apply, the
+// lowest code is the exit code.
+enum CheckExit {
+    CHECK_WORKS = 0,
+    CHECK_TRACE_NOT_WRITTEN = 1,
+    CHECK_BAD_ARGUMENTS = 2,
+    CHECK_NO_LIBRARY = 3,
+    CHECK_NOT_32BIT_DLL = 4,
+    CHECK_DOES_NOT_LOAD = 5,
+    CHECK_NO_EXPORT = 6,
+    CHECK_NO_SAMPLES = 7,
+    CHECK_WRITES_PAST_RECORD = 8,
+    CHECK_FROZEN = 9,
+    CHECK_ZERO_G = 10,
+    CHECK_TEMPERATURE = 11,
+    CHECK_OFF_CENTRE = 12,
+    CHECK_HANGS = 13,
+    CHECK_CRASHES = 14,
+};
+
+// What the file's headers say it is.
+enum ImageKind {
+    IMAGE_NOT_PE,           // no program file at all
+    IMAGE_64BIT,            // a 64-bit image (PE32+)
+    IMAGE_OTHER_MACHINE,    // a 32-bit image for another processor
+    IMAGE_NOT_DLL,          // a 32-bit x86 program, not a library
+    IMAGE_DLL32,            // a 32-bit x86 DLL, as the program needs
+};
+ImageKind JudgeImage(const BYTE *image, DWORD size, WORD *machine);
+
+// How an exported name stands to the wanted one: the same; the same function
+// under a compiler's decoration (_Name@4, Name@4, _Name); close to it (case
+// aside, or a few letters off); or another name.
+enum ExportMatch { EXPORT_OTHER, EXPORT_NEAR, EXPORT_DECORATED, EXPORT_EXACT };
+ExportMatch MatchExportName(const char *name, const char *wanted);
+
+// The library file as read from the disk, before Windows loads it.
+struct LibraryFile {
+    DWORD Error;            // the system's error when it cannot be read, else 0
+    DWORD Size;
+    ImageKind Kind;
+    WORD Machine;
+    BYTE Start[8];          // its first bytes, to show what a non-program file is
+    DWORD StartLength;
+    BOOL ExportsRead;       // FALSE when the export directory is damaged
+    DWORD ExportCount;
+    BOOL HasExport;         // SENSOR_EXPORT_NAME itself
+    BOOL HasDescribe;       // SENSOR_DESCRIBE_EXPORT_NAME
+    char Decorated[64];     // a decorated form of SENSOR_EXPORT_NAME, or empty
+    char Near[64];          // a name close to it, or empty
+    char Others[160];       // the first few export names, comma-separated, cut when long
+    BOOL OthersCut;
+    char Missing[160];      // the imported DLLs that this system does not find, the same way
+    BOOL MissingCut;
+};
+// FALSE (with Error set) when the file cannot be opened or read.
+BOOL InspectLibraryFile(LPCWSTR szPath, LibraryFile *file);
+
+// The samples so far, summed up as they come.
+struct FieldSummary {
+    LONG Min;
+    LONG Max;
+    double Sum;
+    double SumOfSquares;
+};
+struct SampleSummary {
+    DWORD Calls;
+    DWORD ZeroResults;
+    DWORD Samples;          // calls with a non-zero result; the fields count only these
+    DWORD Overruns;         // calls that wrote past the record
+    BOOL Changed;           // a field of some sample differs from the first sample's
+    SensorRecord First;
+    FieldSummary Field[RECORD_FIELD_COUNT];   // in RecordFieldValues' order
+    FieldSummary CalibratedX;                 // averaged X minus the first sample's zero-g X
+    FieldSummary CalibratedY;
+};
+void StartSummary(SampleSummary *summary);
+void AddSample(SampleSummary *summary, LONG result, const SensorRecord *record, BOOL overran);
+double SummaryMean(const SampleSummary *summary, const FieldSummary *field);
+double SummarySpread(const SampleSummary *summary, const FieldSummary *field);   // standard deviation
+
+// What the samples must look like: zero-g near the middle of the 10-bit
+// range, a laptop's temperature, and no move while at rest.
+const LONG ZERO_G_LOW = 256;
+const LONG ZERO_G_HIGH = 767;
+const LONG TEMPERATURE_LOW = 5;
+const LONG TEMPERATURE_HIGH = 85;
+// The program leaves its window alone while |calibrated y| is below this.
+const LONG DEAD_ZONE = 3;
+// At rest: the averaged X and Y spread no more than this (noise, not motion).
+const double REST_SPREAD = 1.5;
+
+BOOL SummaryAtRest(const SampleSummary *summary);
+// A mask with bit N set for every problem whose exit code is N (CHECK_NO_SAMPLES
+// to CHECK_OFF_CENTRE); 0 when the samples look right.
+DWORD JudgeSamples(const SampleSummary *summary);
+// The lowest code in the mask, or CHECK_WORKS for an empty one.
+CheckExit ExitCodeOf(DWORD problems);

@@ -1,0 +1,73 @@
+// The sensor trace: a CSV file with one line per call of the library (the time,
+// the result, the record's eight fields), written, read and replayed through here.
+#pragma once
+
+#include "../../sensor/sensor_library.h"
+
+const DWORD TRACE_VERSION = 1;
+// A line longer than this, line end excluded, is refused rather than read.
+const DWORD TRACE_LINE_LIMIT = 256;
+// A trace with more samples than this (more than a day at 10 a second) is refused.
+const DWORD TRACE_SAMPLE_LIMIT = 1000000;
+
+struct TraceSample {
+    DWORD Milliseconds;     // since the first call of the recording
+    LONG Result;            // what the call returned
+    SensorRecord Record;    // the record after the call, whatever the result
+};
+
+// The record's eight fields in the trace's column order, as numbers, and their
+// names (those of the record's members).
+enum RecordField {
+    FIELD_PRESENT_STATE,
+    FIELD_RAW_X,
+    FIELD_RAW_Y,
+    FIELD_ACCEL_X,
+    FIELD_ACCEL_Y,
+    FIELD_TEMPERATURE,
+    FIELD_ZERO_G_X,
+    FIELD_ZERO_G_Y,
+    RECORD_FIELD_COUNT
+};
+void RecordFieldValues(const SensorRecord *record, LONG values[RECORD_FIELD_COUNT]);
+const char *RecordFieldName(DWORD field);
+
+// Why a trace was refused; Line is 0 for the file as a whole.
+struct TraceProblem {
+    DWORD Line;
+    WCHAR Text[160];
+};
+
+// The header line (line end included) into buffer: its length, or 0 when it does not fit.
+DWORD FormatTraceHeader(char *buffer, DWORD capacity);
+// One sample's line (line end included): its length, or 0 when it does not fit.
+DWORD FormatTraceSample(const TraceSample *sample, char *buffer, DWORD capacity);
+// A line without its line end. FALSE with the problem when it is not the
+// header of this format and version, or not a sample.
+BOOL ParseTraceHeader(const char *line, TraceProblem *problem);
+BOOL ParseTraceSample(const char *line, TraceSample *sample, TraceProblem *problem);
+
+// Writing a trace: the file is created with its header; FALSE (and the system's
+// error as the last error) when it cannot be written.
+HANDLE CreateTraceFile(LPCWSTR szPath);
+BOOL WriteTraceSample(HANDLE hFile, const TraceSample *sample);
+
+// A whole trace read into memory from the process heap.
+struct Trace {
+    TraceSample *Samples;
+    DWORD Count;
+};
+// FALSE with the problem (file, line) when the file cannot be opened, has no
+// header of this version, holds a malformed line, goes back in time, or holds
+// no sample; the trace is then empty.
+BOOL LoadTrace(LPCWSTR szPath, Trace *trace, TraceProblem *problem);
+void FreeTrace(Trace *trace);
+// "FILE, line N: problem" (or "FILE: problem" for the file as a whole).
+void DescribeTraceProblem(LPCWSTR szPath, const TraceProblem *problem, LPWSTR szText, DWORD cchText);
+
+// The index of the sample that a replay started `elapsed` milliseconds ago
+// gives: the last one whose time has come, looping at the end. Times count
+// from the first sample, and each sample comes due half a recorded interval
+// early, so that a caller at the recording's rate gets each sample once even
+// when its timer runs a little earlier than the recorder's did.
+DWORD TraceSampleAt(const Trace *trace, DWORD elapsed);
