@@ -158,6 +158,7 @@ static DWORD WINAPI Sampler(LPVOID parameter)
     BOOL open = FALSE;
     DWORD nextOpen = GetTickCount();
     DWORD deadline = nextOpen;
+    BOOL attempted = FALSE;
 
     for (;;) {
         DWORD now = GetTickCount();
@@ -186,7 +187,10 @@ static DWORD WINAPI Sampler(LPVOID parameter)
                 nextOpen = GetTickCount() + REOPEN_INTERVAL_MS;
             }
         }
-        SetEvent(FirstAttemptDone);
+        // Once: each event call is a round trip to the wineserver under Wine.
+        if (!attempted)
+            SetEvent(FirstAttemptDone);
+        attempted = TRUE;
 
         if (CallsStopped(GetTickCount())) {
             if (open)
