@@ -26,8 +26,9 @@ static BOOL ReadLine(char *szLine, DWORD cchLine)
 }
 
 // Says "ready" once the program waits for input; answers each line with
-// "samples N", the count so far, and after a line "close" closes the program
-// and says "closed" or "not-closed".
+// "samples N", the count so far; after a line "minimize" minimizes the
+// program's window, which then takes no samples; after a line "close" closes
+// the program and says "closed" or "not-closed".
 int main(void)
 {
     if (OpenStandInControl() == NULL)
@@ -48,6 +49,8 @@ int main(void)
         fflush(stdout);
         if (lstrcmpA(szLine, "close") == 0)
             break;
+        if (lstrcmpA(szLine, "minimize") == 0)
+            ShowWindow(program.hWnd, SW_MINIMIZE);
     }
     BOOL closed = CloseProgram(&program);
     printf("%s\n", closed ? "closed" : "not-closed");

@@ -20,18 +20,6 @@ bool SameRect(const RECT &a, const RECT &b)
     return EqualRect(&a, &b) != FALSE;
 }
 
-// The readout's lines at their places, as the main window draws them.
-std::vector<TextAt> ReadoutAt(const std::vector<std::wstring> &lines)
-{
-    std::vector<TextAt> texts;
-    LONG step = SystemFixedFontLineHeight();
-    for (int k = 1; k <= static_cast<int>(lines.size()); k++) {
-        POINT place = ReadoutLinePlace(k, step);
-        texts.push_back({place.x, place.y, lines[k - 1]});
-    }
-    return texts;
-}
-
 // A steady sample at rest: zero-g 512 on both axes, so x = y = 0.
 SensorRecord AtRest()
 {

@@ -23,6 +23,8 @@ aside="$build/Sensor.DLL.bench-aside"
 # the library back.
 rm -f "$aside"
 idle_seconds=10
+cpu_seconds=10
+trees="$build/bench-trees"
 
 # shellcheck source=tools/xvfb.sh
 . "$root/tools/xvfb.sh"
@@ -131,6 +133,113 @@ idle_wakeups() {
     }' <(echo "$before") <(echo "$after") >> "$rows"
 }
 
+# Fake sysfs trees for the Linux bridge: hdaps at its mainline rate of 20
+# readings a second, and an IIO accelerometer at 50.
+make_bench_trees() {
+  local hdaps="$trees/hdaps/sys/devices/platform/hdaps" iio="$trees/iio/sys/bus/iio/devices/iio:device0"
+  rm -rf "$trees"
+  mkdir -p "$hdaps" "$iio"
+  printf '(500,512)\n' > "$hdaps/position"
+  printf '(500,512)\n' > "$hdaps/calibrate"
+  printf '40\n' > "$hdaps/temp1"
+  printf '0\n' > "$iio/in_accel_x_raw"
+  printf '0\n' > "$iio/in_accel_y_raw"
+  printf '1000\n' > "$iio/in_accel_z_raw"
+  printf '0.009806650\n' > "$iio/in_accel_scale"
+  printf '50\n' > "$iio/sampling_frequency"
+}
+
+# Nanoseconds that the process's threads have run so far.
+run_ns() {
+  local task sum=0 ns
+  for task in /proc/"$1"/task/*; do
+    ns=$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null || echo 0)
+    sum=$((sum + ns))
+  done
+  echo "$sum"
+}
+
+# Runs TAMBRILO.exe (held by bench_idle.exe) on the library now at the fixed
+# path for cpu_seconds, then minimized, so that it takes no samples, for
+# idle_seconds; prints "samples ns wakeups-per-s-of-others minimized-wakeups
+# others-left", the others being every thread but the main one.
+cpu_run() {
+  local channel="TambriloBench.$$.cpu.$1" pid first last before after ns0 ns1 m0 m1
+  coproc HOLD { TAMBRILO_SENSOR_CHANNEL="$channel" "$root/tools/wine-run.sh" "$WINEPREFIX" "$bin/bench_idle.exe"; }
+  if [ "$(hold_says)" != ready ] || ! pid=$(tambrilo_pid "$channel"); then
+    echo "bench: TAMBRILO.exe did not start for the CPU count ($1)" >&2
+    return 1
+  fi
+  pause 2
+  echo count >&"${HOLD[1]}"
+  first=$(hold_says)
+  before=$(switches "$pid")
+  ns0=$(run_ns "$pid")
+  pause "$cpu_seconds"
+  ns1=$(run_ns "$pid")
+  after=$(switches "$pid")
+  echo minimize >&"${HOLD[1]}"
+  last=$(hold_says)
+  # The sampler stops 1 s after the last call.
+  pause 2
+  m0=$(switches "$pid")
+  pause "$idle_seconds"
+  m1=$(switches "$pid")
+  echo close >&"${HOLD[1]}"
+  hold_says > /dev/null
+  if [ "$(hold_says)" != closed ]; then
+    echo "bench: TAMBRILO.exe did not close after the CPU count ($1)" >&2
+    return 1
+  fi
+  wait "$HOLD_PID" || true
+  awk -v pid="$pid" -v seconds="$cpu_seconds" -v idle="$idle_seconds" -v ns=$((ns1 - ns0)) \
+      -v samples=$((${last#samples } - ${first#samples })) '
+    FILENAME == ARGV[1] { b[$1] = $2; next }
+    FILENAME == ARGV[2] { if ($1 != pid && ($1 in b)) others += ($2 - b[$1]) / seconds; next }
+    FILENAME == ARGV[3] { m[$1] = $2; next }
+    { if ($1 != pid) { left++; if ($1 in m) minimized += ($2 - m[$1]) / idle } }
+    END { printf "%d %d %.1f %.1f %d\n", samples, ns, others, minimized, left }' \
+    <(echo "$before") <(echo "$after") <(echo "$m0") <(echo "$m1")
+}
+
+# The Linux bridge against the stand-in: CPU per sample of the whole program,
+# the sampler's wake-ups against the device's rate, and none once the calls
+# have stopped.
+bridge_rows() {
+  local standin hdaps iio
+  echo "bench: CPU per sample, stand-in (steady)" >&2
+  read -r -a standin < <(cpu_run standin)
+  mv "$library" "$aside"
+  cp "$bin/SensorBridgeLinux.dll" "$library"
+  echo "bench: CPU per sample, Linux bridge on hdaps" >&2
+  read -r -a hdaps < <(TAMBRILO_SYSFS_ROOT="$trees/hdaps" cpu_run hdaps)
+  echo "bench: CPU per sample, Linux bridge on IIO" >&2
+  read -r -a iio < <(TAMBRILO_SYSFS_ROOT="$trees/iio" cpu_run iio)
+  mv -f "$aside" "$library"
+  # The bridge keeps no count of calls; the program's timer takes the same
+  # samples a second on either library.
+  awk -v s="${standin[*]}" -v h="${hdaps[*]}" -v i="${iio[*]}" -v seconds="$cpu_seconds" '
+    function cpu(name, run, rate, files,   f, per, ratio) {
+      split(run, f, " ")
+      per = f[2] / 1000 / samples
+      ratio = per / floor
+      printf "CPU per sample (us), bridge on %s at %d/s vs stand-in\t%.1f\t%.1f\t%.3f\t<= 1.10\t%s\n",
+             name, rate, per, floor, ratio, ratio <= 1.10 ? "yes" : "NO"
+      printf "  sampler wake-ups/s against the device rate\t%.1f\t%d readings/s\t%.2f\t<= %d a reading\t%s\n",
+             f[3], rate, f[3] / rate, files + 1, f[3] / rate <= files + 1.2 ? "yes" : "NO"
+      printf "  sampler wake-ups/s once calls stopped (minimized)\t%.1f\t\t\t0\t%s\n", f[4], f[4] == 0 ? "yes" : "NO"
+      printf "  bridge threads left once calls stopped\t%d\t\t\t0\t%s\n", f[5], f[5] == 0 ? "yes" : "NO"
+    }
+    BEGIN {
+      split(s, st, " ")
+      samples = st[1]
+      floor = st[2] / 1000 / samples
+      printf "  stand-in (steady): samples in %d s\t%d\t\t\t\t\n", seconds, samples
+      cpu("hdaps", h, 20, 1)
+      cpu("IIO", i, 50, 3)
+    }' >> "$rows"
+}
+
 row "measurement" "value" "floor / at start" "ratio" "target" "met"
 run_bench bench_paint
 run_bench bench_startup
@@ -139,6 +248,8 @@ mv "$library" "$aside"
 idle_wakeups "library missing" 0 none missing
 mv "$aside" "$library"
 idle_wakeups "library present (proof)" "> 0, 10 ticks/s" some present
+make_bench_trees
+bridge_rows
 
 cpu=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
 echo "TAMBRILO benchmarks: $cpu, $(nproc) cores, Debian $(cat /etc/debian_version), $(wine --version);" \

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "support/canvas.h"
+#include "support/readout_oracle.h"
 #include "support/test_support.h"
 
 namespace {
@@ -73,4 +74,15 @@ ScreenComparison CompareClient(HWND hWnd, const Canvas &expected, const RECT *hi
     return ::testing::AssertionFailure()
            << what << ": " << last.differing << " of " << last.compared << " pixels differ (client "
            << DescribeRect(ClientOnScreen(hWnd)) << "); see " << base << "-*.bmp";
+}
+
+std::vector<TextAt> ReadoutAt(const std::vector<std::wstring> &lines)
+{
+    std::vector<TextAt> texts;
+    LONG step = SystemFixedFontLineHeight();
+    for (int k = 1; k <= static_cast<int>(lines.size()); k++) {
+        POINT place = ReadoutLinePlace(k, step);
+        texts.push_back({place.x, place.y, lines[k - 1]});
+    }
+    return texts;
 }

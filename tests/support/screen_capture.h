@@ -21,3 +21,6 @@ struct TextAt {
 // both pictures in the working directory for a look.
 ::testing::AssertionResult ScreenShows(HWND hWnd, const std::vector<TextAt> &texts, const char *what,
                                        const RECT *hidden = NULL);
+
+// The readout's lines at their places, as the main window draws them.
+std::vector<TextAt> ReadoutAt(const std::vector<std::wstring> &lines);

@@ -32,7 +32,9 @@ void InstallSensorLibrary(SensorInstall install)
         RemoveSensorLibrary();
         return;
     }
-    InstallFileAsSensorLibrary(install == SENSOR_STANDIN ? L"SensorStandIn.dll" : L"SensorStandIn_NoExport.dll");
+    InstallFileAsSensorLibrary(install == SENSOR_STANDIN        ? L"SensorStandIn.dll"
+                               : install == SENSOR_BRIDGE_LINUX ? L"SensorBridgeLinux.dll"
+                                                                : L"SensorStandIn_NoExport.dll");
 }
 
 void InstallFileAsSensorLibrary(const wchar_t *name)

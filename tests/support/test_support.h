@@ -14,6 +14,7 @@ enum SensorInstall {
     SENSOR_STANDIN,     // the stand-in with its export
     SENSOR_NO_EXPORT,   // a loadable library without the export
     SENSOR_MISSING,     // no file at the fixed path
+    SENSOR_BRIDGE_LINUX,  // the Linux bridge, reading the sysfs tree that its environment names
 };
 
 // Puts the wanted library at the fixed path. Only tests of an InstalledSensorTest
