@@ -1,0 +1,48 @@
+// What each bridge supplies to the common part: its name, and the functions that
+// open its source, read one reading and describe the source; and what they hand over.
+#pragma once
+
+#include <windows.h>
+
+// A problem text, terminator included; a longer one is cut.
+const DWORD BRIDGE_PROBLEM_LENGTH = 256;
+// The source's part of the description, terminator included.
+const DWORD BRIDGE_SOURCE_TEXT_LENGTH = 768;
+
+enum BridgeUnit {
+    BRIDGE_UNIT_G,          // values in standard gravities
+    BRIDGE_UNIT_COUNTS,     // counts of the classic sensors already (about 156 per g)
+};
+
+// What an opened source says about itself.
+struct BridgeSourceInfo {
+    BridgeUnit Unit;
+    DWORD AxisCount;        // 2 (X and Y) or 3 (X, Y and Z)
+    DWORD RateHz;           // the device's own rate; the sampler reads at most 100 a second
+};
+
+// One reading in the machine's own frame. X is the front-back tilt, positive
+// when the front edge (the user's side) is lower; Y the left-right tilt,
+// positive when the right side is lower; Z the vertical axis, about +1 g
+// when the machine lies flat. Counts read about 512 where g reads 0.
+struct BridgeReading {
+    double Value[3];        // X, Y, Z in the source's unit (Z only with AxisCount 3)
+    BOOL HasRest;
+    double Rest[2];         // X and Y at rest, the driver's own calibration, same unit
+    BOOL HasTemperature;
+    double Temperature;     // degrees Celsius
+};
+
+// Names the bridge in its diagnostics and description, e.g. L"SensorBridgeLinux".
+extern const WCHAR BRIDGE_NAME[];
+
+// Called only on the sampler thread, one at a time; an open and its close run
+// on the same thread. On failure they return FALSE and write a short problem
+// text (at most BRIDGE_PROBLEM_LENGTH units) that stays the same while the
+// problem stays the same, for it is said only when it changes.
+BOOL BridgeOpenSource(BridgeSourceInfo *info, LPWSTR problem);
+BOOL BridgeReadSource(BridgeReading *reading, LPWSTR problem);
+void BridgeCloseSource(void);
+// After each open, successful or not: the source in use or looked for, its
+// files and any matrix, one item a line, in at most capacity units.
+void BridgeDescribeSource(LPWSTR text, DWORD capacity);

@@ -1,0 +1,149 @@
+// Reading Linux files from inside Wine: under the root that TAMBRILO_SYSFS_ROOT
+// names, through \\?\unix\ paths or, where those fail, drive Z:.
+#include "linux_files.h"
+
+#include "bridge_source.h"
+
+#include <string.h>
+#include <strsafe.h>
+
+static const WCHAR UNIX_PREFIX[] = L"\\\\?\\unix";
+static const WCHAR DRIVE_Z_PREFIX[] = L"Z:";
+// A Windows path: the prefix and the Unix path with its '/' turned around.
+static const DWORD WINDOWS_PATH_LENGTH = LINUX_PATH_LENGTH + 16;
+
+static BOOL WindowsPath(const LinuxFiles *files, LPCWSTR prefix, LPCWSTR path, LPWSTR out)
+{
+    if (FAILED(StringCchPrintfW(out, WINDOWS_PATH_LENGTH, L"%s%s%s", prefix, files->Root, path)))
+        return FALSE;
+    for (WCHAR *c = out; *c != L'\0'; c++) {
+        if (*c == L'/')
+            *c = L'\\';
+    }
+    return TRUE;
+}
+
+static BOOL ReachesRoot(LinuxFiles *files, LPCWSTR prefix)
+{
+    WCHAR path[WINDOWS_PATH_LENGTH];
+    if (!WindowsPath(files, prefix, L"/", path))
+        return FALSE;
+    DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+BOOL FindLinuxFiles(LinuxFiles *files, LPWSTR problem)
+{
+    WCHAR root[LINUX_PATH_LENGTH];
+    DWORD length = GetEnvironmentVariableW(SYSFS_ROOT_VARIABLE, root, LINUX_PATH_LENGTH);
+    if (length == 0)
+        StringCchCopyW(root, LINUX_PATH_LENGTH, L"/");
+    if (length >= LINUX_PATH_LENGTH || root[0] != L'/') {
+        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s is not an absolute Unix path (such as /tmp/tree)",
+                         SYSFS_ROOT_VARIABLE);
+        return FALSE;
+    }
+    size_t end = lstrlenW(root);
+    while (end > 0 && root[end - 1] == L'/')
+        root[--end] = L'\0';
+    StringCchCopyW(files->Root, LINUX_PATH_LENGTH, root);
+
+    files->Prefix = UNIX_PREFIX;
+    if (ReachesRoot(files, UNIX_PREFIX))
+        return TRUE;
+    files->Prefix = DRIVE_Z_PREFIX;
+    if (ReachesRoot(files, DRIVE_Z_PREFIX))
+        return TRUE;
+    StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"the directory %s/ cannot be reached, neither through %s\\ nor %s",
+                     files->Root, UNIX_PREFIX, DRIVE_Z_PREFIX);
+    return FALSE;
+}
+
+BOOL LinuxFileExists(const LinuxFiles *files, LPCWSTR path)
+{
+    WCHAR windowsPath[WINDOWS_PATH_LENGTH];
+    return WindowsPath(files, files->Prefix, path, windowsPath) &&
+           GetFileAttributesW(windowsPath) != INVALID_FILE_ATTRIBUTES;
+}
+
+void FullLinuxPath(const LinuxFiles *files, LPCWSTR path, LPWSTR full, DWORD capacity)
+{
+    StringCchPrintfW(full, capacity, L"%s%s", files->Root, path);
+}
+
+void InitialiseSysfsFile(SysfsFile *file)
+{
+    file->Handle = INVALID_HANDLE_VALUE;
+    file->Path[0] = L'\0';
+}
+
+BOOL OpenSysfsFile(const LinuxFiles *files, LPCWSTR path, SysfsFile *file, LPWSTR problem)
+{
+    FullLinuxPath(files, path, file->Path, LINUX_PATH_LENGTH);
+    WCHAR windowsPath[WINDOWS_PATH_LENGTH];
+    if (!WindowsPath(files, files->Prefix, path, windowsPath)) {
+        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s: the path is too long", file->Path);
+        return FALSE;
+    }
+    // Shared in every way: the tree may be rewritten, renamed or removed
+    // while the bridge holds it.
+    file->Handle = CreateFileW(windowsPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file->Handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s cannot be opened (error %lu)", file->Path,
+                         static_cast<unsigned long>(error));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ReadSysfsText(SysfsFile *file, char text[SYSFS_TEXT_LENGTH], LPWSTR problem)
+{
+    // From the start, at an explicit offset: the handle's own position never
+    // matters. One byte more than a value may have tells a too long file.
+    OVERLAPPED at = {};
+    DWORD got = 0;
+    if (!ReadFile(file->Handle, text, SYSFS_TEXT_LENGTH, &got, &at)) {
+        DWORD error = GetLastError();
+        // The end of an empty file, not a failure.
+        if (error != ERROR_HANDLE_EOF) {
+            StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s cannot be read (error %lu)", file->Path,
+                             static_cast<unsigned long>(error));
+            return FALSE;
+        }
+        got = 0;
+    }
+    LPCWSTR wrong = NULL;
+    if (got == 0)
+        wrong = L"is empty";
+    else if (got >= SYSFS_TEXT_LENGTH)
+        wrong = L"is longer than any value";
+    else if (memchr(text, '\0', got) != NULL)
+        wrong = L"holds a NUL byte";
+    if (wrong != NULL) {
+        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s %s", file->Path, wrong);
+        return FALSE;
+    }
+    text[got] = '\0';
+    return TRUE;
+}
+
+void CloseSysfsFile(SysfsFile *file)
+{
+    // A file never opened may still hold its zero initial value.
+    if (file->Handle != INVALID_HANDLE_VALUE && file->Handle != NULL)
+        CloseHandle(file->Handle);
+    file->Handle = INVALID_HANDLE_VALUE;
+}
+
+BOOL ReadSysfsFileOnce(const LinuxFiles *files, LPCWSTR path, char text[SYSFS_TEXT_LENGTH], LPWSTR problem)
+{
+    SysfsFile file;
+    InitialiseSysfsFile(&file);
+    if (!OpenSysfsFile(files, path, &file, problem))
+        return FALSE;
+    BOOL read = ReadSysfsText(&file, text, problem);
+    CloseSysfsFile(&file);
+    return read;
+}
