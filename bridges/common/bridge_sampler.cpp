@@ -15,9 +15,8 @@ static const DWORD IDLE_STOP_MS = 1000;
 // A source that could not be opened is tried again this often.
 static const DWORD REOPEN_INTERVAL_MS = 500;
 // Read at least this often, so that a slow device never looks stalled, and
-// at most at the highest rate.
+// at most at the highest rate (BRIDGE_HIGHEST_RATE_HZ).
 static const DWORD LOWEST_RATE_HZ = 10;
-static const DWORD HIGHEST_RATE_HZ = 100;
 // Without an open source: how often the sampler looks whether calls stopped.
 static const DWORD IDLE_POLL_MS = 100;
 // Room for the whole description, terminator included.
@@ -105,8 +104,8 @@ static BOOL OpenSource(const BridgeAxes *axes, BridgeSourceInfo *info)
     if (opened) {
         if (info->RateHz < LOWEST_RATE_HZ)
             info->RateHz = LOWEST_RATE_HZ;
-        if (info->RateHz > HIGHEST_RATE_HZ)
-            info->RateHz = HIGHEST_RATE_HZ;
+        if (info->RateHz > BRIDGE_HIGHEST_RATE_HZ)
+            info->RateHz = BRIDGE_HIGHEST_RATE_HZ;
     }
     EnterCriticalSection(&Lock);
     StringCchCopyW(SourceText, BRIDGE_SOURCE_TEXT_LENGTH, text);

@@ -14,11 +14,14 @@ enum BridgeUnit {
     BRIDGE_UNIT_COUNTS,     // counts of the classic sensors already (about 156 per g)
 };
 
+// The sampler reads at most this many readings a second, whatever the device's rate.
+const DWORD BRIDGE_HIGHEST_RATE_HZ = 100;
+
 // What an opened source says about itself.
 struct BridgeSourceInfo {
     BridgeUnit Unit;
     DWORD AxisCount;        // 2 (X and Y) or 3 (X, Y and Z)
-    DWORD RateHz;           // the device's own rate; the sampler reads at most 100 a second
+    DWORD RateHz;           // the device's own rate; the sampler reads at most BRIDGE_HIGHEST_RATE_HZ
 };
 
 // One reading in the machine's own frame. X is the front-back tilt, positive
