@@ -124,6 +124,10 @@ void AddFakeSensor(DWORD slot, LPCWSTR friendlyName, LPCWSTR description, DWORD 
         StringCchCopyW(s->Description, FAKE_SENSOR_TEXT_LENGTH, description);
         s->MinimumInterval = minimumInterval;
         s->CurrentInterval = minimumInterval;
+        s->RequestedInterval = 0;
+        s->IntervalRequests = 0;
+        s->ReportsTaken = 0;
+        s->DataRequests = 0;
         s->Head = s->Tail = 0;
         s->Latest.X = 0.0;
         s->Latest.Y = 0.0;

@@ -74,7 +74,8 @@ void UnlockFakeSensorApi(void);
 
 // Controlling side. Every helper takes the lock itself.
 void ResetFakeSensorApi(void);      // no sensors, no failures, counters cleared; live objects kept
-// A ready accelerometer arrives in the slot (again, when it had left), at rest.
+// A ready accelerometer arrives in the slot (again, when it had left), at rest,
+// with its counters cleared; an object of an earlier arrival has left.
 void AddFakeSensor(DWORD slot, LPCWSTR friendlyName, LPCWSTR description, DWORD minimumInterval);
 void RemoveFakeSensor(DWORD slot);  // it leaves: its ISensor objects answer GoneResult
 void SetFakeSensorState(DWORD slot, DWORD state);
