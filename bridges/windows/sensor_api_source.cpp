@@ -370,11 +370,12 @@ static BOOL AxisValue(ISensorDataReport *report, int axis, double *g, LPWSTR pro
     return good;
 }
 
+static const WCHAR LEFT_PROBLEM[] = L"the accelerometer left (the Sensor API said so); looking for it again";
+
 BOOL BridgeReadSource(BridgeReading *reading, LPWSTR problem)
 {
     if (InterlockedCompareExchange(&SensorLeft, 0, 0) != 0) {
-        StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH,
-                       L"the accelerometer left (the Sensor API said so); looking for it again");
+        StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH, LEFT_PROBLEM);
         return FALSE;
     }
     LONG state = InterlockedCompareExchange(&ReportedState, 0, 0);
@@ -386,6 +387,11 @@ BOOL BridgeReadSource(BridgeReading *reading, LPWSTR problem)
     HRESULT hr = ISensor_GetData(Sensor, &report);
     if (hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)) {
         SayState(problem, SENSOR_STATE_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (FAILED(hr) && InterlockedCompareExchange(&SensorLeft, 0, 0) != 0) {
+        // OnLeave came with the failing call.
+        StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH, LEFT_PROBLEM);
         return FALSE;
     }
     if (FAILED(hr) || report == NULL) {
