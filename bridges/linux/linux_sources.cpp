@@ -128,8 +128,17 @@ void ApplyMountMatrix(const double matrix[9], const double in[3], double out[3])
         out[row] = matrix[3 * row] * in[0] + matrix[3 * row + 1] * in[1] + matrix[3 * row + 2] * in[2];
 }
 
+// Each file once, in the order first used.
 static void NoteFile(LPCWSTR name)
 {
+    for (LPCWSTR at = FileList; *at != L'\0';) {
+        LPCWSTR end = at;
+        while (*end != L'\0' && *end != L',')
+            end++;
+        if (CompareStringW(LOCALE_INVARIANT, 0, at, static_cast<int>(end - at), name, -1) == CSTR_EQUAL)
+            return;
+        at = *end == L',' ? end + 2 : end;
+    }
     if (FileList[0] != L'\0')
         StringCchCatW(FileList, FILE_LIST_LENGTH, L", ");
     StringCchCatW(FileList, FILE_LIST_LENGTH, name);
@@ -228,7 +237,7 @@ static BOOL ReadPlatformTuple(LPCWSTR name, LONG *values, int count, LPWSTR prob
 static double PlatformUnit(LONG value, int axis)
 {
     if (Platform->UnitsPerG == 0.0)
-        return static_cast<double>(value + Shift[axis]);
+        return static_cast<double>(value) + Shift[axis];
     return value / Platform->UnitsPerG;
 }
 
@@ -414,9 +423,12 @@ static BOOL ReadIioMatrix(LPWSTR problem)
 static BOOL RefreshIio(BOOL noting, LPWSTR problem)
 {
     for (int axis = 0; axis < AxisCount; axis++) {
-        WCHAR own[32];
-        StringCchPrintfW(own, 32, L"in_accel_%s_scale", AXIS_NAMES[axis]);
-        LPCWSTR scales[] = {own, L"in_accel_scale", L"scale"};
+        WCHAR ownScale[32];
+        WCHAR ownOffset[32];
+        StringCchPrintfW(ownScale, 32, L"in_accel_%s_scale", AXIS_NAMES[axis]);
+        StringCchPrintfW(ownOffset, 32, L"in_accel_%s_offset", AXIS_NAMES[axis]);
+        LPCWSTR scales[] = {ownScale, L"in_accel_scale", L"scale"};
+        LPCWSTR offsets[] = {ownOffset, L"in_accel_offset", L"offset"};
         LPCWSTR scale = FirstExisting(scales, 3);
         if (scale == NULL) {
             WCHAR path[LINUX_PATH_LENGTH];
@@ -425,19 +437,17 @@ static BOOL RefreshIio(BOOL noting, LPWSTR problem)
                              AXIS_NAMES[axis]);
             return FALSE;
         }
-        if (!ReadDecimalFile(scale, &Scale[axis], problem))
-            return FALSE;
-        StringCchPrintfW(own, 32, L"in_accel_%s_offset", AXIS_NAMES[axis]);
-        LPCWSTR offsets[] = {own, L"in_accel_offset", L"offset"};
         LPCWSTR offset = FirstExisting(offsets, 3);
-        Offset[axis] = 0.0;
-        if (offset != NULL && !ReadDecimalFile(offset, &Offset[axis], problem))
-            return FALSE;
         if (noting) {
             NoteFile(scale);
             if (offset != NULL)
                 NoteFile(offset);
         }
+        if (!ReadDecimalFile(scale, &Scale[axis], problem))
+            return FALSE;
+        Offset[axis] = 0.0;
+        if (offset != NULL && !ReadDecimalFile(offset, &Offset[axis], problem))
+            return FALSE;
     }
 
     // Milli-degrees Celsius, as the IIO temperature channels give them.
@@ -457,9 +467,15 @@ static BOOL RefreshIio(BOOL noting, LPWSTR problem)
             NoteFile(L"in_temp_raw");
         if (!ReadDecimalFile(L"in_temp_raw", &raw, problem))
             return FALSE;
-        if (Exists(L"in_temp_scale") && !ReadDecimalFile(L"in_temp_scale", &scale, problem))
+        BOOL hasScale = Exists(L"in_temp_scale");
+        BOOL hasOffset = Exists(L"in_temp_offset");
+        if (noting && hasScale)
+            NoteFile(L"in_temp_scale");
+        if (noting && hasOffset)
+            NoteFile(L"in_temp_offset");
+        if (hasScale && !ReadDecimalFile(L"in_temp_scale", &scale, problem))
             return FALSE;
-        if (Exists(L"in_temp_offset") && !ReadDecimalFile(L"in_temp_offset", &offset, problem))
+        if (hasOffset && !ReadDecimalFile(L"in_temp_offset", &offset, problem))
             return FALSE;
         Temperature = (raw + offset) * scale / 1000.0;
         HasTemperature = TRUE;

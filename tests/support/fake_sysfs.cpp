@@ -1,0 +1,150 @@
+// Fake sysfs trees for the bridge tests: a fresh directory that stands in for
+// '/', files in the kernel's formats, and Unix commands for what Win32 cannot make.
+#include "fake_sysfs.h"
+
+#include <vector>
+
+static std::wstring Widen(const std::string &text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+// Wine's own conversion of a Windows path to the Unix one; empty outside Wine.
+static std::string UnixName(const std::wstring &path)
+{
+    typedef char *(CDECL * PFN_WINE_GET_UNIX_FILE_NAME)(LPCWSTR);
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    PFN_WINE_GET_UNIX_FILE_NAME convert = reinterpret_cast<PFN_WINE_GET_UNIX_FILE_NAME>(
+        reinterpret_cast<void (*)(void)>(GetProcAddress(kernel32, "wine_get_unix_file_name")));
+    if (convert == NULL)
+        return std::string();
+    char *name = convert(path.c_str());
+    if (name == NULL)
+        return std::string();
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+bool MakeFakeTree(FakeTree *tree)
+{
+    static int made;
+    wchar_t temp[MAX_PATH];
+    DWORD length = GetTempPathW(MAX_PATH, temp);
+    if (length == 0 || length >= MAX_PATH)
+        return false;
+    wchar_t name[64];
+    wsprintfW(name, L"tambrilo-tree-%lu-%d", GetCurrentProcessId(), made++);
+    tree->windows = std::wstring(temp) + name;
+    RemoveTreePath(*tree, "");
+    if (!CreateDirectoryW(tree->windows.c_str(), NULL))
+        return false;
+    tree->unix = UnixName(tree->windows);
+    return !tree->unix.empty();
+}
+
+std::wstring TreePath(const FakeTree &tree, const std::string &path)
+{
+    std::wstring result = tree.windows + Widen(path);
+    for (wchar_t &c : result) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    return result;
+}
+
+std::string TreeUnixPath(const FakeTree &tree, const std::string &path)
+{
+    return tree.unix + path;
+}
+
+bool MakeTreeDirectory(const FakeTree &tree, const std::string &path)
+{
+    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+        std::wstring part = TreePath(tree, path.substr(0, slash));
+        if (!CreateDirectoryW(part.c_str(), NULL) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
+bool WriteTreeFile(const FakeTree &tree, const std::string &path, const std::string &bytes)
+{
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeTreeDirectory(tree, path.substr(0, slash)))
+        return false;
+    std::wstring target = TreePath(tree, path);
+    std::wstring fresh = target + L".new";
+    HANDLE file = CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL wrote = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, NULL);
+    CloseHandle(file);
+    if (!wrote || written != bytes.size())
+        return false;
+    if (MoveFileExW(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    // Wine does not replace a file that a program holds open; Linux does, in
+    // one step, as a reader holding the old file expects.
+    std::string unixTarget = TreeUnixPath(tree, path);
+    return GetLastError() == ERROR_ACCESS_DENIED &&
+           RunUnixShell(tree, "mv -f '" + unixTarget + ".new' '" + unixTarget + "'", "/.moved", 10000);
+}
+
+static bool RemoveWindowsPath(const std::wstring &path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return true;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        return DeleteFileW(path.c_str()) != FALSE;
+    }
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..")
+                RemoveWindowsPath(path + L"\\" + name);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    return RemoveDirectoryW(path.c_str()) != FALSE;
+}
+
+bool RemoveTreePath(const FakeTree &tree, const std::string &path)
+{
+    std::wstring target = TreePath(tree, path);
+    RemoveWindowsPath(target);
+    return GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+bool StartUnixShell(const std::string &command)
+{
+    std::string line = "/bin/sh -c \"" + command + "\"";
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back('\0');
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    return CreateProcessA(NULL, buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi) != FALSE;
+}
+
+bool RunUnixShell(const FakeTree &tree, const std::string &command, const std::string &marker, DWORD milliseconds)
+{
+    std::wstring markerPath = TreePath(tree, marker);
+    DeleteFileW(markerPath.c_str());
+    if (!StartUnixShell(command + " && touch '" + TreeUnixPath(tree, marker) + "'"))
+        return false;
+    DWORD start = GetTickCount();
+    while (GetFileAttributesW(markerPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount() - start >= milliseconds)
+            return false;
+        Sleep(10);
+    }
+    DeleteFileW(markerPath.c_str());
+    return true;
+}

@@ -1,0 +1,30 @@
+// Fake sysfs trees for the bridge tests: a fresh directory that stands in for
+// '/', files in the kernel's formats, and Unix commands for what Win32 cannot make.
+#pragma once
+
+#include <windows.h>
+#include <string>
+
+struct FakeTree {
+    std::wstring windows;       // the directory as this program names it
+    std::string unix;           // the same directory as Linux names it
+};
+
+// A new, empty directory under the temporary directory; false when none could be made.
+bool MakeFakeTree(FakeTree *tree);
+// The Windows name of a path inside the tree ("/sys/devices/...").
+std::wstring TreePath(const FakeTree &tree, const std::string &path);
+std::string TreeUnixPath(const FakeTree &tree, const std::string &path);
+// Writes the bytes into the file at that path, making its directories. An
+// existing file is replaced in one step, so that a reader never sees it half written.
+bool WriteTreeFile(const FakeTree &tree, const std::string &path, const std::string &bytes);
+bool MakeTreeDirectory(const FakeTree &tree, const std::string &path);
+// Removes the file or directory at that path with all it holds; true once it is gone.
+bool RemoveTreePath(const FakeTree &tree, const std::string &path);
+
+// Starts /bin/sh -c with that command line on the Linux side. Wine hands back
+// no handle to wait on for a Unix program, so the caller waits for the effect.
+bool StartUnixShell(const std::string &command);
+// Runs the command and waits (up to `milliseconds`) until `marker` exists in
+// the tree, which the command is to create when done.
+bool RunUnixShell(const FakeTree &tree, const std::string &command, const std::string &marker, DWORD milliseconds);

@@ -1,0 +1,574 @@
+// The Linux bridge, loaded from the build as a program loads Sensor.DLL, on fake
+// sysfs trees: every source to records, bad input to one diagnostic and a zero
+// result, a device that goes and comes back, the sampler's start and stop.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge_axes.h"
+#include "bridge_interface.h"
+#include "linux_files.h"
+#include "linux_sources.h"
+#include "support/debug_output.h"
+#include "support/fake_sysfs.h"
+#include "support/test_support.h"
+#include "sysfs_values.h"
+
+namespace {
+
+const wchar_t BRIDGE_FILE[] = L"SensorBridgeLinux.dll";
+const DWORD EFFECT_BOUND_MS = 5000;
+
+// ---- The parsing of sysfs values ----
+
+TEST(SysfsValuesTest, IntegersOfThirtyTwoBitsWithTheKernelsNewline)
+{
+    struct Case {
+        const char *text;
+        bool good;
+        LONG value;
+    };
+    const Case cases[] = {
+        {"0\n", true, 0},
+        {"-512\n", true, -512},
+        {"+7", true, 7},
+        {" 42 \n", true, 42},
+        {"2147483647\n", true, 2147483647},
+        {"-2147483648\n", true, -2147483647 - 1},
+        {"2147483648\n", false, 0},
+        {"-2147483649\n", false, 0},
+        {"99999999999999999999\n", false, 0},
+        {"", false, 0},
+        {"\n", false, 0},
+        {"-", false, 0},
+        {"12abc\n", false, 0},
+        {"1.5\n", false, 0},
+        {"1\n\n", false, 0},
+        {"1 2\n", false, 0},
+        {"0x10\n", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        LONG value = 12345;
+        EXPECT_EQ(c.good, ParseSysfsInteger(c.text, &value) != FALSE);
+        EXPECT_EQ(c.good ? c.value : 12345, value);
+    }
+}
+
+TEST(SysfsValuesTest, DecimalsAsIioScalesAndOffsetsAreWritten)
+{
+    struct Case {
+        const char *text;
+        bool good;
+        double value;
+    };
+    const Case cases[] = {
+        {"0.009576806\n", true, 0.009576806},
+        {"-2\n", true, -2.0},
+        {"1.5", true, 1.5},
+        {".25\n", true, 0.25},
+        {"3.\n", true, 3.0},
+        {"123456789012345678\n", true, 123456789012345678.0},
+        {"1234567890123456789\n", false, 0},
+        {".\n", false, 0},
+        {"1e5\n", false, 0},
+        {"nan\n", false, 0},
+        {"1.2.3\n", false, 0},
+        {"", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        double value = -99.0;
+        EXPECT_EQ(c.good, ParseSysfsDecimal(c.text, &value) != FALSE);
+        if (c.good)
+            EXPECT_DOUBLE_EQ(c.value, value);
+        else
+            EXPECT_EQ(-99.0, value);
+    }
+}
+
+TEST(SysfsValuesTest, TuplesInParenthesesWithExactlyTheirCount)
+{
+    struct Case {
+        const char *text;
+        int count;
+        bool good;
+        LONG values[3];
+    };
+    const Case cases[] = {
+        {"(498,530)\n", 2, true, {498, 530, 0}},
+        {"(-498,-530)\n", 2, true, {-498, -530, 0}},
+        {"( 1 , 2 )\n", 2, true, {1, 2, 0}},
+        {"(12,-34,1000)\n", 3, true, {12, -34, 1000}},
+        {"(498,530\n", 2, false, {0, 0, 0}},
+        {"498,530)\n", 2, false, {0, 0, 0}},
+        {"(498)\n", 2, false, {0, 0, 0}},
+        {"(1,2,3)\n", 2, false, {0, 0, 0}},
+        {"(1,2)\n", 3, false, {0, 0, 0}},
+        {"(4294967296,5)\n", 2, false, {0, 0, 0}},
+        {"(1,,2)\n", 3, false, {0, 0, 0}},
+        {"(1;2)\n", 2, false, {0, 0, 0}},
+        {"(1,2)x\n", 2, false, {0, 0, 0}},
+        {"()\n", 2, false, {0, 0, 0}},
+        {"", 2, false, {0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\", " + std::to_string(c.count));
+        LONG values[3] = {7, 7, 7};
+        EXPECT_EQ(c.good, ParseSysfsTuple(c.text, values, c.count) != FALSE);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(c.good && i < c.count ? c.values[i] : 7, values[i]) << "value " << i;
+    }
+}
+
+TEST(SysfsValuesTest, MountMatricesOfNineNumbersAndUsableOnlyWithoutAZeroRow)
+{
+    struct Case {
+        const char *text;
+        bool good;
+        bool usable;
+        double first, fifth, last;
+    };
+    const Case cases[] = {
+        {"1, 0, 0; 0, 1, 0; 0, 0, 1\n", true, true, 1, 1, 1},
+        {"0, -1, 0; 1, 0, 0; 0, 0, -1\n", true, true, 0, 0, -1},
+        {"0.7071,0.7071,0;-0.7071,0.7071,0;0,0,1", true, true, 0.7071, 0.7071, 1},
+        {"0, 0, 0; 0, 1, 0; 0, 0, 1\n", true, false, 0, 1, 1},
+        {"1, 0, 0; 0, 1, 0; 0, 0, 0\n", true, false, 1, 1, 0},
+        {"a, b, c; d, e, f; g, h, i\n", false, false, 0, 0, 0},
+        {"1, 0, 0; 0, 1, 0\n", false, false, 0, 0, 0},
+        {"1, 0, 0, 0, 1, 0, 0, 0, 1\n", false, false, 0, 0, 0},
+        {"1, 0, 0; 0, 1, 0; 0, 0, 1; 1\n", false, false, 0, 0, 0},
+        {"", false, false, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        double matrix[9] = {5, 5, 5, 5, 5, 5, 5, 5, 5};
+        EXPECT_EQ(c.good, ParseMountMatrix(c.text, matrix) != FALSE);
+        if (!c.good) {
+            EXPECT_EQ(5, matrix[0]);
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(c.first, matrix[0]);
+        EXPECT_DOUBLE_EQ(c.fifth, matrix[4]);
+        EXPECT_DOUBLE_EQ(c.last, matrix[8]);
+        EXPECT_EQ(c.usable, MountMatrixUsable(matrix) != FALSE);
+    }
+}
+
+TEST(LinuxSourcesTest, SourceChoicesAndIioPreference)
+{
+    struct Case {
+        const wchar_t *text;
+        bool good;
+        LinuxSourceKind kind;
+        int device;
+    };
+    const Case cases[] = {
+        {L"auto", true, LINUX_SOURCE_AUTO, -1},
+        {L"hdaps", true, LINUX_SOURCE_HDAPS, -1},
+        {L"applesmc", true, LINUX_SOURCE_APPLESMC, -1},
+        {L"lis3lv02d", true, LINUX_SOURCE_LIS3LV02D, -1},
+        {L"iio", true, LINUX_SOURCE_IIO, -1},
+        {L"iio:device0", true, LINUX_SOURCE_IIO, 0},
+        {L"iio:device31", true, LINUX_SOURCE_IIO, 31},
+        {L"iio:device32", false, LINUX_SOURCE_AUTO, -1},
+        {L"iio:device", false, LINUX_SOURCE_AUTO, -1},
+        {L"iio:device1x", false, LINUX_SOURCE_AUTO, -1},
+        {L"joystick", false, LINUX_SOURCE_AUTO, -1},
+        {L"", false, LINUX_SOURCE_AUTO, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(Narrow(c.text));
+        LinuxSourceChoice choice = {LINUX_SOURCE_AUTO, -1};
+        EXPECT_EQ(c.good, ParseSourceChoice(c.text, &choice) != FALSE);
+        if (c.good) {
+            EXPECT_EQ(c.kind, choice.Kind);
+            EXPECT_EQ(c.device, choice.IioDevice);
+        }
+    }
+    EXPECT_LT(IioPreference("accel-base"), IioPreference("accel-display"));
+    EXPECT_LT(IioPreference("accel-display"), IioPreference(""));
+    EXPECT_EQ(IioPreference("accel-lid"), IioPreference(""));
+}
+
+TEST(LinuxSourcesTest, TheMountMatrixTurnsTheSensorsAxesRowByRow)
+{
+    const double matrix[9] = {0, 1, 0, -1, 0, 0, 0, 0, 2};
+    const double in[3] = {0.5, -0.25, 1.0};
+    double out[3];
+    ApplyMountMatrix(matrix, in, out);
+    EXPECT_DOUBLE_EQ(-0.25, out[0]);
+    EXPECT_DOUBLE_EQ(-0.5, out[1]);
+    EXPECT_DOUBLE_EQ(2.0, out[2]);
+}
+
+// ---- The bridge itself ----
+
+struct Bridge {
+    HMODULE module = NULL;
+    PFN_GET_ACCELEROMETER_DATA sample = NULL;
+    PFN_TAMBRILO_SENSOR_DESCRIBE describe = NULL;
+};
+
+template <typename Function>
+Function Entry(HMODULE module, const char *name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)(void)>(GetProcAddress(module, name)));
+}
+
+::testing::AssertionResult LoadBridge(Bridge *bridge)
+{
+    bridge->module = LoadLibraryW(BesideThisProgram(BRIDGE_FILE).c_str());
+    if (bridge->module == NULL)
+        return ::testing::AssertionFailure() << "loading the bridge: error " << GetLastError();
+    bridge->sample = Entry<PFN_GET_ACCELEROMETER_DATA>(bridge->module, SENSOR_EXPORT_NAME);
+    bridge->describe = Entry<PFN_TAMBRILO_SENSOR_DESCRIBE>(bridge->module, SENSOR_DESCRIBE_EXPORT_NAME);
+    if (bridge->sample == NULL || bridge->describe == NULL)
+        return ::testing::AssertionFailure() << "the bridge lacks an export";
+    return ::testing::AssertionSuccess();
+}
+
+DWORD ThreadsOfThisProcess()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD count = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId())
+            count++;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+bool Loaded()
+{
+    return GetModuleHandleW(BRIDGE_FILE) != NULL;
+}
+
+// FreeLibrary, then the module must be gone within 1.5 s.
+::testing::AssertionResult UnloadBridge(Bridge *bridge)
+{
+    if (bridge->module == NULL)
+        return ::testing::AssertionSuccess();
+    FreeLibrary(bridge->module);
+    *bridge = Bridge();
+    DWORD start = GetTickCount();
+    while (Loaded()) {
+        if (GetTickCount() - start > 1500)
+            return ::testing::AssertionFailure() << "the bridge is still loaded 1.5 s after FreeLibrary";
+        Sleep(10);
+    }
+    return ::testing::AssertionSuccess() << "unloaded after " << GetTickCount() - start << " ms";
+}
+
+std::string Description(const Bridge &bridge)
+{
+    wchar_t text[2048] = L"";
+    bridge.describe(text, 2048);
+    return Narrow(text);
+}
+
+std::string Show(const SensorRecord &r)
+{
+    char text[160];
+    wsprintfA(text, "state %ld raw (%u, %u) average (%u, %u) temperature %d zero-g (%u, %u)", r.PresentState,
+              r.LatestRawAccelDataX, r.LatestRawAccelDataY, r.LatestAccelDataX, r.LatestAccelDataY, r.Temperature,
+              r.LatestZeroG_X, r.LatestZeroG_Y);
+    return text;
+}
+
+struct Expected {
+    WORD x, y;                  // raw and averaged alike: the files hold still
+    signed char temperature;
+    WORD zeroX, zeroY;
+};
+
+SensorRecord Record(const Expected &e)
+{
+    SensorRecord r = {};
+    r.LatestRawAccelDataX = r.LatestAccelDataX = e.x;
+    r.LatestRawAccelDataY = r.LatestAccelDataY = e.y;
+    r.Temperature = e.temperature;
+    r.LatestZeroG_X = e.zeroX;
+    r.LatestZeroG_Y = e.zeroY;
+    return r;
+}
+
+// Calls as a program does, every 10 ms, until a call returns that record.
+::testing::AssertionResult ComesToShow(const Bridge &bridge, const Expected &e)
+{
+    SensorRecord wanted = Record(e);
+    SensorRecord last = {};
+    LONG result = 0;
+    DWORD start = GetTickCount();
+    do {
+        result = bridge.sample(&last);
+        if (result != 0 && memcmp(&last, &wanted, sizeof(last)) == 0)
+            return ::testing::AssertionSuccess();
+        Sleep(10);
+    } while (GetTickCount() - start < EFFECT_BOUND_MS);
+    return ::testing::AssertionFailure() << "wanted " << Show(wanted) << "; last result " << result << ": "
+                                         << Show(last) << "\n" << Description(bridge);
+}
+
+// What the bridge said since the last look; GoogleTest says its failures the
+// same way, and they are left out.
+std::vector<std::string> BridgeDiagnostics()
+{
+    std::vector<std::string> said;
+    for (const std::string &text : TakeDebugOutput()) {
+        if (text.compare(0, 19, "SensorBridgeLinux: ") == 0)
+            said.push_back(text);
+    }
+    return said;
+}
+
+struct TreeFile {
+    std::string path;               // from the tree's root
+    std::string bytes;
+};
+
+using Variables = std::vector<std::pair<const wchar_t *, const wchar_t *>>;
+
+// The variables that the bridge reads; each test sets its own.
+const wchar_t *const BRIDGE_VARIABLES[] = {SYSFS_ROOT_VARIABLE, SENSOR_SOURCE_VARIABLE, MOUNT_MATRIX_VARIABLE,
+                                           BRIDGE_AXES_VARIABLE};
+
+void ClearBridgeVariables()
+{
+    for (const wchar_t *name : BRIDGE_VARIABLES)
+        SetEnvironmentVariableW(name, NULL);
+}
+
+std::wstring Widen(const std::string &text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+class BridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartDebugOutputCapture());
+        ClearBridgeVariables();
+        ASSERT_FALSE(Loaded()) << "an earlier test left the bridge loaded";
+        threadsBefore = ThreadsOfThisProcess();
+        TakeDebugOutput();
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(UnloadBridge(&bridge));
+        ClearBridgeVariables();
+        for (const FakeTree &tree : trees)
+            RemoveTreePath(tree, "");
+        trees.clear();
+    }
+
+    // A fresh tree with those files, and the root variable naming it.
+    const FakeTree &Tree(const std::vector<TreeFile> &files)
+    {
+        trees.emplace_back();
+        FakeTree &tree = trees.back();
+        EXPECT_TRUE(MakeFakeTree(&tree));
+        Write(tree, files);
+        SetEnvironmentVariableW(SYSFS_ROOT_VARIABLE, Widen(tree.unix).c_str());
+        return tree;
+    }
+
+    void Write(const FakeTree &tree, const std::vector<TreeFile> &files)
+    {
+        for (const TreeFile &file : files)
+            EXPECT_TRUE(WriteTreeFile(tree, file.path, file.bytes)) << file.path;
+    }
+
+    void Set(const Variables &variables)
+    {
+        for (const auto &variable : variables)
+            SetEnvironmentVariableW(variable.first, variable.second);
+    }
+
+    Bridge bridge;
+    std::vector<FakeTree> trees;
+    DWORD threadsBefore = 0;
+};
+
+const std::string HDAPS = "/sys/devices/platform/hdaps/";
+const std::string APPLESMC = "/sys/devices/platform/applesmc.768/";
+const std::string LIS3LV02D = "/sys/devices/platform/lis3lv02d/";
+const std::string IIO0 = "/sys/bus/iio/devices/iio:device0/";
+const std::string IIO1 = "/sys/bus/iio/devices/iio:device1/";
+
+std::vector<TreeFile> HdapsTree()
+{
+    return {{HDAPS + "position", "(498,530)\n"}, {HDAPS + "calibrate", "(500,520)\n"}, {HDAPS + "temp1", "41\n"}};
+}
+
+// 1 mg a step on every axis.
+std::vector<TreeFile> IioDevice(const std::string &device, const char *x, const char *y, const char *z)
+{
+    return {{device + "in_accel_x_raw", x}, {device + "in_accel_y_raw", y}, {device + "in_accel_z_raw", z},
+            {device + "in_accel_scale", "0.009806650\n"}};
+}
+
+std::vector<TreeFile> Join(std::vector<TreeFile> a, const std::vector<TreeFile> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Two IIO accelerometers: the display's first, then the keyboard half's, with
+// a scale of its own for x (2 mg a step), an offset of 10 steps, a mount
+// matrix that turns the sensor a quarter round, a temperature and a rate.
+std::vector<TreeFile> TwoIioTree()
+{
+    return Join(Join({{IIO0 + "label", "accel-display\n"}}, IioDevice(IIO0, "100\n", "100\n", "1000\n")),
+                Join(IioDevice(IIO1, "240\n", "-260\n", "990\n"),
+                     {{IIO1 + "label", "accel-base\n"},
+                      {IIO1 + "in_accel_x_scale", "0.019613300\n"},
+                      {IIO1 + "in_accel_offset", "10\n"},
+                      {IIO1 + "in_accel_mount_matrix", "0, 1, 0; -1, 0, 0; 0, 0, 1\n"},
+                      {IIO1 + "in_temp_raw", "2000\n"},
+                      {IIO1 + "in_temp_scale", "10\n"},
+                      {IIO1 + "sampling_frequency", "100\n"}}));
+}
+
+struct Step {
+    std::vector<TreeFile> files;    // written before the step
+    Expected record;
+};
+
+struct SourceCase {
+    const char *name;
+    Variables variables;
+    std::vector<TreeFile> tree;
+    std::vector<Step> steps;        // the first is what the first call returns
+    std::vector<const char *> described;
+};
+
+// Records as 156 counts a g around 512 make them: 0.25 g is 551, 0.5 g 590,
+// -0.25 g 473, -0.5 g 434. The machine's X is the sensor's y, its Y the
+// sensor's -x, for all but hdaps, which counts on the machine's axes already.
+TEST_F(BridgeTest, EachSourceGivesItsRecordsFromTheFirstCallOn)
+{
+    const SourceCase cases[] = {
+        {"hdaps",
+         {},
+         HdapsTree(),
+         {{{}, {498, 530, 41, 500, 520}}, {{{HDAPS + "position", "(470,560)\n"}}, {470, 560, 41, 500, 520}}},
+         {"source: hdaps at ", "files: position, calibrate, temp1", "axes: x,y (default)", "rate: 20 Hz",
+          "matrix: none", "last problem: none"}},
+        {"hdaps with an inverted axis, shifted into range with its rest, and its own rate",
+         {},
+         {{HDAPS + "position", "(-498,530)\n"}, {HDAPS + "calibrate", "(-500,520)\n"}, {HDAPS + "temp1", "38\n"},
+          {HDAPS + "sampling_rate", "50\n"}},
+         {{{}, {526, 530, 38, 524, 520}}, {{{HDAPS + "position", "(-520,530)\n"}}, {504, 530, 38, 524, 520}}},
+         {"files: position, calibrate, temp1, sampling_rate", "rate: 50 Hz"}},
+        {"hdaps with its axes swapped and X inverted",
+         {{BRIDGE_AXES_VARIABLE, L"-y,x"}},
+         HdapsTree(),
+         {{{}, {494, 498, 41, 504, 500}}},
+         {"axes: -y,x (TAMBRILO_SENSOR_AXES)"}},
+        {"hdaps at the limits of the record's fields",
+         {},
+         {{HDAPS + "position", "(2147483647,-2147483648)\n"}, {HDAPS + "calibrate", "(2147483647,-2147483648)\n"},
+          {HDAPS + "temp1", "300\n"}},
+         {{{}, {65535, 0, 127, 65535, 0}}, {{{HDAPS + "temp1", "-300\n"}}, {65535, 0, -128, 65535, 0}}},
+         {}},
+        {"applesmc: 256 a g, with its rest and temperature",
+         {},
+         {{APPLESMC + "position", "(128,-64,256)\n"}, {APPLESMC + "calibrate", "(8,-8)\n"},
+          {APPLESMC + "temp1_input", "45250\n"}},
+         {{{}, {473, 434, 45, 507, 507}}, {{{APPLESMC + "position", "(0,0,256)\n"}}, {512, 512, 45, 507, 507}}},
+         {"source: applesmc", "files: position, calibrate, temp1_input"}},
+        {"lis3lv02d: mg, no temperature, its rate held to 100",
+         {},
+         {{LIS3LV02D + "position", "(-500,250,1000)\n"}, {LIS3LV02D + "rate", "400\n"}},
+         {{{}, {551, 590, 0, 512, 512}}, {{{LIS3LV02D + "position", "(250,-500,1000)\n"}}, {434, 473, 0, 512, 512}}},
+         {"source: lis3lv02d", "rate: 100 Hz"}},
+        {"one IIO accelerometer",
+         {},
+         IioDevice(IIO0, "-500\n", "250\n", "1000\n"),
+         {{{}, {551, 590, 0, 512, 512}}, {{{IIO0 + "in_accel_x_raw", "0\n"}, {IIO0 + "in_accel_y_raw", "0\n"}},
+                                          {512, 512, 0, 512, 512}}},
+         {"source: iio:device0 at ", "files: in_accel_x_raw, in_accel_y_raw, in_accel_z_raw, in_accel_scale",
+          "rate: 50 Hz", "matrix: none"}},
+        {"the keyboard half's IIO accelerometer, turned by its mount matrix",
+         {},
+         TwoIioTree(),
+         // Sensor (0.5, -0.25, 1) g, turned to (-0.25, -0.5, 1); 20 degrees.
+         {{{}, {434, 551, 20, 512, 512}}},
+         {"source: iio:device1 (accel-base) at ",
+          "files: in_accel_x_raw, in_accel_y_raw, in_accel_z_raw, sampling_frequency, in_accel_mount_matrix, "
+          "in_accel_x_scale, in_accel_offset, in_accel_scale, in_temp_raw, in_temp_scale",
+          "matrix: 0, 1, 0; -1, 0, 0; 0, 0, 1 (in_accel_mount_matrix)",
+          "rate: 100 Hz"}},
+        {"the display's IIO accelerometer by name, its matrix and axes from the environment",
+         {{SENSOR_SOURCE_VARIABLE, L"iio:device0"},
+          {MOUNT_MATRIX_VARIABLE, L"-1, 0, 0; 0, -1, 0; 0, 0, 1"},
+          {BRIDGE_AXES_VARIABLE, L"y,-x"}},
+         TwoIioTree(),
+         // Sensor (0.1, 0.1, 1) g, turned to (-0.1, -0.1, 1): X 496, Y 528, then mapped.
+         {{{}, {528, 528, 0, 512, 512}}},
+         {"source: iio:device0 (accel-display)",
+          "matrix: -1, 0, 0; 0, -1, 0; 0, 0, 1 (TAMBRILO_ACCEL_MOUNT_MATRIX)", "axes: y,-x"}},
+        {"IIO devices that give their place as a location",
+         {},
+         Join(Join({{IIO0 + "location", "lid\n"}}, IioDevice(IIO0, "100\n", "100\n", "1000\n")),
+              Join({{IIO1 + "location", "base\n"}}, IioDevice(IIO1, "0\n", "0\n", "1000\n"))),
+         {{{}, {512, 512, 0, 512, 512}}},
+         {"source: iio:device1 (accel-base)"}},
+        {"IIO at the limits, with its temperature in milli-degrees",
+         {},
+         {{IIO0 + "in_accel_x_raw", "2147483647\n"}, {IIO0 + "in_accel_y_raw", "2147483647\n"},
+          {IIO0 + "in_accel_z_raw", "-2147483648\n"}, {IIO0 + "in_accel_scale", "1\n"},
+          {IIO0 + "in_temp_input", "200000\n"}},
+         {{{}, {65535, 0, 127, 512, 512}}, {{{IIO0 + "in_temp_input", "-200000\n"}}, {65535, 0, -128, 512, 512}}},
+         {"in_temp_input"}},
+        {"hdaps before IIO when both are there",
+         {},
+         Join(HdapsTree(), IioDevice(IIO0, "-500\n", "250\n", "1000\n")),
+         {{{}, {498, 530, 41, 500, 520}}},
+         {"source: hdaps"}},
+        {"IIO when asked for, hdaps there too",
+         {{SENSOR_SOURCE_VARIABLE, L"iio"}},
+         Join(HdapsTree(), IioDevice(IIO0, "-500\n", "250\n", "1000\n")),
+         {{{}, {551, 590, 0, 512, 512}}},
+         {"source: iio:device0"}},
+    };
+    for (const SourceCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearBridgeVariables();
+        Set(c.variables);
+        const FakeTree &tree = Tree(c.tree);
+        ASSERT_TRUE(LoadBridge(&bridge));
+        SensorRecord record;
+        FillMemory(&record, sizeof(record), 0xCD);
+        EXPECT_EQ(1, bridge.sample(&record)) << Description(bridge);
+        SensorRecord first = Record(c.steps[0].record);
+        EXPECT_EQ(Show(first), Show(record));
+        EXPECT_EQ(0, memcmp(&first, &record, sizeof(record))) << "every byte, the unused ones too";
+        for (size_t i = 1; i < c.steps.size(); i++) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            Write(tree, c.steps[i].files);
+            EXPECT_TRUE(ComesToShow(bridge, c.steps[i].record));
+        }
+        std::string described = Description(bridge);
+        for (const char *part : c.described)
+            EXPECT_NE(std::string::npos, described.find(part)) << "\"" << part << "\" in\n" << described;
+        std::vector<std::string> said = BridgeDiagnostics();
+        EXPECT_TRUE(said.empty()) << said.size() << " diagnostics, the first: " << (said.empty() ? "" : said[0]);
+        EXPECT_TRUE(UnloadBridge(&bridge));
+    }
+}
+
+}  // namespace
