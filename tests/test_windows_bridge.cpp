@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "bridges/common/bridge_interface.h"
+#include "support/debug_output.h"
 #include "support/fake_sensor_support.h"
 #include "support/test_support.h"
+
+#include <sensorsapi.h>
 
 namespace {
 
@@ -251,6 +256,150 @@ TEST_F(WindowsBridgeTest, PrefersTheAccelerometerThatSaysItIsInTheBase)
         EXPECT_TRUE(DescriptionShows(inUse));
         EXPECT_TRUE(DescriptionShows("accelerometers found: 2"));
         EXPECT_TRUE(Settles(512, row.chosen == 0 ? 590 : 434));
+    }
+}
+
+// ---- Failures: a zero result, each problem said once, and recovery ----
+
+// A sensor at rest in the base, as every failure row starts from.
+void AddRestingSensor()
+{
+    AddFakeSensor(0, L"Accelerometer", L"Base", 10);
+    SetFakeSensorReading(0, 0.0, 0.0, -1.0, VT_R8);
+}
+
+void RegisterAgain()
+{
+    RegisterFakeSensorApi(BesideThisProgram(L"FakeSensorApi.dll").c_str());
+}
+
+struct FailureRow {
+    const char *what;
+    void (*make)();
+    void (*mend)();
+    std::vector<const char *> said;     // the bridge's diagnostics, in order, each once
+};
+
+class WindowsBridgeFailureTest : public WindowsBridgeTest {
+protected:
+    void SetUp() override
+    {
+        WindowsBridgeTest::SetUp();
+        ASSERT_TRUE(StartDebugOutputCapture());
+    }
+
+    // The description's last problem line.
+    std::string LastProblem()
+    {
+        std::string text = Description();
+        size_t start = text.find("last problem: ");
+        if (start == std::string::npos)
+            return "";
+        return text.substr(start, text.find('\n', start) - start);
+    }
+
+    // What the bridge said since the last call.
+    std::vector<std::string> BridgeSaid()
+    {
+        std::vector<std::string> said;
+        for (const std::string &line : TakeDebugOutput())
+            if (line.rfind("SensorBridgeWindows: ", 0) == 0)
+                said.push_back(line);
+        return said;
+    }
+
+    // The failure made: zero results that leave the record alone, for longer
+    // than the bridge takes to look for its sensor again; then each problem
+    // said once, the last one in the description, and samples again once mended.
+    void ExpectFailureAndRecovery(const FailureRow &row)
+    {
+        SensorRecord record;
+        EXPECT_TRUE(SampleUntil(SETTLE_MS, [](LONG result, const SensorRecord &) { return result == 0; }))
+            << "the export answers 0";
+        SensorRecord marked;
+        FillMemory(&marked, sizeof(marked), 0xCD);
+        DWORD start = GetTickCount();
+        while (GetTickCount() - start < 1200) {
+            EXPECT_EQ(0, Take(&record));
+            EXPECT_EQ(0, memcmp(&record, &marked, sizeof(record))) << "the record is left alone";
+            Sleep(20);
+        }
+        std::vector<std::string> said = BridgeSaid();
+        ASSERT_EQ(row.said.size(), said.size()) << testing::PrintToString(said);
+        for (size_t i = 0; i < said.size(); i++)
+            EXPECT_NE(std::string::npos, said[i].find(row.said[i])) << said[i];
+        EXPECT_NE(std::string::npos, LastProblem().find(row.said.back())) << Description();
+
+        row.mend();
+        EXPECT_TRUE(Settles(512, 512)) << "samples again once mended";
+        EXPECT_TRUE(BridgeSaid().empty()) << "recovery says nothing";
+    }
+};
+
+TEST_F(WindowsBridgeFailureTest, ProblemsAtTheStart)
+{
+    const FailureRow rows[] = {
+        {"no accelerometer", [] { RemoveFakeSensor(0); }, AddRestingSensor,
+         {"the Windows Sensor API has no accelerometer; no samples"}},
+        {"no Sensor API", UnregisterFakeSensorApi, RegisterAgain,
+         {"this Windows has no Sensor API (its sensor manager is not registered)"}},
+        {"group policy",
+         [] { SetFakeSensorFailure(FAKE_CALL_CREATE_MANAGER, HRESULT_FROM_WIN32(ERROR_ACCESS_DISABLED_BY_POLICY)); },
+         [] { SetFakeSensorFailure(FAKE_CALL_CREATE_MANAGER, S_OK); },
+         {"group policy turns the Windows Sensor API off"}},
+        {"listing fails", [] { SetFakeSensorFailure(FAKE_CALL_GET_SENSORS, E_FAIL); },
+         [] { SetFakeSensorFailure(FAKE_CALL_GET_SENSORS, S_OK); },
+         {"could not list its accelerometers (0x80004005"}},
+        {"access denied", [] { SetFakeSensorState(0, SENSOR_STATE_ACCESS_DENIED); },
+         [] { SetFakeSensorState(0, SENSOR_STATE_READY); },
+         {"the accelerometer is denied to this program"}},
+        {"not available", [] { SetFakeSensorState(0, SENSOR_STATE_NOT_AVAILABLE); },
+         [] { SetFakeSensorState(0, SENSOR_STATE_READY); }, {"the accelerometer is not available (sensor state 1)"}},
+        {"initialising", [] { SetFakeSensorState(0, SENSOR_STATE_INITIALIZING); },
+         [] { SetFakeSensorState(0, SENSOR_STATE_READY); }, {"the accelerometer is still initialising"}},
+        {"in error", [] { SetFakeSensorState(0, SENSOR_STATE_ERROR); },
+         [] { SetFakeSensorState(0, SENSOR_STATE_READY); }, {"the accelerometer is in error (sensor state 5)"}},
+        {"values of another type", [] { SetFakeSensorReading(0, 0.0, 0.0, -1.0, VT_I4); },
+         [] { SetFakeSensorReading(0, 0.0, 0.0, -1.0, VT_R4); },
+         {"gives its X value as variant type 0, not VT_R4 or VT_R8"}},
+    };
+    for (const FailureRow &row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(UseFakeSensorApi());
+        AddRestingSensor();
+        row.make();
+        BridgeSaid();
+        Load();
+        ExpectFailureAndRecovery(row);
+        Unload();
+    }
+}
+
+TEST_F(WindowsBridgeFailureTest, ProblemsWhileSampling)
+{
+    AddRestingSensor();
+    Load();
+    ASSERT_TRUE(Settles(512, 512));
+    const FailureRow rows[] = {
+        {"the sensor leaves and comes back", [] { RemoveFakeSensor(0); }, AddRestingSensor,
+         {"the accelerometer left (the Sensor API said so)", "the Windows Sensor API has no accelerometer"}},
+        {"no reports", [] { SetFakeSensorFailure(FAKE_CALL_GET_DATA, E_FAIL); },
+         [] { SetFakeSensorFailure(FAKE_CALL_GET_DATA, S_OK); },
+         {"the accelerometer gave no report (0x80004005"}},
+        {"access taken away", [] { SetFakeSensorFailure(FAKE_CALL_GET_DATA, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)); },
+         [] { SetFakeSensorFailure(FAKE_CALL_GET_DATA, S_OK); }, {"the accelerometer is denied to this program"}},
+        {"the state changes", [] { SetFakeSensorState(0, SENSOR_STATE_NOT_AVAILABLE); },
+         [] { SetFakeSensorState(0, SENSOR_STATE_READY); }, {"the accelerometer is not available"}},
+        {"a value that is not a number", [] { SetFakeSensorReading(0, 0.0, 0.0, std::numeric_limits<double>::quiet_NaN(), VT_R8); },
+         [] { SetFakeSensorReading(0, 0.0, 0.0, -1.0, VT_R8); }, {"gives a Z value that is not a number"}},
+        {"no values in the reports", [] { SetFakeSensorFailure(FAKE_CALL_GET_VALUE, HRESULT_FROM_WIN32(ERROR_NOT_FOUND)); },
+         [] { SetFakeSensorFailure(FAKE_CALL_GET_VALUE, S_OK); }, {"the accelerometer's report has no X value"}},
+    };
+    for (const FailureRow &row : rows) {
+        SCOPED_TRACE(row.what);
+        BridgeSaid();
+        row.make();
+        ExpectFailureAndRecovery(row);
     }
 }
 
