@@ -7,9 +7,17 @@
 #include "support/test_support.h"
 
 namespace {
+// Only a program that registered it removes it: another test program may be
+// using it meanwhile otherwise.
+bool registered;
+
 class UnregisterFakeSensorApiAtEnd : public ::testing::Environment {
 public:
-    void TearDown() override { UnregisterFakeSensorApi(); }
+    void TearDown() override
+    {
+        if (registered)
+            UnregisterFakeSensorApi();
+    }
 };
 const ::testing::Environment *const unregisterAtEnd =
     ::testing::AddGlobalTestEnvironment(new UnregisterFakeSensorApiAtEnd);
@@ -18,5 +26,6 @@ const ::testing::Environment *const unregisterAtEnd =
 bool UseFakeSensorApi()
 {
     ResetFakeSensorApi();
+    registered = true;
     return RegisterFakeSensorApi(BesideThisProgram(L"FakeSensorApi.dll").c_str()) != FALSE;
 }
