@@ -14,9 +14,6 @@ static const DWORD STALE_AFTER_MS = 500;
 static const DWORD IDLE_STOP_MS = 1000;
 // A source that could not be opened is tried again this often.
 static const DWORD REOPEN_INTERVAL_MS = 500;
-// Read at least this often, so that a slow device never looks stalled, and
-// at most at the highest rate (BRIDGE_HIGHEST_RATE_HZ).
-static const DWORD LOWEST_RATE_HZ = 10;
 // Without an open source: how often the sampler looks whether calls stopped.
 static const DWORD IDLE_POLL_MS = 100;
 // Room for the whole description, terminator included.
@@ -102,8 +99,8 @@ static BOOL OpenSource(const BridgeAxes *axes, BridgeSourceInfo *info)
                          BRIDGE_AXES_VARIABLE);
     }
     if (opened) {
-        if (info->RateHz < LOWEST_RATE_HZ)
-            info->RateHz = LOWEST_RATE_HZ;
+        if (info->RateHz < BRIDGE_LOWEST_RATE_HZ)
+            info->RateHz = BRIDGE_LOWEST_RATE_HZ;
         if (info->RateHz > BRIDGE_HIGHEST_RATE_HZ)
             info->RateHz = BRIDGE_HIGHEST_RATE_HZ;
     }
