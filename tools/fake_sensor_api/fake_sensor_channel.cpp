@@ -52,14 +52,15 @@ FakeSensorControl *OpenFakeSensorControl(void)
         return NULL;
     }
 
-    LockFakeSensorApi();
+    // The mutex orders the first opening, which fills the block, before the rest.
+    WaitForSingleObject(hFakeMutex, INFINITE);
     if (FakeChannel->Magic != FAKE_SENSOR_MAGIC) {
         ZeroMemory(FakeChannel, sizeof(*FakeChannel));
         FakeChannel->Magic = FAKE_SENSOR_MAGIC;
         FakeChannel->Version = FAKE_SENSOR_VERSION;
         FakeChannel->GoneResult = HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
     }
-    UnlockFakeSensorApi();
+    ReleaseMutex(hFakeMutex);
     return FakeChannel;
 }
 
@@ -76,15 +77,29 @@ void CloseFakeSensorControl(void)
     hFakeMutex = NULL;
 }
 
+// A holder that died while holding it (it holds it for microseconds) is
+// overruled after this long.
+static const DWORD LOCK_PATIENCE_MS = 2000;
+
 void LockFakeSensorApi(void)
 {
-    // A holder that died leaves the mutex abandoned; that still grants it.
-    WaitForSingleObject(hFakeMutex, INFINITE);
+    DWORD start = 0;
+    for (DWORD tries = 0; InterlockedCompareExchange(&FakeChannel->Lock, 1, 0) != 0; tries++) {
+        if (tries < 64) {
+            YieldProcessor();
+            continue;
+        }
+        if (start == 0)
+            start = GetTickCount() | 1;
+        if (GetTickCount() - start >= LOCK_PATIENCE_MS)
+            return;
+        Sleep(tries < 256 ? 0 : 1);
+    }
 }
 
 void UnlockFakeSensorApi(void)
 {
-    ReleaseMutex(hFakeMutex);
+    InterlockedExchange(&FakeChannel->Lock, 0);
 }
 
 // Runs change on the channel under the lock; nothing when there is no channel.

@@ -57,6 +57,7 @@ struct FakeSensorSlot {
 struct FakeSensorControl {
     DWORD Magic;
     DWORD Version;
+    LONG Lock;                      // 1 while a process reads or writes the fields below
     HRESULT Failure[FAKE_CALL_COUNT];   // S_OK: the call works
     HRESULT GoneResult;             // what a sensor that left answers
     LONG LiveObjects;               // COM objects of the fake alive, over all processes
@@ -69,6 +70,9 @@ struct FakeSensorControl {
 // The channel, for the server and for the controlling side (tests, benchmarks).
 FakeSensorControl *OpenFakeSensorControl(void);     // mapped view, or NULL; initialised when new
 void CloseFakeSensorControl(void);
+// A spin lock in the block: the fake answers a client's calls without a round
+// trip to the wineserver, as the real service costs the client little more.
+// It is held only while fields are copied.
 void LockFakeSensorApi(void);
 void UnlockFakeSensorApi(void);
 
