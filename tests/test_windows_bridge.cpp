@@ -182,11 +182,14 @@ TEST_F(WindowsBridgeTest, TheAxesVariableTakesTheMachinesAxesIncludingZ)
     }
 }
 
-TEST_F(WindowsBridgeTest, TheAveragesFollowTheLastFortyMilliseconds)
+TEST_F(WindowsBridgeTest, ASensorThatKeepsItsFasterIntervalIsReadAtItsRateAndAveraged)
 {
     AddFakeSensor(0, L"Accelerometer", L"Base", 10);
+    SetFakeSensorFailure(FAKE_CALL_SET_INTERVAL, E_ACCESSDENIED);
     Load();
     ASSERT_TRUE(Settles(512, 512));
+    EXPECT_TRUE(DescriptionShows("report interval: 100 ms asked, refused (0x80070005); 10 ms now"));
+    EXPECT_TRUE(DescriptionShows("rate: 100 Hz"));
     // A report every 10 ms, the right side lowered and raised by 0.5 g in turn.
     for (int i = 0; i < 100; i++)
         ASSERT_TRUE(QueueFakeSensorReading(0, i % 2 == 0 ? 0.5 : -0.5, 0.0, -0.866, VT_R8));
@@ -206,13 +209,13 @@ TEST_F(WindowsBridgeTest, TheAveragesFollowTheLastFortyMilliseconds)
     EXPECT_NEAR(512.0, sum / count, 20.0) << "the averages stay around the middle";
 }
 
-TEST_F(WindowsBridgeTest, AsksForAReportAsOftenAsItSamplesButNotBelowTheMinimum)
+TEST_F(WindowsBridgeTest, AsksForAReportAtTheProgramsPaceButNotBelowTheMinimum)
 {
     Load();
     const struct {
         ULONG minimum;
         ULONG asked;
-    } rows[] = {{4, 10}, {10, 10}, {50, 50}, {0, 10}};
+    } rows[] = {{4, 100}, {100, 100}, {250, 250}, {0, 100}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.minimum);
         // A new arrival: the sensor in use leaves, and the bridge finds this one.

@@ -19,8 +19,12 @@ extern const WCHAR BRIDGE_NAME[] = L"SensorBridgeWindows";
 static const DWORD NAME_LENGTH = 64;
 // The accelerometers found, as the description lists them.
 static const DWORD LIST_LENGTH = 320;
-// Fastest report interval worth asking for: the sampler reads no faster.
-static const ULONG WANTED_INTERVAL_MS = 1000 / BRIDGE_HIGHEST_RATE_HZ;
+// The report interval asked for: a report each time the sampler reads at its
+// lowest rate, which is the pace of the program's own samples. Under Wine every
+// wake-up of the sampler costs about 50 us; at 100 reports a second the program
+// took twice the CPU it takes with the stand-in (tools/bench.sh), at 10 about
+// the same. The 40 ms average then holds the latest reading alone.
+static const ULONG WANTED_INTERVAL_MS = 1000 / BRIDGE_LOWEST_RATE_HZ;
 
 // Where a sensor says it sits, from the words of its name and description;
 // the higher the better for tilting the machine as a whole.
@@ -225,8 +229,9 @@ static ISensor *ChooseSensor(ISensorCollection *found)
     return best;
 }
 
-// Asks for a report every time the sampler reads, or as often as the sensor
-// can when that is slower; returns the interval in force afterwards.
+// Asks for a report every WANTED_INTERVAL_MS, or as often as the sensor can
+// when that is slower; returns the interval in force afterwards, by which
+// the sampler reads.
 static ULONG SetReportInterval(ISensor *sensor)
 {
     ULONG minimum = NumberProperty(sensor, SENSOR_PROPERTY_MIN_REPORT_INTERVAL);
@@ -317,7 +322,7 @@ static BOOL OpenSensor(BridgeSourceInfo *info, LPWSTR problem)
 
     info->Unit = BRIDGE_UNIT_G;
     info->AxisCount = 3;
-    info->RateHz = interval > 0 ? 1000 / interval : BRIDGE_HIGHEST_RATE_HZ;
+    info->RateHz = interval > 0 ? 1000 / interval : BRIDGE_LOWEST_RATE_HZ;
     return TRUE;
 }
 
