@@ -20,6 +20,8 @@ aside="$build/Sensor.DLL.bench-aside"
 # the library back.
 rm -f "$aside"
 idle_seconds=10
+cpu_seconds=8
+cpu_rounds=3
 
 # shellcheck source=tools/xvfb.sh
 . "$root/tools/xvfb.sh"
@@ -128,6 +130,74 @@ idle_wakeups() {
     }' <(echo "$before") <(echo "$after") >> "$rows"
 }
 
+# Nanoseconds that the process's threads have spent on a CPU so far.
+cpu_ns() {
+  local sum=0 run task
+  for task in /proc/"$1"/task/*; do
+    read -r run _ < "$task/schedstat" 2>/dev/null || continue
+    sum=$((sum + run))
+  done
+  echo "$sum"
+}
+
+# Holds TAMBRILO.exe through bench_idle.exe (given the rest of the arguments)
+# for cpu_seconds after a pause for its start, and prints the nanoseconds its
+# threads spent on a CPU meanwhile and the stand-in's samples taken.
+cpu_span() {
+  local channel="TambriloBench.$$.cpu.$1" pid before after first last
+  shift
+  coproc HOLD { TAMBRILO_SENSOR_CHANNEL="$channel" "$root/tools/wine-run.sh" "$WINEPREFIX" "$bin/bench_idle.exe" "$@"; }
+  if [ "$(hold_says)" != ready ] || ! pid=$(tambrilo_pid "$channel"); then
+    echo "bench: TAMBRILO.exe did not start for the CPU count" >&2
+    return 1
+  fi
+  pause 2
+  echo count >&"${HOLD[1]}"
+  first=$(hold_says)
+  before=$(cpu_ns "$pid")
+  pause "$cpu_seconds"
+  after=$(cpu_ns "$pid")
+  echo close >&"${HOLD[1]}"
+  last=$(hold_says)
+  if [ "$(hold_says)" != closed ]; then
+    echo "bench: TAMBRILO.exe did not close after the CPU count" >&2
+    return 1
+  fi
+  wait "$HOLD_PID" || true
+  echo "$((after - before)) $((${last#samples } - ${first#samples }))"
+}
+
+# CPU per sample of the program with the Windows bridge at the fixed path,
+# over the fake Sensor API, against the stand-in in its steady mode, in turns.
+# The stand-in counts the samples; the program takes them on its timer, so
+# the bridge's runs take as many a second.
+bridge_cpu() {
+  local round spans standin bridge
+  echo "bench: CPU per sample, Windows bridge and stand-in" >&2
+  spans=$(mktemp)
+  for round in $(seq "$cpu_rounds"); do
+    standin=$(cpu_span "standin.$round")
+    cp "$library" "$aside"
+    cp "$bin/SensorBridgeWindows.dll" "$library"
+    bridge=$(cpu_span "bridge.$round" --sensor-api)
+    mv -f "$aside" "$library"
+    echo "$standin $bridge" >> "$spans"
+  done
+  awk -v seconds="$cpu_seconds" '
+    function median(a, n,   i, j, t) {
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    { n++; rate[n] = $2 / seconds; s[n] = $1 / 1000 / $2; b[n] = $3 / 1000 / $2 }
+    END {
+      sm = median(s, n); bm = median(b, n); ratio = bm / sm
+      printf "CPU per sample (us): Windows bridge vs stand-in, steady\t%.1f\t%.1f\t%.3f\t<= 1.10\t%s\n",
+             bm, sm, ratio, ratio <= 1.10 ? "yes" : "NO"
+      printf "  samples/s taken by the program (the stand-in'"'"'s count)\t%.1f\t\t\t\t\n", median(rate, n)
+    }' "$spans" >> "$rows"
+  rm -f "$spans"
+}
+
 row "measurement" "value" "floor / at start" "ratio" "target" "met"
 run_bench bench_paint
 run_bench bench_startup
@@ -136,6 +206,7 @@ mv "$library" "$aside"
 idle_wakeups "library missing" 0 none missing
 mv "$aside" "$library"
 idle_wakeups "library present (proof)" "> 0, 10 ticks/s" some present
+bridge_cpu
 
 cpu=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
 echo "TAMBRILO benchmarks: $cpu, $(nproc) cores, Debian $(cat /etc/debian_version), $(wine --version);" \
