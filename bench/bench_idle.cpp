@@ -42,8 +42,9 @@ static BOOL OfferFakeSensorApi(void)
 }
 
 // Says "ready" once the program waits for input; answers each line with
-// "samples N", the stand-in's count so far, and after a line "close" closes
-// the program and says "closed" or "not-closed".
+// "samples N", the stand-in's count so far; after a line "minimize" minimizes
+// the program's window, which then takes no samples; after a line "close"
+// closes the program and says "closed" or "not-closed".
 int main(int argc, char **argv)
 {
     BOOL sensorApi = argc == 2 && lstrcmpA(argv[1], "--sensor-api") == 0;
@@ -67,6 +68,8 @@ int main(int argc, char **argv)
         fflush(stdout);
         if (lstrcmpA(szLine, "close") == 0)
             break;
+        if (lstrcmpA(szLine, "minimize") == 0)
+            ShowWindow(program.hWnd, SW_MINIMIZE);
     }
     BOOL closed = CloseProgram(&program);
     if (sensorApi)

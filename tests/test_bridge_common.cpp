@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <wchar.h>
 
 #include "bridge_axes.h"
 #include "bridge_record.h"

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -569,6 +570,216 @@ TEST_F(BridgeTest, EachSourceGivesItsRecordsFromTheFirstCallOn)
         EXPECT_TRUE(said.empty()) << said.size() << " diagnostics, the first: " << (said.empty() ? "" : said[0]);
         EXPECT_TRUE(UnloadBridge(&bridge));
     }
+}
+
+// ---- Bad input ----
+
+enum Special {
+    AS_WRITTEN,                 // the files as the case gives them
+    DIRECTORY_AT_POSITION,      // hdaps's position is a directory
+    UNREADABLE_POSITION,        // hdaps's position without read permission
+};
+
+struct BadCase {
+    const char *name;
+    Variables variables;
+    std::vector<TreeFile> tree;
+    Special special;
+    const char *said;           // a part of the one diagnostic
+};
+
+std::vector<TreeFile> HdapsWith(const std::string &name, const std::string &bytes)
+{
+    std::vector<TreeFile> tree = HdapsTree();
+    for (TreeFile &file : tree) {
+        if (file.path == HDAPS + name)
+            file.bytes = bytes;
+    }
+    return tree;
+}
+
+std::vector<TreeFile> IioWith(const std::string &name, const std::string &bytes)
+{
+    return Join(IioDevice(IIO0, "-500\n", "250\n", "1000\n"), {{IIO0 + name, bytes}});
+}
+
+class BridgeBadInputTest : public BridgeTest {};
+
+// Each case: the first call and those of the next 700 ms (beyond one
+// attempt to open the source again) return 0, and the problem is said once.
+TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
+{
+    const BadCase cases[] = {
+        {"an empty file", {}, HdapsWith("position", ""), AS_WRITTEN, "/position is empty"},
+        {"text instead of numbers", {}, HdapsWith("position", "(left,right)\n"), AS_WRITTEN,
+         "/position does not hold \"(x,y)\""},
+        {"a missing parenthesis", {}, HdapsWith("position", "(498,530\n"), AS_WRITTEN, "/position does not hold"},
+        {"too few values", {}, HdapsWith("position", "(498)\n"), AS_WRITTEN, "/position does not hold"},
+        {"too many values", {}, HdapsWith("position", "(498,530,1000)\n"), AS_WRITTEN, "/position does not hold"},
+        {"a number beyond 32 bits", {}, HdapsWith("position", "(4294967296,530)\n"), AS_WRITTEN,
+         "/position does not hold"},
+        {"a NUL byte", {}, HdapsWith("position", std::string("(498,\0" "530)\n", 11)), AS_WRITTEN,
+         "/position holds a NUL byte"},
+        {"a 1 MB file", {}, HdapsWith("position", "(498,530)\n" + std::string(1 << 20, ' ')), AS_WRITTEN,
+         "/position is longer than any value"},
+        {"a directory where the position should be", {}, HdapsWith("position", ""), DIRECTORY_AT_POSITION,
+         "/position cannot be"},
+        {"a position without read permission", {}, HdapsTree(), UNREADABLE_POSITION, "/position cannot be"},
+        {"a malformed rest", {}, HdapsWith("calibrate", "(500;520)\n"), AS_WRITTEN, "/calibrate does not hold"},
+        {"a malformed temperature", {}, HdapsWith("temp1", "warm\n"), AS_WRITTEN, "/temp1 does not hold a number"},
+        {"a malformed rate", {}, Join(HdapsTree(), {{HDAPS + "sampling_rate", "fast\n"}}), AS_WRITTEN,
+         "/sampling_rate does not hold a number"},
+        {"an IIO raw value with text after it", {}, IioWith("in_accel_x_raw", "12abc\n"), AS_WRITTEN,
+         "/in_accel_x_raw does not hold an integer"},
+        {"an empty IIO scale", {}, IioWith("in_accel_scale", ""), AS_WRITTEN, "/in_accel_scale is empty"},
+        {"an IIO device without a scale", {},
+         {{IIO0 + "in_accel_x_raw", "1\n"}, {IIO0 + "in_accel_y_raw", "1\n"}, {IIO0 + "in_accel_z_raw", "1\n"}},
+         AS_WRITTEN, "has no scale for in_accel_x_raw"},
+        {"a mount matrix with a zero row", {}, IioWith("mount_matrix", "1, 0, 0; 0, 0, 0; 0, 0, 1\n"), AS_WRITTEN,
+         "/mount_matrix does not hold nine numbers"},
+        {"a mount matrix of nine non-numbers", {}, IioWith("in_mount_matrix", "a, b, c; d, e, f; g, h, i\n"),
+         AS_WRITTEN, "/in_mount_matrix does not hold nine numbers"},
+        {"a mount matrix variable with a zero row", {{MOUNT_MATRIX_VARIABLE, L"0, 0, 0; 0, 1, 0; 0, 0, 1"}},
+         IioDevice(IIO0, "1\n", "1\n", "1\n"), AS_WRITTEN, "TAMBRILO_ACCEL_MOUNT_MATRIX is not nine numbers"},
+        {"no accelerometer at all", {}, {{"/sys/devices/platform/other/position", "(1,2)\n"}}, AS_WRITTEN,
+         "no accelerometer under "},
+        {"a source that is not there", {{SENSOR_SOURCE_VARIABLE, L"applesmc"}}, HdapsTree(), AS_WRITTEN,
+         "no applesmc under "},
+        {"an IIO device that is not there", {{SENSOR_SOURCE_VARIABLE, L"iio:device3"}},
+         IioDevice(IIO0, "1\n", "1\n", "1\n"), AS_WRITTEN, "no IIO accelerometer under "},
+        {"an unknown source", {{SENSOR_SOURCE_VARIABLE, L"joystick"}}, HdapsTree(), AS_WRITTEN,
+         "TAMBRILO_SENSOR_SOURCE is none of"},
+        {"a mapping with one axis twice", {{BRIDGE_AXES_VARIABLE, L"x,x"}}, HdapsTree(), AS_WRITTEN,
+         "TAMBRILO_SENSOR_AXES is not two axes"},
+        {"a mapping that names z for a two-axis sensor", {{BRIDGE_AXES_VARIABLE, L"z,x"}}, HdapsTree(), AS_WRITTEN,
+         "TAMBRILO_SENSOR_AXES names z"},
+        {"a root that is no absolute path", {{SYSFS_ROOT_VARIABLE, L"tree"}}, HdapsTree(), AS_WRITTEN,
+         "TAMBRILO_SYSFS_ROOT is not an absolute Unix path"},
+        {"a root that is not there", {{SYSFS_ROOT_VARIABLE, L"/nonexistent/tambrilo"}}, HdapsTree(), AS_WRITTEN,
+         "/nonexistent/tambrilo/ cannot be reached"},
+    };
+    for (const BadCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearBridgeVariables();
+        const FakeTree &tree = Tree(c.tree);
+        Set(c.variables);
+        if (c.special == DIRECTORY_AT_POSITION) {
+            ASSERT_TRUE(RemoveTreePath(tree, HDAPS + "position"));
+            ASSERT_TRUE(MakeTreeDirectory(tree, HDAPS + "position"));
+        } else if (c.special == UNREADABLE_POSITION) {
+            ASSERT_TRUE(RunUnixShell(tree, "chmod 000 '" + TreeUnixPath(tree, HDAPS + "position") + "'", "/.done",
+                                     EFFECT_BOUND_MS));
+            HANDLE file = CreateFileW(TreePath(tree, HDAPS + "position").c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
+                                      OPEN_EXISTING, 0, NULL);
+            if (file != INVALID_HANDLE_VALUE) {
+                CloseHandle(file);
+                std::cout << "[  NOTE    ] " << c.name << ": left out, this user reads the file all the same (root)\n";
+                continue;
+            }
+        }
+        TakeDebugOutput();
+        ASSERT_TRUE(LoadBridge(&bridge));
+        SensorRecord record;
+        DWORD start = GetTickCount();
+        EXPECT_EQ(0, bridge.sample(&record));
+        EXPECT_LT(GetTickCount() - start, 400u) << "a failed first attempt ends the first call's wait";
+        int nonZero = 0;
+        for (start = GetTickCount(); GetTickCount() - start < 700;) {
+            nonZero += bridge.sample(&record) != 0;
+            Sleep(20);
+        }
+        EXPECT_EQ(0, nonZero) << "calls answered non-zero";
+        std::vector<std::string> said = BridgeDiagnostics();
+        ASSERT_EQ(1u, said.size()) << (said.empty() ? std::string("nothing said") : said[0] + "\n" + said.back());
+        EXPECT_NE(std::string::npos, said[0].find(c.said)) << said[0];
+        std::string problem = said[0].substr(19);
+        while (!problem.empty() && problem.back() == '\n')
+            problem.pop_back();
+        std::string described = Description(bridge);
+        EXPECT_NE(std::string::npos, described.find("last problem: " + problem)) << described;
+        EXPECT_TRUE(UnloadBridge(&bridge));
+    }
+}
+
+// ---- The sampler's life ----
+
+TEST_F(BridgeTest, ADeviceThatVanishesGivesZeroAndItsReturnGivesSamplesAgain)
+{
+    const FakeTree &tree = Tree(HdapsTree());
+    ASSERT_TRUE(LoadBridge(&bridge));
+    ASSERT_TRUE(ComesToShow(bridge, {498, 530, 41, 500, 520}));
+
+    // Removed as the kernel removes a device: the names go at once.
+    ASSERT_TRUE(RunUnixShell(tree, "rm -rf '" + TreeUnixPath(tree, "/sys") + "'", "/.removed", EFFECT_BOUND_MS));
+    SensorRecord record;
+    DWORD start = GetTickCount();
+    while (bridge.sample(&record) != 0 && GetTickCount() - start < EFFECT_BOUND_MS)
+        Sleep(10);
+    EXPECT_EQ(0, bridge.sample(&record)) << Description(bridge);
+    DWORD noticed = GetTickCount() - start;
+    EXPECT_LT(noticed, 2000u) << "the removal is seen within a refresh and the staleness";
+    std::vector<std::string> said = BridgeDiagnostics();
+    EXPECT_FALSE(said.empty());
+
+    Write(tree, {{HDAPS + "position", "(480,540)\n"}, {HDAPS + "calibrate", "(490,510)\n"},
+                 {HDAPS + "temp1", "40\n"}});
+    EXPECT_TRUE(ComesToShow(bridge, {480, 540, 40, 490, 510}));
+}
+
+TEST_F(BridgeTest, TheSamplerStopsWhenCallsStopStartsAgainWithTheNextAndLeavesWithTheLibrary)
+{
+    Tree(HdapsTree());
+    ASSERT_TRUE(LoadBridge(&bridge));
+    DWORD loaded = ThreadsOfThisProcess();
+    EXPECT_EQ(threadsBefore, loaded) << "loading starts no thread";
+    SensorRecord record;
+    EXPECT_EQ(1, bridge.sample(&record));
+    EXPECT_EQ(loaded + 1, ThreadsOfThisProcess()) << "the first call starts the sampler";
+
+    // No calls for 1.5 s: the sampler ends, and its sample grows stale.
+    EXPECT_TRUE(PumpUntil(1500, [&] { return ThreadsOfThisProcess() == loaded; }));
+    EXPECT_NE(std::string::npos, Description(bridge).find("(sampler stopped)")) << Description(bridge);
+
+    DWORD start = GetTickCount();
+    EXPECT_EQ(1, bridge.sample(&record)) << "the next call waits for the new sampler's first reading";
+    EXPECT_LT(GetTickCount() - start, 500u);
+    EXPECT_EQ(498, record.LatestRawAccelDataX);
+    EXPECT_EQ(loaded + 1, ThreadsOfThisProcess());
+
+    // Freed right after a call: the sampler still runs, and holds the code.
+    EXPECT_TRUE(UnloadBridge(&bridge));
+    EXPECT_EQ(threadsBefore, ThreadsOfThisProcess()) << "no bridge thread is left";
+}
+
+TEST_F(BridgeTest, TheDescriptionIsCutToItsBufferAndSafeBeforeAnySample)
+{
+    Tree(HdapsTree());
+    ASSERT_TRUE(LoadBridge(&bridge));
+    wchar_t text[64];
+    FillMemory(text, sizeof(text), 0xCD);
+    EXPECT_EQ(0u, bridge.describe(text, 0));
+    EXPECT_EQ(0xCDCDu, static_cast<unsigned>(text[0])) << "nothing written for capacity 0";
+    DWORD length = bridge.describe(text, 20);
+    EXPECT_EQ(19u, length);
+    EXPECT_EQ(L'\0', text[19]);
+    EXPECT_EQ(0xCDCDu, static_cast<unsigned>(text[20])) << "nothing written past the capacity";
+    EXPECT_EQ("SensorBridgeLinux\\ns", Narrow(std::wstring(text, 19)));
+    wchar_t whole[2048];
+    bridge.describe(whole, 2048);
+    EXPECT_NE(std::string::npos, Narrow(whole).find("source: not opened yet")) << Narrow(whole);
+}
+
+TEST_F(BridgeTest, ANullRecordGivesZeroAndIsSaidOnce)
+{
+    Tree(HdapsTree());
+    ASSERT_TRUE(LoadBridge(&bridge));
+    EXPECT_EQ(0, bridge.sample(NULL));
+    EXPECT_EQ(0, bridge.sample(NULL));
+    std::vector<std::string> said = BridgeDiagnostics();
+    ASSERT_EQ(1u, said.size());
+    EXPECT_NE(std::string::npos, said[0].find("without a record")) << said[0];
+    SensorRecord record;
+    EXPECT_EQ(1, bridge.sample(&record));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and the soak, minutes of an erratic sensor with the program's footprint kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "support/canvas.h"
 #include "support/fake_sensor_support.h"
+#include "support/fake_sysfs.h"
 #include "support/test_support.h"
 
 #include <tlhelp32.h>
@@ -889,6 +891,139 @@ TEST_F(EndToEndTest, TheStartUpShowCommandIsHonoured)
     }
 }
 
+// ---- The Linux bridge at the fixed path ----
+
+// The program on the bridge, which reads a fake hdaps tree that TAMBRILO.exe
+// finds through the environment it inherits; the stand-in is put back after.
+class LinuxBridgeTest : public EndToEndTest {
+protected:
+    void SetUp() override
+    {
+        EndToEndTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(MakeFakeTree(&tree));
+        ASSERT_TRUE(WriteTreeFile(tree, HDAPS + "calibrate", "(500,512)\n"));
+        ASSERT_TRUE(WriteTreeFile(tree, HDAPS + "temp1", "40\n"));
+        ASSERT_TRUE(WriteTreeFile(tree, HDAPS + "position", "(500,512)\n"));
+        std::wstring root(tree.unix.begin(), tree.unix.end());
+        SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", root.c_str());
+        InstallSensorLibrary(SENSOR_BRIDGE_LINUX);
+    }
+
+    void TearDown() override
+    {
+        EndToEndTest::TearDown();
+        SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", NULL);
+        if (!tree.windows.empty())
+            RemoveTreePath(tree, "");
+    }
+
+    // Tilts the fake machine: the averaged Y becomes 512 + y.
+    void TiltY(LONG y)
+    {
+        ASSERT_TRUE(WriteTreeFile(tree, HDAPS + "position", "(500," + std::to_string(512 + y) + ")\n"));
+    }
+
+    // At rest, calibrated on it: the readout shows x = y = 0.
+    ::testing::AssertionResult ShowsRest(HWND hWnd)
+    {
+        SensorRecord rest = {};
+        rest.LatestRawAccelDataX = rest.LatestAccelDataX = rest.LatestZeroG_X = 500;
+        rest.LatestRawAccelDataY = rest.LatestAccelDataY = rest.LatestZeroG_Y = 512;
+        rest.Temperature = 40;
+        return ScreenShows(hWnd, ExpectedReadout(hWnd, ReadoutLines(rest, 0, 0)), "bridge at rest");
+    }
+
+    // Waits until the window's left edge satisfies `done`.
+    template <typename Predicate>
+    bool LeftComesTo(HWND hWnd, Predicate done)
+    {
+        return PumpUntil(EFFECT_BOUND_MS, [&] { return done(WindowRect(hWnd).left); });
+    }
+
+    const std::string HDAPS = "/sys/devices/platform/hdaps/";
+    FakeTree tree;
+};
+
+TEST_F(LinuxBridgeTest, StartedAtRestItIsCalibratedAndFollowsAScriptedTilt)
+{
+    Program &p = Start();
+    ASSERT_NE(nullptr, p.hWnd);
+    Place(p.hWnd, 200, 50);
+    EXPECT_TRUE(ShowsRest(p.hWnd));
+    PumpMessages(1000);
+    EXPECT_EQ(200, WindowRect(p.hWnd).left) << "at rest the window stays put";
+
+    // 10 counts lower on the right: 10 pixels right every tick.
+    TiltY(10);
+    EXPECT_TRUE(LeftComesTo(p.hWnd, [](LONG left) { return left >= 250; })) << WindowRect(p.hWnd).left;
+    TiltY(0);
+    LONG stopped = 0;
+    EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] {
+        LONG before = WindowRect(p.hWnd).left;
+        PumpMessages(400);
+        stopped = WindowRect(p.hWnd).left;
+        return stopped == before;
+    })) << "level again, the window stops";
+    EXPECT_EQ(0, (stopped - 200) % 10) << "it moved in steps of y = 10, left at " << stopped;
+    EXPECT_EQ(50, WindowRect(p.hWnd).top);
+
+    TiltY(-5);
+    EXPECT_TRUE(LeftComesTo(p.hWnd, [&](LONG left) { return left <= stopped - 30; })) << WindowRect(p.hWnd).left;
+    TiltY(2);
+    LONG now = WindowRect(p.hWnd).left;
+    PumpMessages(500);
+    EXPECT_LE(WindowRect(p.hWnd).left, now) << "a tilt inside the dead zone does not move it right";
+
+    ASSERT_TRUE(InFront(p.hWnd));
+    Xdotool("key alt+F4");
+    EXPECT_TRUE(EndsWithZero(p));
+}
+
+TEST_F(LinuxBridgeTest, ABlockingFileLeavesTheProgramResponsiveAndItRecovers)
+{
+    Program &p = Start();
+    ASSERT_NE(nullptr, p.hWnd);
+    Place(p.hWnd, 200, 50);
+    EXPECT_TRUE(ShowsRest(p.hWnd));
+
+    // A FIFO at the position, held open by a writer that writes nothing for
+    // 4 s: the bridge's read of it blocks until the writer goes.
+    std::string position = TreeUnixPath(tree, HDAPS + "position");
+    std::wstring opened = TreePath(tree, "/.opened");
+    ASSERT_TRUE(StartUnixShell("mkfifo '" + position + ".fifo' && mv -f '" + position + ".fifo' '" + position +
+                               "' && exec 3>'" + position + "' && touch '" + TreeUnixPath(tree, "/.opened") +
+                               "' && sleep 4"));
+    ASSERT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] {
+        return GetFileAttributesW(opened.c_str()) != INVALID_FILE_ATTRIBUTES;
+    })) << "the bridge opens the FIFO";
+
+    int slow = 0;
+    DWORD longest = 0;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 2000;) {
+        DWORD sent = GetTickCount();
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(p.hWnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &result))
+            slow++;
+        longest = std::max(longest, GetTickCount() - sent);
+        PumpMessages(50);
+    }
+    EXPECT_EQ(0, slow) << "sent messages not answered within 100 ms";
+    EXPECT_LT(longest, 100u);
+    EXPECT_TRUE(Running(p));
+    EXPECT_EQ(200, WindowRect(p.hWnd).left) << "no reading, no move";
+
+    // A plain file again, tilted: once the writer has gone, samples resume.
+    TiltY(10);
+    EXPECT_TRUE(PumpUntil(3 * EFFECT_BOUND_MS, [&] { return WindowRect(p.hWnd).left >= 230; }))
+        << WindowRect(p.hWnd).left;
+
+    ASSERT_TRUE(InFront(p.hWnd));
+    Xdotool("key alt+F4");
+    EXPECT_TRUE(EndsWithZero(p));
+}
+
 // ---- The Windows bridge at the fixed path, over the fake Sensor API ----
 
 // The threads of another process, counted from outside.
@@ -917,9 +1052,8 @@ protected:
         ASSERT_TRUE(UseFakeSensorApi());
         AddFakeSensor(0, L"Accelerometer", L"Base", 10);
         SetFakeSensorReading(0, 0.0, 0.0, -1.0, VT_R8);
-        std::wstring bridge = BesideThisProgram(L"SensorBridgeWindows.dll");
-        ASSERT_TRUE(CopyFileW(bridge.c_str(), SENSOR_LIBRARY_PATH, FALSE)) << "error " << GetLastError();
         // EndToEndTest's TearDown puts the stand-in back.
+        InstallSensorLibrary(SENSOR_BRIDGE_WINDOWS);
     }
 
     // Lets `milliseconds` pass and says whether the window's left edge stayed.

@@ -20,8 +20,8 @@ aside="$build/Sensor.DLL.bench-aside"
 # the library back.
 rm -f "$aside"
 idle_seconds=10
-cpu_seconds=8
-cpu_rounds=3
+cpu_seconds=10
+trees="$build/bench-trees"
 
 # shellcheck source=tools/xvfb.sh
 . "$root/tools/xvfb.sh"
@@ -130,72 +130,118 @@ idle_wakeups() {
     }' <(echo "$before") <(echo "$after") >> "$rows"
 }
 
-# Nanoseconds that the process's threads have spent on a CPU so far.
-cpu_ns() {
-  local sum=0 run task
+# Fake sysfs trees for the Linux bridge: hdaps at its mainline rate of 20
+# readings a second, and an IIO accelerometer at 50.
+make_bench_trees() {
+  local hdaps="$trees/hdaps/sys/devices/platform/hdaps" iio="$trees/iio/sys/bus/iio/devices/iio:device0"
+  rm -rf "$trees"
+  mkdir -p "$hdaps" "$iio"
+  printf '(500,512)\n' > "$hdaps/position"
+  printf '(500,512)\n' > "$hdaps/calibrate"
+  printf '40\n' > "$hdaps/temp1"
+  printf '0\n' > "$iio/in_accel_x_raw"
+  printf '0\n' > "$iio/in_accel_y_raw"
+  printf '1000\n' > "$iio/in_accel_z_raw"
+  printf '0.009806650\n' > "$iio/in_accel_scale"
+  printf '50\n' > "$iio/sampling_frequency"
+}
+
+# Nanoseconds that the process's threads have run so far.
+run_ns() {
+  local task sum=0 ns
   for task in /proc/"$1"/task/*; do
-    read -r run _ < "$task/schedstat" 2>/dev/null || continue
-    sum=$((sum + run))
+    ns=$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null || echo 0)
+    sum=$((sum + ns))
   done
   echo "$sum"
 }
 
-# Holds TAMBRILO.exe through bench_idle.exe (given the rest of the arguments)
-# for cpu_seconds after a pause for its start, and prints the nanoseconds its
-# threads spent on a CPU meanwhile and the stand-in's samples taken.
-cpu_span() {
-  local channel="TambriloBench.$$.cpu.$1" pid before after first last
+# Runs TAMBRILO.exe (held by bench_idle.exe, given the arguments after the
+# run's name) on the library now at the fixed path for cpu_seconds, then
+# minimized, so that it takes no samples, for idle_seconds; prints "samples ns
+# wakeups-per-s-of-others minimized-wakeups others-left", the others being
+# every thread but the main one.
+cpu_run() {
+  local name=$1 channel="TambriloBench.$$.cpu.$1" pid first last before after ns0 ns1 m0 m1
   shift
   coproc HOLD { TAMBRILO_SENSOR_CHANNEL="$channel" "$root/tools/wine-run.sh" "$WINEPREFIX" "$bin/bench_idle.exe" "$@"; }
   if [ "$(hold_says)" != ready ] || ! pid=$(tambrilo_pid "$channel"); then
-    echo "bench: TAMBRILO.exe did not start for the CPU count" >&2
+    echo "bench: TAMBRILO.exe did not start for the CPU count ($name)" >&2
     return 1
   fi
   pause 2
   echo count >&"${HOLD[1]}"
   first=$(hold_says)
-  before=$(cpu_ns "$pid")
+  before=$(switches "$pid")
+  ns0=$(run_ns "$pid")
   pause "$cpu_seconds"
-  after=$(cpu_ns "$pid")
-  echo close >&"${HOLD[1]}"
+  ns1=$(run_ns "$pid")
+  after=$(switches "$pid")
+  echo minimize >&"${HOLD[1]}"
   last=$(hold_says)
+  # The sampler stops 1 s after the last call.
+  pause 2
+  m0=$(switches "$pid")
+  pause "$idle_seconds"
+  m1=$(switches "$pid")
+  echo close >&"${HOLD[1]}"
+  hold_says > /dev/null
   if [ "$(hold_says)" != closed ]; then
-    echo "bench: TAMBRILO.exe did not close after the CPU count" >&2
+    echo "bench: TAMBRILO.exe did not close after the CPU count ($name)" >&2
     return 1
   fi
   wait "$HOLD_PID" || true
-  echo "$((after - before)) $((${last#samples } - ${first#samples }))"
+  awk -v pid="$pid" -v seconds="$cpu_seconds" -v idle="$idle_seconds" -v ns=$((ns1 - ns0)) \
+      -v samples=$((${last#samples } - ${first#samples })) '
+    FILENAME == ARGV[1] { b[$1] = $2; next }
+    FILENAME == ARGV[2] { if ($1 != pid && ($1 in b)) others += ($2 - b[$1]) / seconds; next }
+    FILENAME == ARGV[3] { m[$1] = $2; next }
+    { if ($1 != pid) { left++; if ($1 in m) minimized += ($2 - m[$1]) / idle } }
+    END { printf "%d %d %.1f %.1f %d\n", samples, ns, others, minimized, left }' \
+    <(echo "$before") <(echo "$after") <(echo "$m0") <(echo "$m1")
 }
 
-# CPU per sample of the program with the Windows bridge at the fixed path,
-# over the fake Sensor API, against the stand-in in its steady mode, in turns.
-# The stand-in counts the samples; the program takes them on its timer, so
-# the bridge's runs take as many a second.
-bridge_cpu() {
-  local round spans standin bridge
-  echo "bench: CPU per sample, Windows bridge and stand-in" >&2
-  spans=$(mktemp)
-  for round in $(seq "$cpu_rounds"); do
-    standin=$(cpu_span "standin.$round")
-    cp "$library" "$aside"
-    cp "$bin/SensorBridgeWindows.dll" "$library"
-    bridge=$(cpu_span "bridge.$round" --sensor-api)
-    mv -f "$aside" "$library"
-    echo "$standin $bridge" >> "$spans"
-  done
-  awk -v seconds="$cpu_seconds" '
-    function median(a, n,   i, j, t) {
-      for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+# The bridges against the stand-in: CPU per sample of the whole program, the
+# sampler's wake-ups against the device's rate, and none once the calls have
+# stopped. The Windows bridge reads the fake Sensor API, in the program's own
+# process, at the 10 reports a second that it asks for.
+bridge_rows() {
+  local standin hdaps iio windows
+  echo "bench: CPU per sample, stand-in (steady)" >&2
+  read -r -a standin < <(cpu_run standin)
+  mv "$library" "$aside"
+  cp "$bin/SensorBridgeLinux.dll" "$library"
+  echo "bench: CPU per sample, Linux bridge on hdaps" >&2
+  read -r -a hdaps < <(TAMBRILO_SYSFS_ROOT="$trees/hdaps" cpu_run hdaps)
+  echo "bench: CPU per sample, Linux bridge on IIO" >&2
+  read -r -a iio < <(TAMBRILO_SYSFS_ROOT="$trees/iio" cpu_run iio)
+  cp "$bin/SensorBridgeWindows.dll" "$library"
+  echo "bench: CPU per sample, Windows bridge on the fake Sensor API" >&2
+  read -r -a windows < <(cpu_run windows --sensor-api)
+  mv -f "$aside" "$library"
+  # The bridge keeps no count of calls; the program's timer takes the same
+  # samples a second on either library.
+  awk -v s="${standin[*]}" -v h="${hdaps[*]}" -v i="${iio[*]}" -v w="${windows[*]}" -v seconds="$cpu_seconds" '
+    function cpu(name, run, rate, files,   f, per, ratio) {
+      split(run, f, " ")
+      per = f[2] / 1000 / samples
+      ratio = per / floor
+      printf "CPU per sample (us), bridge on %s at %d/s vs stand-in\t%.1f\t%.1f\t%.3f\t<= 1.10\t%s\n",
+             name, rate, per, floor, ratio, ratio <= 1.10 ? "yes" : "NO"
+      printf "  sampler wake-ups/s against the device rate\t%.1f\t%d readings/s\t%.2f\t<= %d a reading\t%s\n",
+             f[3], rate, f[3] / rate, files + 1, f[3] / rate <= files + 1.2 ? "yes" : "NO"
+      printf "  sampler wake-ups/s once calls stopped (minimized)\t%.1f\t\t\t0\t%s\n", f[4], f[4] == 0 ? "yes" : "NO"
+      printf "  bridge threads left once calls stopped\t%d\t\t\t0\t%s\n", f[5], f[5] == 0 ? "yes" : "NO"
     }
-    { n++; rate[n] = $2 / seconds; s[n] = $1 / 1000 / $2; b[n] = $3 / 1000 / $2 }
-    END {
-      sm = median(s, n); bm = median(b, n); ratio = bm / sm
-      printf "CPU per sample (us): Windows bridge vs stand-in, steady\t%.1f\t%.1f\t%.3f\t<= 1.10\t%s\n",
-             bm, sm, ratio, ratio <= 1.10 ? "yes" : "NO"
-      printf "  samples/s taken by the program (the stand-in'"'"'s count)\t%.1f\t\t\t\t\n", median(rate, n)
-    }' "$spans" >> "$rows"
-  rm -f "$spans"
+    BEGIN {
+      split(s, st, " ")
+      samples = st[1]
+      floor = st[2] / 1000 / samples
+      printf "  stand-in (steady): samples in %d s\t%d\t\t\t\t\n", seconds, samples
+      cpu("hdaps", h, 20, 1)
+      cpu("IIO", i, 50, 3)
+      cpu("the Sensor API", w, 10, 0)
+    }' >> "$rows"
 }
 
 row "measurement" "value" "floor / at start" "ratio" "target" "met"
@@ -206,7 +252,8 @@ mv "$library" "$aside"
 idle_wakeups "library missing" 0 none missing
 mv "$aside" "$library"
 idle_wakeups "library present (proof)" "> 0, 10 ticks/s" some present
-bridge_cpu
+make_bench_trees
+bridge_rows
 
 cpu=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
 echo "TAMBRILO benchmarks: $cpu, $(nproc) cores, Debian $(cat /etc/debian_version), $(wine --version);" \

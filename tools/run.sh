@@ -1,23 +1,39 @@
 #!/bin/bash
 # Sets up what is missing, builds, and starts TAMBRILO.exe under Wine with the
-# simulated sensor: on the user's display, or on a private Xvfb when there is none.
+# simulated sensor or the machine's real one: on the user's display, or on a
+# private Xvfb when there is none.
 #
-# Usage: tools/run.sh                    on $DISPLAY; without one: take a screenshot,
-#                                        say where it is, and quit the program
-#        tools/run.sh --screenshots DIR  write DIR/main-window.png and DIR/about-box.png
+# Usage: tools/run.sh [--sensor linux] [--screenshots DIR]
+#          (no option)        on $DISPLAY; without one: take a screenshot,
+#                             say where it is, and quit the program
+#          --sensor linux     the Linux bridge as Sensor.DLL instead of the
+#                             stand-in: the kernel's accelerometer, or the tree
+#                             under TAMBRILO_SYSFS_ROOT (see README.md)
+#          --screenshots DIR  write DIR/main-window.png and DIR/about-box.png
 set -euo pipefail
 
 root=$(realpath "$(dirname "$(realpath "$0")")/..")
 build="${TAMBRILO_BUILD_DIR:-$root/build}"
 
+usage() {
+  echo "usage: $0 [--sensor linux] [--screenshots DIR]" >&2
+  exit 2
+}
 shots=
-case "${1:-}" in
-  "") ;;
-  --screenshots)
-    [ $# -eq 2 ] || { echo "usage: $0 [--screenshots DIR]" >&2; exit 2; }
-    shots=$(realpath -m "$2") ;;
-  *) echo "usage: $0 [--screenshots DIR]" >&2; exit 2 ;;
-esac
+sensor=standin
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --screenshots)
+      [ $# -ge 2 ] || usage
+      shots=$(realpath -m "$2")
+      shift 2 ;;
+    --sensor)
+      [ $# -ge 2 ] && [ "$2" = linux ] || usage
+      sensor=linux
+      shift 2 ;;
+    *) usage ;;
+  esac
+done
 
 "$root/tools/setup.sh"
 # The build also prepares the prefix and installs the stand-in as Sensor.DLL.
@@ -27,10 +43,26 @@ esac
 # needs only the prefix.
 export WINEPREFIX="$build/wineprefix"
 exe="$build/bin/TAMBRILO.exe"
+library="$WINEPREFIX/drive_c/windows/system32/Sensor.DLL"
+
+# The bridge replaces the stand-in for this run; the stand-in goes back at the
+# end, as the tests expect it there.
+restore_library() {
+  if [ "$sensor" = linux ]; then cp "$build/bin/SensorStandIn.dll" "$library"; fi
+}
+install_library() {
+  if [ "$sensor" = linux ]; then
+    cp "$build/bin/SensorBridgeLinux.dll" "$library"
+    echo "run: the Linux bridge is Sensor.DLL for this run (sysfs root ${TAMBRILO_SYSFS_ROOT:-/})"
+  fi
+}
 
 if [ -z "$shots" ] && [ -n "${DISPLAY:-}" ]; then
   echo "run: starting TAMBRILO.exe on $DISPLAY"
-  exec "$root/tools/wine-run.sh" "$WINEPREFIX" "$exe"
+  trap restore_library EXIT
+  install_library
+  "$root/tools/wine-run.sh" "$WINEPREFIX" "$exe"
+  exit 0
 fi
 
 # Every program of a prefix shares one Wine desktop, on the display of the
@@ -52,6 +84,7 @@ cleanup() {
     wineserver -k 2>/dev/null || true
   fi
   stop_private_display
+  restore_library
 }
 trap cleanup EXIT
 
@@ -115,11 +148,12 @@ wait_for_exit() {
   return 1
 }
 
+install_library
 "$root/tools/wine-run.sh" "$WINEPREFIX" "$exe" &
 program=$!
 main=$(window TAMBRILO)
 [ -n "$main" ] || { echo "run: the TAMBRILO window did not appear" >&2; exit 1; }
-# A couple of seconds of simulated tilt, so that the window has moved.
+# A couple of seconds of tilt, so that the window has moved.
 sleep 2
 
 if [ -n "$shots" ]; then

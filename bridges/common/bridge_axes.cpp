@@ -30,9 +30,9 @@ static LPCWSTR ParseOneAxis(LPCWSTR at, int *source, int *sign)
         *sign = *at == L'-' ? -1 : 1;
         at++;
     }
-    WCHAR letter = *at | 0x20;
+    WCHAR letter = static_cast<WCHAR>(*at | 0x20);
     for (int axis = 0; axis < 3; axis++) {
-        if (letter == AXIS_LETTERS[axis] && *at != L'\0') {
+        if (letter == AXIS_LETTERS[axis]) {
             *source = axis;
             return SkipBlanks(at + 1);
         }

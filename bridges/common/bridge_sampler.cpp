@@ -154,6 +154,7 @@ static DWORD WINAPI Sampler(LPVOID parameter)
     BOOL open = FALSE;
     DWORD nextOpen = GetTickCount();
     DWORD deadline = nextOpen;
+    BOOL attempted = FALSE;
 
     for (;;) {
         DWORD now = GetTickCount();
@@ -182,7 +183,10 @@ static DWORD WINAPI Sampler(LPVOID parameter)
                 nextOpen = GetTickCount() + REOPEN_INTERVAL_MS;
             }
         }
-        SetEvent(FirstAttemptDone);
+        // Once: each event call is a round trip to the wineserver under Wine.
+        if (!attempted)
+            SetEvent(FirstAttemptDone);
+        attempted = TRUE;
 
         if (CallsStopped(GetTickCount())) {
             if (open)

@@ -12,8 +12,9 @@
 extern const WCHAR BRIDGE_NAME[] = L"SensorBridgeLinux";
 
 static const double STANDARD_GRAVITY = 9.80665;     // m/s^2 in one g
-// Rest, temperature and scales change seldom: they are read again this often,
-// when the data files are opened again too, so that a removed device shows.
+// Rest and temperature change seldom: they are read again this often, when
+// the data files are opened again too, so that a removed or replaced device
+// shows. (A kernel's device gone away fails the next read at once.)
 static const DWORD REFRESH_MS = 1000;
 // An inverted hdaps axis reads about -512 where the plain one reads +512: both
 // its readings and its rest move up by this, so that their differences stay.
@@ -420,7 +421,8 @@ static BOOL ReadIioMatrix(LPWSTR problem)
     return TRUE;
 }
 
-static BOOL RefreshIio(BOOL noting, LPWSTR problem)
+// Scales and offsets, read when the device is opened.
+static BOOL ReadIioScales(LPWSTR problem)
 {
     for (int axis = 0; axis < AxisCount; axis++) {
         WCHAR ownScale[32];
@@ -438,19 +440,22 @@ static BOOL RefreshIio(BOOL noting, LPWSTR problem)
             return FALSE;
         }
         LPCWSTR offset = FirstExisting(offsets, 3);
-        if (noting) {
-            NoteFile(scale);
-            if (offset != NULL)
-                NoteFile(offset);
-        }
+        NoteFile(scale);
+        if (offset != NULL)
+            NoteFile(offset);
         if (!ReadDecimalFile(scale, &Scale[axis], problem))
             return FALSE;
         Offset[axis] = 0.0;
         if (offset != NULL && !ReadDecimalFile(offset, &Offset[axis], problem))
             return FALSE;
     }
+    return TRUE;
+}
 
-    // Milli-degrees Celsius, as the IIO temperature channels give them.
+// Milli-degrees Celsius, as the IIO temperature channels give them; read at
+// the opening (noting the files) and at each refresh.
+static BOOL RefreshIio(BOOL noting, LPWSTR problem)
+{
     HasTemperature = FALSE;
     if (Exists(L"in_temp_input")) {
         if (noting)
@@ -513,7 +518,7 @@ static BOOL OpenIio(int wanted, LPWSTR problem)
             return FALSE;
         RateHz = rate < 1.0 ? 1 : (rate > 1000.0 ? 1000 : static_cast<DWORD>(rate));
     }
-    return ReadIioMatrix(problem) && RefreshIio(TRUE, problem);
+    return ReadIioMatrix(problem) && ReadIioScales(problem) && RefreshIio(TRUE, problem);
 }
 
 static BOOL ReadIio(BridgeReading *reading, LPWSTR problem)

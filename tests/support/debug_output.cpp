@@ -3,6 +3,7 @@
 #include "debug_output.h"
 
 #include <windows.h>
+#include <string.h>
 
 namespace {
 

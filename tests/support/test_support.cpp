@@ -32,8 +32,10 @@ void InstallSensorLibrary(SensorInstall install)
         ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(SENSOR_LIBRARY_PATH));
         return;
     }
-    std::wstring source = BesideThisProgram(install == SENSOR_STANDIN ? L"SensorStandIn.dll"
-                                                                       : L"SensorStandIn_NoExport.dll");
+    std::wstring source = BesideThisProgram(install == SENSOR_STANDIN          ? L"SensorStandIn.dll"
+                                            : install == SENSOR_BRIDGE_LINUX   ? L"SensorBridgeLinux.dll"
+                                            : install == SENSOR_BRIDGE_WINDOWS ? L"SensorBridgeWindows.dll"
+                                                                               : L"SensorStandIn_NoExport.dll");
     ASSERT_TRUE(CopyFileW(source.c_str(), SENSOR_LIBRARY_PATH, FALSE))
         << "copying " << Narrow(source) << ": error " << GetLastError();
 }
