@@ -220,7 +220,7 @@ static ISensor *ChooseSensor(ISensorCollection *found)
             bestPlacement = placement;
             StringCchPrintfW(InUse, sizeof(InUse) / sizeof(InUse[0]), L"in use: %s%s", both,
                              placement == PLACEMENT_BASE  ? L", in the base"
-                             : placement == PLACEMENT_LID ? L", in the lid (no other found)"
+                             : placement == PLACEMENT_LID ? L", in the lid (none says base)"
                                                           : L"");
         } else {
             ISensor_Release(sensor);
