@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -355,10 +356,18 @@ std::wstring Widen(const std::string &text)
     return std::wstring(text.begin(), text.end());
 }
 
+bool RunningUnderWine()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != NULL && GetProcAddress(ntdll, "wine_get_version") != NULL;
+}
+
 class BridgeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!RunningUnderWine())
+            GTEST_SKIP() << "reads fake Linux trees through Wine; run it through tools/test.sh";
         ASSERT_TRUE(StartDebugOutputCapture());
         ClearBridgeVariables();
         ASSERT_FALSE(Loaded()) << "an earlier test left the bridge loaded";
@@ -380,7 +389,12 @@ protected:
     {
         trees.emplace_back();
         FakeTree &tree = trees.back();
-        EXPECT_TRUE(MakeFakeTree(&tree));
+        if (!MakeFakeTree(&tree)) {
+            ADD_FAILURE() << "no fake tree could be made";
+            // Never the machine's own root.
+            SetEnvironmentVariableW(SYSFS_ROOT_VARIABLE, L"/nonexistent-tambrilo-tree");
+            return tree;
+        }
         Write(tree, files);
         SetEnvironmentVariableW(SYSFS_ROOT_VARIABLE, Widen(tree.unix).c_str());
         return tree;
@@ -724,6 +738,52 @@ TEST_F(BridgeTest, ADeviceThatVanishesGivesZeroAndItsReturnGivesSamplesAgain)
     Write(tree, {{HDAPS + "position", "(480,540)\n"}, {HDAPS + "calibrate", "(490,510)\n"},
                  {HDAPS + "temp1", "40\n"}});
     EXPECT_TRUE(ComesToShow(bridge, {480, 540, 40, 490, 510}));
+}
+
+TEST_F(BridgeTest, AReadThatBlocksLeavesCallsQuickAndZeroThenSamplesResume)
+{
+    const FakeTree &tree = Tree(HdapsTree());
+    ASSERT_TRUE(LoadBridge(&bridge));
+    ASSERT_TRUE(ComesToShow(bridge, {498, 530, 41, 500, 520}));
+
+    // A FIFO at the position, held open by a writer that writes nothing for
+    // 3 s: the sampler's read of it blocks until the writer goes.
+    std::string position = TreeUnixPath(tree, HDAPS + "position");
+    std::wstring opened = TreePath(tree, "/.opened");
+    ASSERT_TRUE(StartUnixShell("mkfifo '" + position + ".fifo' && mv -f '" + position + ".fifo' '" + position +
+                               "' && exec 3>'" + position + "' && touch '" + TreeUnixPath(tree, "/.opened") +
+                               "' && sleep 3"));
+    // Calls go on, as a program's do, or the sampler would stop.
+    SensorRecord record;
+    DWORD start = GetTickCount();
+    while (GetFileAttributesW(opened.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < EFFECT_BOUND_MS) {
+        bridge.sample(&record);
+        Sleep(10);
+    }
+    if (GetFileAttributesW(opened.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        // A reader and writer at once lets the waiting writer go; then the
+        // FIFO goes, which Wine could not remove while a writer waits on it.
+        RunUnixShell(tree, ": <>'" + position + "' && rm -f '" + position + "'", "/.released", EFFECT_BOUND_MS);
+        FAIL() << "the sampler does not open the FIFO";
+    }
+    // Past the staleness, every call answers 0 at once.
+    for (start = GetTickCount(); GetTickCount() - start < 600;) {
+        bridge.sample(&record);
+        Sleep(10);
+    }
+    int nonZero = 0;
+    DWORD longest = 0;
+    for (start = GetTickCount(); GetTickCount() - start < 1000;) {
+        DWORD called = GetTickCount();
+        nonZero += bridge.sample(&record) != 0;
+        longest = std::max(longest, GetTickCount() - called);
+        Sleep(10);
+    }
+    EXPECT_EQ(0, nonZero) << "a stalled reading is not handed out";
+    EXPECT_LT(longest, 20u) << "the longest call, in ms";
+
+    Write(tree, {{HDAPS + "position", "(470,560)\n"}});
+    EXPECT_TRUE(ComesToShow(bridge, {470, 560, 41, 500, 520}));
 }
 
 TEST_F(BridgeTest, TheSamplerStopsWhenCallsStopStartsAgainWithTheNextAndLeavesWithTheLibrary)

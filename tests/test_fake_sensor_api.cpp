@@ -118,12 +118,16 @@ class FakeSensorApiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!FakeSensorApiAllowed())
+            GTEST_SKIP() << "registers a fake Sensor API, which only Wine lacks; run it through tools/test.sh";
         ASSERT_TRUE(UseFakeSensorApi());
         ASSERT_EQ(S_OK, CoInitializeEx(NULL, COINIT_MULTITHREADED));
         liveAtStart = FakeSensorLiveObjects();
     }
     void TearDown() override
     {
+        if (IsSkipped())
+            return;
         if (manager != NULL)
             ISensorManager_Release(manager);
         EXPECT_EQ(liveAtStart, FakeSensorLiveObjects()) << "every object of the fake is gone";

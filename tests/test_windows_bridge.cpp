@@ -36,11 +36,15 @@ class WindowsBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!FakeSensorApiAllowed())
+            GTEST_SKIP() << "registers a fake Sensor API, which only Wine lacks; run it through tools/test.sh";
         ASSERT_TRUE(UseFakeSensorApi());
         SetEnvironmentVariableW(AXES_VARIABLE, NULL);
     }
     void TearDown() override
     {
+        if (IsSkipped())
+            return;
         Unload();
         SetEnvironmentVariableW(AXES_VARIABLE, NULL);
         EXPECT_EQ(0, FakeSensorPermissionRequests()) << "the bridge never opens a permission prompt";
@@ -288,6 +292,8 @@ protected:
     void SetUp() override
     {
         WindowsBridgeTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(StartDebugOutputCapture());
     }
 

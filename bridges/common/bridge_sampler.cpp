@@ -149,7 +149,6 @@ static DWORD WINAPI Sampler(LPVOID parameter)
     BridgeAxes axes;
     BOOL axesGood = ReadAxes(&axes);
     BridgeRecordState history;
-    ResetBridgeRecord(&history);
     BridgeSourceInfo info = {};
     BOOL open = FALSE;
     DWORD nextOpen = GetTickCount();
@@ -162,6 +161,10 @@ static DWORD WINAPI Sampler(LPVOID parameter)
             open = OpenSource(&axes, &info);
             nextOpen = now + REOPEN_INTERVAL_MS;
             deadline = now;
+            // Each opening starts a history of its own: its readings may
+            // come from another device.
+            if (open)
+                ResetBridgeRecord(&history);
         }
         if (open) {
             BridgeReading reading = {};
@@ -177,9 +180,6 @@ static DWORD WINAPI Sampler(LPVOID parameter)
                 Fail(problem);
                 BridgeCloseSource();
                 open = FALSE;
-                // A new opening starts a new history: its readings may come
-                // from another device.
-                ResetBridgeRecord(&history);
                 nextOpen = GetTickCount() + REOPEN_INTERVAL_MS;
             }
         }
@@ -206,7 +206,6 @@ static DWORD WINAPI Sampler(LPVOID parameter)
     // The reference taken when the thread started keeps the code here until
     // the thread is gone.
     FreeLibraryAndExitThread(self, 0);
-    return 0;
 }
 
 // Under Lock. The sampler holds a reference to this library of its own, so

@@ -23,8 +23,16 @@ const ::testing::Environment *const unregisterAtEnd =
     ::testing::AddGlobalTestEnvironment(new UnregisterFakeSensorApiAtEnd);
 }  // namespace
 
+bool FakeSensorApiAllowed()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != NULL && GetProcAddress(ntdll, "wine_get_version") != NULL;
+}
+
 bool UseFakeSensorApi()
 {
+    if (!FakeSensorApiAllowed())
+        return false;
     ResetFakeSensorApi();
     registered = true;
     return RegisterFakeSensorApi(BesideThisProgram(L"FakeSensorApi.dll").c_str()) != FALSE;

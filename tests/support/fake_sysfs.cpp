@@ -33,14 +33,18 @@ bool MakeFakeTree(FakeTree *tree)
     DWORD length = GetTempPathW(MAX_PATH, temp);
     if (length == 0 || length >= MAX_PATH)
         return false;
-    wchar_t name[64];
-    wsprintfW(name, L"tambrilo-tree-%lu-%d", GetCurrentProcessId(), made++);
-    tree->windows = std::wstring(temp) + name;
-    RemoveTreePath(*tree, "");
-    if (!CreateDirectoryW(tree->windows.c_str(), NULL))
-        return false;
-    tree->unix = UnixName(tree->windows);
-    return !tree->unix.empty();
+    // Wine reuses process ids: a tree that an interrupted run left behind
+    // keeps its name.
+    for (int tries = 0; tries < 100; tries++) {
+        wchar_t name[64];
+        wsprintfW(name, L"tambrilo-tree-%lu-%d", GetCurrentProcessId(), made++);
+        tree->windows = std::wstring(temp) + name;
+        if (CreateDirectoryW(tree->windows.c_str(), NULL)) {
+            tree->unix = UnixName(tree->windows);
+            return !tree->unix.empty();
+        }
+    }
+    return false;
 }
 
 std::wstring TreePath(const FakeTree &tree, const std::string &path)
@@ -118,7 +122,11 @@ static bool RemoveWindowsPath(const std::wstring &path)
 bool RemoveTreePath(const FakeTree &tree, const std::string &path)
 {
     std::wstring target = TreePath(tree, path);
-    RemoveWindowsPath(target);
+    if (RemoveWindowsPath(target) || GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return true;
+    // Wine removes no FIFO; Linux does. The marker goes beside the tree.
+    FakeTree beside = {tree.windows + L"-gone", tree.unix + "-gone"};
+    RunUnixShell(beside, "rm -rf '" + TreeUnixPath(tree, path) + "'", "", 5000);
     return GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
