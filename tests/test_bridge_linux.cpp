@@ -356,10 +356,18 @@ std::wstring Widen(const std::string &text)
     return std::wstring(text.begin(), text.end());
 }
 
+bool RunningUnderWine()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != NULL && GetProcAddress(ntdll, "wine_get_version") != NULL;
+}
+
 class BridgeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!RunningUnderWine())
+            GTEST_SKIP() << "reads fake Linux trees through Wine; run it through tools/test.sh";
         ASSERT_TRUE(StartDebugOutputCapture());
         ClearBridgeVariables();
         ASSERT_FALSE(Loaded()) << "an earlier test left the bridge loaded";

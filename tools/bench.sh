@@ -149,34 +149,37 @@ make_bench_trees() {
   printf '50\n' > "$iio/sampling_frequency"
 }
 
-# Nanoseconds that the process's threads have run so far.
+# Nanoseconds that the process's threads have run so far, then those of its
+# main thread alone.
 run_ns() {
   local task sum=0 ns
   for task in /proc/"$1"/task/*; do
     ns=$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null || echo 0)
     sum=$((sum + ns))
   done
-  echo "$sum"
+  echo "$sum $(cut -d' ' -f1 "/proc/$1/task/$1/schedstat")"
 }
 
-# Runs TAMBRILO.exe (held by bench_idle.exe) on the library now at the fixed
-# path for cpu_seconds, then minimized, so that it takes no samples, for
-# idle_seconds; prints "samples ns wakeups-per-s-of-others minimized-wakeups
-# others-left", the others being every thread but the main one.
+# Runs TAMBRILO.exe (held by bench_idle.exe, given the arguments after the
+# run's name) on the library now at the fixed path for cpu_seconds, then
+# minimized, so that it takes no samples, for idle_seconds; prints "samples ns
+# wakeups-per-s-of-others minimized-wakeups others-left main-ns", the others
+# being every thread but the main one.
 cpu_run() {
-  local channel="TambriloBench.$$.cpu.$1" pid first last before after ns0 ns1 m0 m1
-  coproc HOLD { TAMBRILO_SENSOR_CHANNEL="$channel" "$root/tools/wine-run.sh" "$WINEPREFIX" "$bin/bench_idle.exe"; }
+  local name=$1 channel="TambriloBench.$$.cpu.$1" pid first last before after ns0 ns1 main0 main1 m0 m1
+  shift
+  coproc HOLD { TAMBRILO_SENSOR_CHANNEL="$channel" "$root/tools/wine-run.sh" "$WINEPREFIX" "$bin/bench_idle.exe" "$@"; }
   if [ "$(hold_says)" != ready ] || ! pid=$(tambrilo_pid "$channel"); then
-    echo "bench: TAMBRILO.exe did not start for the CPU count ($1)" >&2
+    echo "bench: TAMBRILO.exe did not start for the CPU count ($name)" >&2
     return 1
   fi
   pause 2
   echo count >&"${HOLD[1]}"
   first=$(hold_says)
   before=$(switches "$pid")
-  ns0=$(run_ns "$pid")
+  read -r ns0 main0 < <(run_ns "$pid")
   pause "$cpu_seconds"
-  ns1=$(run_ns "$pid")
+  read -r ns1 main1 < <(run_ns "$pid")
   after=$(switches "$pid")
   echo minimize >&"${HOLD[1]}"
   last=$(hold_says)
@@ -188,25 +191,26 @@ cpu_run() {
   echo close >&"${HOLD[1]}"
   hold_says > /dev/null
   if [ "$(hold_says)" != closed ]; then
-    echo "bench: TAMBRILO.exe did not close after the CPU count ($1)" >&2
+    echo "bench: TAMBRILO.exe did not close after the CPU count ($name)" >&2
     return 1
   fi
   wait "$HOLD_PID" || true
-  awk -v pid="$pid" -v seconds="$cpu_seconds" -v idle="$idle_seconds" -v ns=$((ns1 - ns0)) \
+  awk -v pid="$pid" -v seconds="$cpu_seconds" -v idle="$idle_seconds" -v ns=$((ns1 - ns0)) -v main=$((main1 - main0)) \
       -v samples=$((${last#samples } - ${first#samples })) '
     FILENAME == ARGV[1] { b[$1] = $2; next }
     FILENAME == ARGV[2] { if ($1 != pid && ($1 in b)) others += ($2 - b[$1]) / seconds; next }
     FILENAME == ARGV[3] { m[$1] = $2; next }
     { if ($1 != pid) { left++; if ($1 in m) minimized += ($2 - m[$1]) / idle } }
-    END { printf "%d %d %.1f %.1f %d\n", samples, ns, others, minimized, left }' \
+    END { printf "%d %d %.1f %.1f %d %d\n", samples, ns, others, minimized, left, main }' \
     <(echo "$before") <(echo "$after") <(echo "$m0") <(echo "$m1")
 }
 
-# The Linux bridge against the stand-in: CPU per sample of the whole program,
-# the sampler's wake-ups against the device's rate, and none once the calls
-# have stopped.
+# The bridges against the stand-in: CPU per sample of the whole program, the
+# sampler's wake-ups against the device's rate, and none once the calls have
+# stopped. The Windows bridge reads the fake Sensor API, in the program's own
+# process, at the 10 reports a second that it asks for.
 bridge_rows() {
-  local standin hdaps iio
+  local standin hdaps iio windows wake
   echo "bench: CPU per sample, stand-in (steady)" >&2
   read -r -a standin < <(cpu_run standin)
   mv "$library" "$aside"
@@ -215,18 +219,31 @@ bridge_rows() {
   read -r -a hdaps < <(TAMBRILO_SYSFS_ROOT="$trees/hdaps" cpu_run hdaps)
   echo "bench: CPU per sample, Linux bridge on IIO" >&2
   read -r -a iio < <(TAMBRILO_SYSFS_ROOT="$trees/iio" cpu_run iio)
+  cp "$bin/SensorBridgeWindows.dll" "$library"
+  echo "bench: CPU per sample, Windows bridge on the fake Sensor API" >&2
+  read -r -a windows < <(cpu_run windows --sensor-api)
   mv -f "$aside" "$library"
+  echo "bench: bench_wake" >&2
+  wake=$("$root/tools/wine-run.sh" "$WINEPREFIX" "$bin/bench_wake.exe" | tr -d '\r')
   # The bridge keeps no count of calls; the program's timer takes the same
   # samples a second on either library.
-  awk -v s="${standin[*]}" -v h="${hdaps[*]}" -v i="${iio[*]}" -v seconds="$cpu_seconds" '
-    function cpu(name, run, rate, files,   f, per, ratio) {
+  awk -v s="${standin[*]}" -v h="${hdaps[*]}" -v i="${iio[*]}" -v w="${windows[*]}" -v seconds="$cpu_seconds" \
+      -v wake="$wake" '
+    function cpu(name, run, rate, files,   f, per, ratio, added) {
       split(run, f, " ")
       per = f[2] / 1000 / samples
       ratio = per / floor
       printf "CPU per sample (us), bridge on %s at %d/s vs stand-in\t%.1f\t%.1f\t%.3f\t<= 1.10\t%s\n",
              name, rate, per, floor, ratio, ratio <= 1.10 ? "yes" : "NO"
-      printf "  sampler wake-ups/s against the device rate\t%.1f\t%d readings/s\t%.2f\t<= %d a reading\t%s\n",
-             f[3], rate, f[3] / rate, files + 1, f[3] / rate <= files + 1.2 ? "yes" : "NO"
+      # In the same run, free of what changed on the machine between runs.
+      printf "  same run: all threads vs the main thread alone\t%.1f\t%.1f\t%.3f\t<= 1.10\t%s\n",
+             per, f[6] / 1000 / samples, f[2] / f[6], f[2] / f[6] <= 1.10 ? "yes" : "NO"
+      added = (f[2] - st[2]) / 1000 / (rate * seconds)
+      printf "  CPU added per reading (us) vs one bare Sleep wake-up\t%.1f\t%.1f\t%.2f\t\t\n", added, wake, added / wake
+      # One for the sleep and one for each file a reading reads, and the
+      # round trips of the refresh, in which the files are opened again.
+      printf "  sampler wake-ups/s against the device rate\t%.1f\t%d readings/s\t%.2f\t<= %d a reading + 10/s\t%s\n",
+             f[3], rate, f[3] / rate, files + 1, f[3] <= (files + 1) * rate + 10 ? "yes" : "NO"
       printf "  sampler wake-ups/s once calls stopped (minimized)\t%.1f\t\t\t0\t%s\n", f[4], f[4] == 0 ? "yes" : "NO"
       printf "  bridge threads left once calls stopped\t%d\t\t\t0\t%s\n", f[5], f[5] == 0 ? "yes" : "NO"
     }
@@ -237,6 +254,7 @@ bridge_rows() {
       printf "  stand-in (steady): samples in %d s\t%d\t\t\t\t\n", seconds, samples
       cpu("hdaps", h, 20, 1)
       cpu("IIO", i, 50, 3)
+      cpu("the Sensor API", w, 10, 0)
     }' >> "$rows"
 }
 

@@ -14,10 +14,6 @@ static const DWORD STALE_AFTER_MS = 500;
 static const DWORD IDLE_STOP_MS = 1000;
 // A source that could not be opened is tried again this often.
 static const DWORD REOPEN_INTERVAL_MS = 500;
-// Read at least this often, so that a slow device never looks stalled, and
-// at most at the highest rate.
-static const DWORD LOWEST_RATE_HZ = 10;
-static const DWORD HIGHEST_RATE_HZ = 100;
 // Without an open source: how often the sampler looks whether calls stopped.
 static const DWORD IDLE_POLL_MS = 100;
 // Room for the whole description, terminator included.
@@ -103,10 +99,10 @@ static BOOL OpenSource(const BridgeAxes *axes, BridgeSourceInfo *info)
                          BRIDGE_AXES_VARIABLE);
     }
     if (opened) {
-        if (info->RateHz < LOWEST_RATE_HZ)
-            info->RateHz = LOWEST_RATE_HZ;
-        if (info->RateHz > HIGHEST_RATE_HZ)
-            info->RateHz = HIGHEST_RATE_HZ;
+        if (info->RateHz < BRIDGE_LOWEST_RATE_HZ)
+            info->RateHz = BRIDGE_LOWEST_RATE_HZ;
+        if (info->RateHz > BRIDGE_HIGHEST_RATE_HZ)
+            info->RateHz = BRIDGE_HIGHEST_RATE_HZ;
     }
     EnterCriticalSection(&Lock);
     StringCchCopyW(SourceText, BRIDGE_SOURCE_TEXT_LENGTH, text);
@@ -153,7 +149,6 @@ static DWORD WINAPI Sampler(LPVOID parameter)
     BridgeAxes axes;
     BOOL axesGood = ReadAxes(&axes);
     BridgeRecordState history;
-    ResetBridgeRecord(&history);
     BridgeSourceInfo info = {};
     BOOL open = FALSE;
     DWORD nextOpen = GetTickCount();
@@ -166,6 +161,10 @@ static DWORD WINAPI Sampler(LPVOID parameter)
             open = OpenSource(&axes, &info);
             nextOpen = now + REOPEN_INTERVAL_MS;
             deadline = now;
+            // Each opening starts a history of its own: its readings may
+            // come from another device.
+            if (open)
+                ResetBridgeRecord(&history);
         }
         if (open) {
             BridgeReading reading = {};
@@ -181,9 +180,6 @@ static DWORD WINAPI Sampler(LPVOID parameter)
                 Fail(problem);
                 BridgeCloseSource();
                 open = FALSE;
-                // A new opening starts a new history: its readings may come
-                // from another device.
-                ResetBridgeRecord(&history);
                 nextOpen = GetTickCount() + REOPEN_INTERVAL_MS;
             }
         }
@@ -210,7 +206,6 @@ static DWORD WINAPI Sampler(LPVOID parameter)
     // The reference taken when the thread started keeps the code here until
     // the thread is gone.
     FreeLibraryAndExitThread(self, 0);
-    return 0;
 }
 
 // Under Lock. The sampler holds a reference to this library of its own, so

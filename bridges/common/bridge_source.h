@@ -14,11 +14,16 @@ enum BridgeUnit {
     BRIDGE_UNIT_COUNTS,     // counts of the classic sensors already (about 156 per g)
 };
 
+// The sampler reads at the device's rate, but at least this often, so that a
+// slow device never looks stalled, and at most this often.
+const DWORD BRIDGE_LOWEST_RATE_HZ = 10;
+const DWORD BRIDGE_HIGHEST_RATE_HZ = 100;
+
 // What an opened source says about itself.
 struct BridgeSourceInfo {
     BridgeUnit Unit;
     DWORD AxisCount;        // 2 (X and Y) or 3 (X, Y and Z)
-    DWORD RateHz;           // the device's own rate; the sampler reads at most 100 a second
+    DWORD RateHz;           // the device's own rate, held to the sampler's limits above
 };
 
 // One reading in the machine's own frame. X is the front-back tilt, positive

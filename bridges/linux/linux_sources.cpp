@@ -20,6 +20,8 @@ static const DWORD REFRESH_MS = 1000;
 // its readings and its rest move up by this, so that their differences stay.
 static const LONG HDAPS_INVERTED_SHIFT = 1024;
 static const DWORD FILE_LIST_LENGTH = 320;
+static const DWORD SOURCE_LINE_LENGTH = LINUX_PATH_LENGTH + 96;
+static const WCHAR IIO_DEVICES[] = L"/sys/bus/iio/devices/";
 
 // A platform driver of the hard-disk protection kind: one position file.
 struct PlatformSource {
@@ -76,7 +78,7 @@ static double Temperature;
 static DWORD RateHz;
 static DWORD LastRefresh;
 // What the description says: the source, its files, what was looked for.
-static WCHAR SourceLine[LINUX_PATH_LENGTH + 96];
+static WCHAR SourceLine[SOURCE_LINE_LENGTH];
 static WCHAR FileList[FILE_LIST_LENGTH];
 
 BOOL ParseSourceChoice(LPCWSTR text, LinuxSourceChoice *choice)
@@ -322,7 +324,7 @@ static BOOL ReadPlatform(BridgeReading *reading, LPWSTR problem)
 
 static void IioDirectory(int device, LPWSTR directory)
 {
-    StringCchPrintfW(directory, LINUX_PATH_LENGTH, L"/sys/bus/iio/devices/iio:device%d", device);
+    StringCchPrintfW(directory, LINUX_PATH_LENGTH, L"%siio:device%d", IIO_DEVICES, device);
 }
 
 static BOOL IsIioAccelerometer(int device)
@@ -493,8 +495,8 @@ static BOOL OpenIio(int wanted, LPWSTR problem)
     char label[SYSFS_TEXT_LENGTH] = "";
     int device = ChooseIioDevice(wanted, label);
     if (device < 0) {
-        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"no IIO accelerometer under %s/sys/bus/iio/devices%s",
-                         Files.Root, wanted >= 0 ? L" by that number" : L"");
+        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"no IIO accelerometer under %s%s%s", Files.Root,
+                         IIO_DEVICES, wanted >= 0 ? L" by that number" : L"");
         return FALSE;
     }
     Platform = NULL;
@@ -596,22 +598,22 @@ BOOL BridgeOpenSource(BridgeSourceInfo *info, LPWSTR problem)
     if (length != 0 && (length >= 32 || !ParseSourceChoice(wanted, &choice))) {
         StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH,
                          L"%s is none of auto, hdaps, applesmc, lis3lv02d, iio, iio:deviceN", SENSOR_SOURCE_VARIABLE);
-        StringCchCopyW(SourceLine, LINUX_PATH_LENGTH + 96, L"source: none (see the problem)");
+        StringCchCopyW(SourceLine, SOURCE_LINE_LENGTH, L"source: none (see the problem)");
         return FALSE;
     }
     if (!FindLinuxFiles(&Files, problem)) {
-        StringCchCopyW(SourceLine, LINUX_PATH_LENGTH + 96, L"source: none (see the problem)");
+        StringCchCopyW(SourceLine, SOURCE_LINE_LENGTH, L"source: none (see the problem)");
         return FALSE;
     }
     BOOL opened = OpenChosen(&choice, problem) && OpenData(problem);
     WCHAR full[LINUX_PATH_LENGTH];
     FullLinuxPath(&Files, Directory, full, LINUX_PATH_LENGTH);
     if (Directory[0] == L'\0')
-        StringCchPrintfW(SourceLine, LINUX_PATH_LENGTH + 96, L"source: none found under %s/ (through %s)",
+        StringCchPrintfW(SourceLine, SOURCE_LINE_LENGTH, L"source: none found under %s/ (through %s)",
                          Files.Root, Files.Prefix);
     else
-        StringCchPrintfW(SourceLine, LINUX_PATH_LENGTH + 96, L"source: %s%s%s%s at %s (through %s)",
-                         Platform != NULL ? Platform->Name : Directory + lstrlenW(L"/sys/bus/iio/devices/"),
+        StringCchPrintfW(SourceLine, SOURCE_LINE_LENGTH, L"source: %s%s%s%s at %s (through %s)",
+                         Platform != NULL ? Platform->Name : Directory + lstrlenW(IIO_DEVICES),
                          Label[0] != L'\0' ? L" (" : L"", Label, Label[0] != L'\0' ? L")" : L"", full, Files.Prefix);
     if (!opened) {
         CloseData();

@@ -32,9 +32,10 @@ void InstallSensorLibrary(SensorInstall install)
         RemoveSensorLibrary();
         return;
     }
-    InstallFileAsSensorLibrary(install == SENSOR_STANDIN        ? L"SensorStandIn.dll"
-                               : install == SENSOR_BRIDGE_LINUX ? L"SensorBridgeLinux.dll"
-                                                                : L"SensorStandIn_NoExport.dll");
+    InstallFileAsSensorLibrary(install == SENSOR_STANDIN          ? L"SensorStandIn.dll"
+                               : install == SENSOR_BRIDGE_LINUX   ? L"SensorBridgeLinux.dll"
+                               : install == SENSOR_BRIDGE_WINDOWS ? L"SensorBridgeWindows.dll"
+                                                                  : L"SensorStandIn_NoExport.dll");
 }
 
 void InstallFileAsSensorLibrary(const wchar_t *name)

@@ -15,6 +15,7 @@ enum SensorInstall {
     SENSOR_NO_EXPORT,   // a loadable library without the export
     SENSOR_MISSING,     // no file at the fixed path
     SENSOR_BRIDGE_LINUX,  // the Linux bridge, reading the sysfs tree that its environment names
+    SENSOR_BRIDGE_WINDOWS,  // the Windows bridge, reading the Sensor API (the fake one in the tests)
 };
 
 // Puts the wanted library at the fixed path. Only tests of an InstalledSensorTest

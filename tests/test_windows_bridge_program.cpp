@@ -1,0 +1,103 @@
+// The real TAMBRILO.exe on the Windows Sensor API bridge at the fixed path, over
+// the fake Sensor API: calibrated at its start, following a tilt, letting go when idle.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include "support/fake_sensor_support.h"
+#include "support/readout_oracle.h"
+#include "support/running_program.h"
+#include "support/screen_capture.h"
+#include "support/test_support.h"
+
+namespace {
+
+// The threads of another process, counted from outside.
+int ThreadsOf(DWORD processId)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    int count = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == processId)
+            count++;
+    CloseHandle(snapshot);
+    return count;
+}
+
+class WindowsBridgeEndToEndTest : public EndToEndTest {
+protected:
+    void SetUp() override
+    {
+        EndToEndTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(UseFakeSensorApi());
+        AddFakeSensor(0, L"Accelerometer", L"Base", 10);
+        SetFakeSensorReading(0, 0.0, 0.0, -1.0, VT_R8);
+        // EndToEndTest's TearDown puts the stand-in back.
+        InstallSensorLibrary(SENSOR_BRIDGE_WINDOWS);
+    }
+
+    // Lets `milliseconds` pass and says whether the window's left edge stayed.
+    bool StaysAt(HWND hWnd, LONG left, DWORD milliseconds)
+    {
+        return !PumpUntil(milliseconds, [&] { return WindowRect(hWnd).left != left; });
+    }
+};
+
+TEST_F(WindowsBridgeEndToEndTest, CalibratesAtRestFollowsTheTiltAndLetsGoWhenTheCallsStop)
+{
+    Program &p = Start();
+    ASSERT_NE(nullptr, p.hWnd);
+    Place(p.hWnd, 200, 50);
+
+    // The start calibrated from a real reading: at rest x and y are 0 and the
+    // window stays where it is.
+    SensorRecord rest = {};
+    rest.LatestRawAccelDataX = rest.LatestRawAccelDataY = 512;
+    rest.LatestAccelDataX = rest.LatestAccelDataY = 512;
+    rest.LatestZeroG_X = rest.LatestZeroG_Y = 512;
+    EXPECT_TRUE(ScreenShows(p.hWnd, ReadoutAt(ReadoutLines(rest, 0, 0)), "bridge at rest"));
+    EXPECT_TRUE(StaysAt(p.hWnd, 200, 1000));
+    EXPECT_EQ(2, ThreadsOf(p.pi.dwProcessId)) << "the program's thread and the bridge's sampler";
+    EXPECT_GT(FakeSensorLiveObjects(), 0);
+
+    // The right side lowered by 0.05 g (8 counts): 8 pixels right a refresh;
+    // level again, it stops; the left side lowered, it comes back.
+    SetFakeSensorReading(0, 0.05, 0.0, -1.0, VT_R4);
+    EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] { return WindowRect(p.hWnd).left >= 280; }))
+        << DescribeRect(WindowRect(p.hWnd));
+    EXPECT_EQ(0, (WindowRect(p.hWnd).left - 200) % 8) << DescribeRect(WindowRect(p.hWnd));
+    SetFakeSensorReading(0, 0.0, 0.0, -1.0, VT_R4);
+    PumpMessages(500);
+    LONG stopped = WindowRect(p.hWnd).left;
+    EXPECT_TRUE(StaysAt(p.hWnd, stopped, 1000));
+    SetFakeSensorReading(0, -0.05, 0.0, -1.0, VT_R8);
+    EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] { return WindowRect(p.hWnd).left <= stopped - 80; }))
+        << DescribeRect(WindowRect(p.hWnd));
+    SetFakeSensorReading(0, 0.0, 0.0, -1.0, VT_R8);
+    EXPECT_EQ(50, WindowRect(p.hWnd).top);
+
+    // Minimised, the program paints nothing and so samples nothing: the
+    // bridge's sampler ends and lets go of every object of the Sensor API.
+    ShowWindow(p.hWnd, SW_MINIMIZE);
+    EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [] { return FakeSensorLiveObjects() == 0; }))
+        << FakeSensorLiveObjects() << " objects of the fake alive";
+    EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] { return ThreadsOf(p.pi.dwProcessId) == 1; }))
+        << ThreadsOf(p.pi.dwProcessId) << " threads";
+    // Shown again, it samples again through a new sampler.
+    ShowWindow(p.hWnd, SW_RESTORE);
+    EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [] { return FakeSensorLiveObjects() > 0; }));
+    EXPECT_EQ(2, ThreadsOf(p.pi.dwProcessId));
+    EXPECT_EQ(0, FakeSensorPermissionRequests()) << "no permission prompt";
+
+    PostMessageW(p.hWnd, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(EndsWithZero(p));
+}
+
+} // namespace

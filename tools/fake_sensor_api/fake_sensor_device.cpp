@@ -1,0 +1,676 @@
+// The fake's ISensor (one accelerometer slot of the channel, as it was when the
+// object was made) and ISensorDataReport (one report of it).
+#include "fake_sensor_server.h"
+
+#include <strsafe.h>
+
+const DWORD FAKE_EVENT_INTEREST_CAPACITY = 8;
+
+struct FakeSensor {
+    ISensor Iface;
+    LONG Refs;
+    DWORD Slot;
+    DWORD Generation;               // the slot's arrival that this object stands for
+    CRITICAL_SECTION Lock;
+    ISensorEvents *Sink;
+    BOOL LeaveAnnounced;
+    DWORD AnnouncedState;
+    DWORD InterestCount;
+    GUID Interest[FAKE_EVENT_INTEREST_CAPACITY];
+};
+
+static FakeSensor *SensorOf(ISensor *This)
+{
+    return reinterpret_cast<FakeSensor *>(This);
+}
+
+SENSOR_ID FakeSensorId(DWORD slot)
+{
+    SENSOR_ID id = {0x7a3b1c00u + slot, 0x51d2, 0x4e0f, {0x9c, 0x11, 0x54, 0x41, 0x4d, 0x42, 0x52, 0x49}};
+    return id;
+}
+
+// The slot as this object sees it: a copy, and whether the sensor has left.
+static BOOL SlotNow(FakeSensor *sensor, FakeSensorSlot *copy, HRESULT *gone)
+{
+    FakeSensorControl *control = OpenFakeSensorControl();
+    if (control == NULL) {
+        *gone = E_FAIL;
+        return FALSE;
+    }
+    LockFakeSensorApi();
+    *copy = control->Slots[sensor->Slot];
+    *gone = control->GoneResult;
+    UnlockFakeSensorApi();
+    return copy->Present && copy->Generation == sensor->Generation;
+}
+
+// Tells the sink about a departure or a change of state, on the caller's
+// thread, as the sensor's calls are the moments the fake runs; a departure
+// once, after which the sensor stays gone.
+static BOOL DeliverEvents(FakeSensor *sensor, FakeSensorSlot *copy, HRESULT *gone)
+{
+    BOOL present = SlotNow(sensor, copy, gone);
+    EnterCriticalSection(&sensor->Lock);
+    ISensorEvents *sink = sensor->Sink;
+    BOOL leave = !present && !sensor->LeaveAnnounced;
+    BOOL stateChanged = present && copy->State != sensor->AnnouncedState;
+    if (leave)
+        sensor->LeaveAnnounced = TRUE;
+    if (stateChanged)
+        sensor->AnnouncedState = copy->State;
+    if (sink != NULL)
+        ISensorEvents_AddRef(sink);
+    LeaveCriticalSection(&sensor->Lock);
+    if (sink != NULL) {
+        if (leave) {
+            SENSOR_ID id = FakeSensorId(sensor->Slot);
+            ISensorEvents_OnLeave(sink, id);
+        } else if (stateChanged) {
+            ISensorEvents_OnStateChanged(sink, &sensor->Iface, static_cast<SensorState>(copy->State));
+        }
+        ISensorEvents_Release(sink);
+    }
+    return present;
+}
+
+static HRESULT STDMETHODCALLTYPE SensorQueryInterface(ISensor *This, REFIID riid, void **ppv)
+{
+    if (ppv == NULL)
+        return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISensor)) {
+        *ppv = This;
+        ISensor_AddRef(This);
+        return S_OK;
+    }
+    *ppv = NULL;
+    return E_NOINTERFACE;
+}
+
+static ULONG STDMETHODCALLTYPE SensorAddRef(ISensor *This)
+{
+    return static_cast<ULONG>(InterlockedIncrement(&SensorOf(This)->Refs));
+}
+
+static ULONG STDMETHODCALLTYPE SensorRelease(ISensor *This)
+{
+    FakeSensor *sensor = SensorOf(This);
+    LONG refs = InterlockedDecrement(&sensor->Refs);
+    if (refs == 0) {
+        if (sensor->Sink != NULL) {
+            FakeSinkHeld(FALSE);
+            ISensorEvents_Release(sensor->Sink);
+        }
+        DeleteCriticalSection(&sensor->Lock);
+        FreeFakeObject(sensor);
+        FakeObjectDestroyed();
+    }
+    return static_cast<ULONG>(refs);
+}
+
+static HRESULT STDMETHODCALLTYPE SensorGetID(ISensor *This, SENSOR_ID *pID)
+{
+    if (pID == NULL)
+        return E_POINTER;
+    *pID = FakeSensorId(SensorOf(This)->Slot);
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE SensorGetCategory(ISensor *, SENSOR_CATEGORY_ID *pSensorCategory)
+{
+    if (pSensorCategory == NULL)
+        return E_POINTER;
+    *pSensorCategory = SENSOR_CATEGORY_MOTION;
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE SensorGetType(ISensor *, SENSOR_TYPE_ID *pSensorType)
+{
+    if (pSensorType == NULL)
+        return E_POINTER;
+    *pSensorType = SENSOR_TYPE_ACCELEROMETER_3D;
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE SensorGetFriendlyName(ISensor *This, BSTR *pFriendlyName)
+{
+    if (pFriendlyName == NULL)
+        return E_POINTER;
+    *pFriendlyName = NULL;
+    FakeSensorSlot copy;
+    HRESULT gone;
+    if (!DeliverEvents(SensorOf(This), &copy, &gone))
+        return gone;
+    *pFriendlyName = SysAllocString(copy.FriendlyName);
+    return *pFriendlyName != NULL ? S_OK : E_OUTOFMEMORY;
+}
+
+static HRESULT TextValue(LPCWSTR text, PROPVARIANT *value)
+{
+    size_t cch = static_cast<size_t>(lstrlenW(text)) + 1;
+    value->pwszVal = static_cast<LPWSTR>(CoTaskMemAlloc(cch * sizeof(WCHAR)));
+    if (value->pwszVal == NULL)
+        return E_OUTOFMEMORY;
+    StringCchCopyW(value->pwszVal, cch, text);
+    value->vt = VT_LPWSTR;
+    return S_OK;
+}
+
+static HRESULT GuidValue(REFGUID guid, PROPVARIANT *value)
+{
+    value->puuid = static_cast<GUID *>(CoTaskMemAlloc(sizeof(GUID)));
+    if (value->puuid == NULL)
+        return E_OUTOFMEMORY;
+    *value->puuid = guid;
+    value->vt = VT_CLSID;
+    return S_OK;
+}
+
+static HRESULT NumberValue(ULONG number, PROPVARIANT *value)
+{
+    value->vt = VT_UI4;
+    value->ulVal = number;
+    return S_OK;
+}
+
+// The properties the fake knows, in the order GetProperties lists them.
+static const PROPERTYKEY *const KnownProperties[] = {
+    &SENSOR_PROPERTY_TYPE,
+    &SENSOR_PROPERTY_STATE,
+    &SENSOR_PROPERTY_PERSISTENT_UNIQUE_ID,
+    &SENSOR_PROPERTY_FRIENDLY_NAME,
+    &SENSOR_PROPERTY_DESCRIPTION,
+    &SENSOR_PROPERTY_CONNECTION_TYPE,
+    &SENSOR_PROPERTY_MIN_REPORT_INTERVAL,
+    &SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL,
+};
+const DWORD KNOWN_PROPERTY_COUNT = sizeof(KnownProperties) / sizeof(KnownProperties[0]);
+
+static BOOL IsKey(REFPROPERTYKEY a, REFPROPERTYKEY b)
+{
+    return IsEqualGUID(a.fmtid, b.fmtid) && a.pid == b.pid;
+}
+
+static HRESULT SlotProperty(const FakeSensorSlot &slot, DWORD index, REFPROPERTYKEY key, PROPVARIANT *value)
+{
+    PropVariantInit(value);
+    if (IsKey(key, SENSOR_PROPERTY_TYPE))
+        return GuidValue(SENSOR_TYPE_ACCELEROMETER_3D, value);
+    if (IsKey(key, SENSOR_PROPERTY_STATE))
+        return NumberValue(slot.State, value);
+    if (IsKey(key, SENSOR_PROPERTY_PERSISTENT_UNIQUE_ID))
+        return GuidValue(FakeSensorId(index), value);
+    if (IsKey(key, SENSOR_PROPERTY_FRIENDLY_NAME))
+        return TextValue(slot.FriendlyName, value);
+    if (IsKey(key, SENSOR_PROPERTY_DESCRIPTION))
+        return TextValue(slot.Description, value);
+    if (IsKey(key, SENSOR_PROPERTY_CONNECTION_TYPE))
+        return NumberValue(SENSOR_CONNECTION_TYPE_PC_INTEGRATED, value);
+    if (IsKey(key, SENSOR_PROPERTY_MIN_REPORT_INTERVAL))
+        return NumberValue(slot.MinimumInterval, value);
+    if (IsKey(key, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL))
+        return NumberValue(slot.CurrentInterval, value);
+    return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+}
+
+static HRESULT STDMETHODCALLTYPE SensorGetProperty(ISensor *This, REFPROPERTYKEY key, PROPVARIANT *pProperty)
+{
+    if (pProperty == NULL)
+        return E_POINTER;
+    PropVariantInit(pProperty);
+    FakeSensorSlot copy;
+    HRESULT gone;
+    if (!DeliverEvents(SensorOf(This), &copy, &gone))
+        return gone;
+    return SlotProperty(copy, SensorOf(This)->Slot, key, pProperty);
+}
+
+// Each value, or its failure as VT_ERROR; S_FALSE when any failed.
+static HRESULT FillProperties(FakeSensor *sensor, const FakeSensorSlot &copy, IPortableDeviceKeyCollection *pKeys,
+                              IPortableDeviceValues *values)
+{
+    DWORD count = KNOWN_PROPERTY_COUNT;
+    if (pKeys != NULL && FAILED(IPortableDeviceKeyCollection_GetCount(pKeys, &count)))
+        return E_INVALIDARG;
+    HRESULT overall = S_OK;
+    for (DWORD i = 0; i < count; i++) {
+        PROPERTYKEY key = *KnownProperties[i < KNOWN_PROPERTY_COUNT ? i : 0];
+        if (pKeys != NULL && FAILED(IPortableDeviceKeyCollection_GetAt(pKeys, i, &key)))
+            return E_INVALIDARG;
+        PROPVARIANT value;
+        HRESULT hr = SlotProperty(copy, sensor->Slot, key, &value);
+        if (SUCCEEDED(hr)) {
+            IPortableDeviceValues_SetValue(values, key, &value);
+            PropVariantClear(&value);
+        } else {
+            IPortableDeviceValues_SetErrorValue(values, key, hr);
+            overall = S_FALSE;
+        }
+    }
+    return overall;
+}
+
+static HRESULT STDMETHODCALLTYPE SensorGetProperties(ISensor *This, IPortableDeviceKeyCollection *pKeys,
+                                                     IPortableDeviceValues **ppProperties)
+{
+    if (ppProperties == NULL)
+        return E_POINTER;
+    *ppProperties = NULL;
+    FakeSensorSlot copy;
+    HRESULT gone;
+    if (!DeliverEvents(SensorOf(This), &copy, &gone))
+        return gone;
+    IPortableDeviceValues *values;
+    HRESULT hr = CreateFakePortableValues(IID_IPortableDeviceValues, reinterpret_cast<void **>(&values));
+    if (FAILED(hr))
+        return hr;
+    hr = FillProperties(SensorOf(This), copy, pKeys, values);
+    if (FAILED(hr))
+        IPortableDeviceValues_Release(values);
+    else
+        *ppProperties = values;
+    return hr;
+}
+
+static const PROPERTYKEY *const DataFields[] = {
+    &SENSOR_DATA_TYPE_TIMESTAMP,
+    &SENSOR_DATA_TYPE_ACCELERATION_X_G,
+    &SENSOR_DATA_TYPE_ACCELERATION_Y_G,
+    &SENSOR_DATA_TYPE_ACCELERATION_Z_G,
+};
+const DWORD DATA_FIELD_COUNT = sizeof(DataFields) / sizeof(DataFields[0]);
+
+static HRESULT STDMETHODCALLTYPE SensorGetSupportedDataFields(ISensor *, IPortableDeviceKeyCollection **ppDataFields)
+{
+    PROPERTYKEY keys[DATA_FIELD_COUNT];
+    for (DWORD i = 0; i < DATA_FIELD_COUNT; i++)
+        keys[i] = *DataFields[i];
+    return CreateFakeKeyCollection(keys, DATA_FIELD_COUNT, ppDataFields);
+}
+
+// One entry of SetProperties: only the current report interval is writable.
+static HRESULT SetOneProperty(FakeSensor *sensor, REFPROPERTYKEY key, const PROPVARIANT &value)
+{
+    if (!IsKey(key, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL)) {
+        for (const PROPERTYKEY *known : KnownProperties)
+            if (IsKey(key, *known))
+                return E_ACCESSDENIED;
+        return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
+    }
+    if (value.vt != VT_UI4)
+        return E_INVALIDARG;
+    HRESULT failure = FakeFailure(FAKE_CALL_SET_INTERVAL);
+    if (FAILED(failure))
+        return failure;
+    FakeSensorControl *control = OpenFakeSensorControl();
+    if (control == NULL)
+        return E_FAIL;
+    LockFakeSensorApi();
+    FakeSensorSlot *slot = &control->Slots[sensor->Slot];
+    slot->RequestedInterval = value.ulVal;
+    slot->IntervalRequests++;
+    // Zero asks for the sensor's default; below the minimum, the minimum holds.
+    DWORD interval = value.ulVal;
+    if (interval == 0 || interval < slot->MinimumInterval)
+        interval = slot->MinimumInterval;
+    slot->CurrentInterval = interval;
+    UnlockFakeSensorApi();
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE SensorSetProperties(ISensor *This, IPortableDeviceValues *pProperties,
+                                                     IPortableDeviceValues **ppResults)
+{
+    if (pProperties == NULL || ppResults == NULL)
+        return E_POINTER;
+    *ppResults = NULL;
+    HRESULT failure = FakeFailure(FAKE_CALL_SET_PROPERTIES);
+    if (FAILED(failure))
+        return failure;
+    FakeSensorSlot copy;
+    HRESULT gone;
+    if (!DeliverEvents(SensorOf(This), &copy, &gone))
+        return gone;
+    DWORD count = 0;
+    if (FAILED(IPortableDeviceValues_GetCount(pProperties, &count)))
+        return E_INVALIDARG;
+    IPortableDeviceValues *results;
+    HRESULT hr = CreateFakePortableValues(IID_IPortableDeviceValues, reinterpret_cast<void **>(&results));
+    if (FAILED(hr))
+        return hr;
+    HRESULT overall = S_OK;
+    for (DWORD i = 0; i < count; i++) {
+        PROPERTYKEY key;
+        PROPVARIANT value;
+        PropVariantInit(&value);
+        if (FAILED(IPortableDeviceValues_GetAt(pProperties, i, &key, &value)))
+            continue;
+        HRESULT one = SetOneProperty(SensorOf(This), key, value);
+        PropVariantClear(&value);
+        IPortableDeviceValues_SetErrorValue(results, key, one);
+        if (FAILED(one))
+            overall = S_FALSE;
+    }
+    *ppResults = results;
+    return overall;
+}
+
+static HRESULT STDMETHODCALLTYPE SensorSupportsDataField(ISensor *, REFPROPERTYKEY key, VARIANT_BOOL *pIsSupported)
+{
+    if (pIsSupported == NULL)
+        return E_POINTER;
+    *pIsSupported = VARIANT_FALSE;
+    for (const PROPERTYKEY *field : DataFields)
+        if (IsKey(key, *field))
+            *pIsSupported = VARIANT_TRUE;
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE SensorGetState(ISensor *This, SensorState *pState)
+{
+    if (pState == NULL)
+        return E_POINTER;
+    HRESULT failure = FakeFailure(FAKE_CALL_GET_STATE);
+    if (FAILED(failure))
+        return failure;
+    FakeSensorSlot copy;
+    HRESULT gone;
+    if (!DeliverEvents(SensorOf(This), &copy, &gone))
+        return gone;
+    *pState = static_cast<SensorState>(copy.State);
+    return S_OK;
+}
+
+// Makes the next queued reading the latest report when the report interval
+// has passed since the last one, and hands out a report of the latest.
+static HRESULT TakeReport(FakeSensor *sensor, FakeSensorReading *reading)
+{
+    FakeSensorControl *control = OpenFakeSensorControl();
+    if (control == NULL)
+        return E_FAIL;
+    HRESULT hr = S_OK;
+    LockFakeSensorApi();
+    FakeSensorSlot *slot = &control->Slots[sensor->Slot];
+    if (slot->State == SENSOR_STATE_ACCESS_DENIED) {
+        hr = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    } else if (slot->State == SENSOR_STATE_NO_DATA) {
+        hr = HRESULT_FROM_WIN32(ERROR_NO_DATA);
+    } else {
+        DWORD now = GetTickCount();
+        if (slot->Tail != slot->Head && now - slot->LatestTick >= slot->CurrentInterval) {
+            slot->Latest = slot->Queue[slot->Head % FAKE_SENSOR_QUEUE_LENGTH];
+            slot->Head++;
+            slot->LatestTick = now;
+            slot->ReportsTaken++;
+        }
+        slot->DataRequests++;
+        *reading = slot->Latest;
+    }
+    UnlockFakeSensorApi();
+    return hr;
+}
+
+static HRESULT STDMETHODCALLTYPE SensorGetData(ISensor *This, ISensorDataReport **ppDataReport)
+{
+    if (ppDataReport == NULL)
+        return E_POINTER;
+    *ppDataReport = NULL;
+    HRESULT failure = FakeFailure(FAKE_CALL_GET_DATA);
+    if (FAILED(failure))
+        return failure;
+    FakeSensorSlot copy;
+    HRESULT gone;
+    if (!DeliverEvents(SensorOf(This), &copy, &gone))
+        return gone;
+    FakeSensorReading reading;
+    HRESULT hr = TakeReport(SensorOf(This), &reading);
+    if (FAILED(hr))
+        return hr;
+    return CreateFakeDataReport(&reading, ppDataReport);
+}
+
+static HRESULT STDMETHODCALLTYPE SensorSupportsEvent(ISensor *, REFGUID eventGuid, VARIANT_BOOL *pIsSupported)
+{
+    if (pIsSupported == NULL)
+        return E_POINTER;
+    BOOL supported = IsEqualGUID(eventGuid, SENSOR_EVENT_DATA_UPDATED) ||
+                     IsEqualGUID(eventGuid, SENSOR_EVENT_STATE_CHANGED);
+    *pIsSupported = supported ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE SensorGetEventInterest(ISensor *This, GUID **ppValues, ULONG *pCount)
+{
+    if (ppValues == NULL || pCount == NULL)
+        return E_POINTER;
+    FakeSensor *sensor = SensorOf(This);
+    HRESULT hr = S_OK;
+    EnterCriticalSection(&sensor->Lock);
+    *pCount = sensor->InterestCount;
+    *ppValues = NULL;
+    if (sensor->InterestCount > 0) {
+        *ppValues = static_cast<GUID *>(CoTaskMemAlloc(sensor->InterestCount * sizeof(GUID)));
+        if (*ppValues == NULL) {
+            *pCount = 0;
+            hr = E_OUTOFMEMORY;
+        } else {
+            for (DWORD i = 0; i < sensor->InterestCount; i++)
+                (*ppValues)[i] = sensor->Interest[i];
+        }
+    }
+    LeaveCriticalSection(&sensor->Lock);
+    return hr;
+}
+
+static HRESULT STDMETHODCALLTYPE SensorSetEventInterest(ISensor *This, GUID *pValues, ULONG count)
+{
+    if (count > FAKE_EVENT_INTEREST_CAPACITY)
+        return E_INVALIDARG;
+    if (count > 0 && pValues == NULL)
+        return E_POINTER;
+    FakeSensor *sensor = SensorOf(This);
+    EnterCriticalSection(&sensor->Lock);
+    sensor->InterestCount = count;
+    for (ULONG i = 0; i < count; i++)
+        sensor->Interest[i] = pValues[i];
+    LeaveCriticalSection(&sensor->Lock);
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE SensorSetEventSink(ISensor *This, ISensorEvents *pEvents)
+{
+    FakeSensor *sensor = SensorOf(This);
+    if (pEvents != NULL) {
+        ISensorEvents_AddRef(pEvents);
+        FakeSinkHeld(TRUE);
+    }
+    EnterCriticalSection(&sensor->Lock);
+    ISensorEvents *old = sensor->Sink;
+    sensor->Sink = pEvents;
+    LeaveCriticalSection(&sensor->Lock);
+    if (old != NULL) {
+        FakeSinkHeld(FALSE);
+        ISensorEvents_Release(old);
+    }
+    return S_OK;
+}
+
+static const ISensorVtbl SensorVtbl = {
+    SensorQueryInterface,
+    SensorAddRef,
+    SensorRelease,
+    SensorGetID,
+    SensorGetCategory,
+    SensorGetType,
+    SensorGetFriendlyName,
+    SensorGetProperty,
+    SensorGetProperties,
+    SensorGetSupportedDataFields,
+    SensorSetProperties,
+    SensorSupportsDataField,
+    SensorGetState,
+    SensorGetData,
+    SensorSupportsEvent,
+    SensorGetEventInterest,
+    SensorSetEventInterest,
+    SensorSetEventSink,
+};
+
+HRESULT CreateFakeSensor(DWORD slot, ISensor **ppSensor)
+{
+    *ppSensor = NULL;
+    FakeSensorControl *control = OpenFakeSensorControl();
+    if (control == NULL || slot >= FAKE_SENSOR_SLOTS)
+        return E_FAIL;
+    FakeSensor *sensor = NewFakeObject<FakeSensor>();
+    if (sensor == NULL)
+        return E_OUTOFMEMORY;
+    sensor->Iface.lpVtbl = &SensorVtbl;
+    sensor->Refs = 1;
+    sensor->Slot = slot;
+    InitializeCriticalSection(&sensor->Lock);
+    LockFakeSensorApi();
+    sensor->Generation = control->Slots[slot].Generation;
+    sensor->AnnouncedState = control->Slots[slot].State;
+    UnlockFakeSensorApi();
+    FakeObjectCreated();
+    *ppSensor = &sensor->Iface;
+    return S_OK;
+}
+
+struct FakeReport {
+    ISensorDataReport Iface;
+    LONG Refs;
+    FakeSensorReading Reading;
+    SYSTEMTIME Timestamp;
+};
+
+static FakeReport *ReportOf(ISensorDataReport *This)
+{
+    return reinterpret_cast<FakeReport *>(This);
+}
+
+static HRESULT STDMETHODCALLTYPE ReportQueryInterface(ISensorDataReport *This, REFIID riid, void **ppv)
+{
+    if (ppv == NULL)
+        return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISensorDataReport)) {
+        *ppv = This;
+        ISensorDataReport_AddRef(This);
+        return S_OK;
+    }
+    *ppv = NULL;
+    return E_NOINTERFACE;
+}
+
+static ULONG STDMETHODCALLTYPE ReportAddRef(ISensorDataReport *This)
+{
+    return static_cast<ULONG>(InterlockedIncrement(&ReportOf(This)->Refs));
+}
+
+static ULONG STDMETHODCALLTYPE ReportRelease(ISensorDataReport *This)
+{
+    LONG refs = InterlockedDecrement(&ReportOf(This)->Refs);
+    if (refs == 0) {
+        FreeFakeObject(ReportOf(This));
+        FakeObjectDestroyed();
+    }
+    return static_cast<ULONG>(refs);
+}
+
+static HRESULT STDMETHODCALLTYPE ReportGetTimestamp(ISensorDataReport *This, SYSTEMTIME *pTimeStamp)
+{
+    if (pTimeStamp == NULL)
+        return E_POINTER;
+    *pTimeStamp = ReportOf(This)->Timestamp;
+    return S_OK;
+}
+
+static void AxisValue(double g, VARTYPE type, PROPVARIANT *value)
+{
+    if (type == VT_R4) {
+        value->vt = VT_R4;
+        value->fltVal = static_cast<float>(g);
+    } else if (type == VT_R8) {
+        value->vt = VT_R8;
+        value->dblVal = g;
+    }
+}
+
+static HRESULT ReportValue(FakeReport *report, REFPROPERTYKEY key, PROPVARIANT *value)
+{
+    PropVariantInit(value);
+    const FakeSensorReading &r = report->Reading;
+    if (IsKey(key, SENSOR_DATA_TYPE_ACCELERATION_X_G))
+        AxisValue(r.X, r.Type, value);
+    else if (IsKey(key, SENSOR_DATA_TYPE_ACCELERATION_Y_G))
+        AxisValue(r.Y, r.Type, value);
+    else if (IsKey(key, SENSOR_DATA_TYPE_ACCELERATION_Z_G))
+        AxisValue(r.Z, r.Type, value);
+    else if (IsKey(key, SENSOR_DATA_TYPE_TIMESTAMP) && SystemTimeToFileTime(&report->Timestamp, &value->filetime))
+        value->vt = VT_FILETIME;
+    else
+        return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE ReportGetSensorValue(ISensorDataReport *This, REFPROPERTYKEY pKey,
+                                                      PROPVARIANT *pValue)
+{
+    if (pValue == NULL)
+        return E_POINTER;
+    PropVariantInit(pValue);
+    HRESULT failure = FakeFailure(FAKE_CALL_GET_VALUE);
+    if (FAILED(failure))
+        return failure;
+    return ReportValue(ReportOf(This), pKey, pValue);
+}
+
+static HRESULT STDMETHODCALLTYPE ReportGetSensorValues(ISensorDataReport *This, IPortableDeviceKeyCollection *pKeys,
+                                                       IPortableDeviceValues **ppValues)
+{
+    if (ppValues == NULL)
+        return E_POINTER;
+    *ppValues = NULL;
+    DWORD count = DATA_FIELD_COUNT;
+    if (pKeys != NULL && FAILED(IPortableDeviceKeyCollection_GetCount(pKeys, &count)))
+        return E_INVALIDARG;
+    IPortableDeviceValues *values;
+    HRESULT hr = CreateFakePortableValues(IID_IPortableDeviceValues, reinterpret_cast<void **>(&values));
+    if (FAILED(hr))
+        return hr;
+    for (DWORD i = 0; i < count; i++) {
+        PROPERTYKEY key = *DataFields[i < DATA_FIELD_COUNT ? i : 0];
+        PROPVARIANT value;
+        if (pKeys != NULL && FAILED(IPortableDeviceKeyCollection_GetAt(pKeys, i, &key)))
+            continue;
+        if (SUCCEEDED(ReportValue(ReportOf(This), key, &value)))
+            IPortableDeviceValues_SetValue(values, key, &value);
+        PropVariantClear(&value);
+    }
+    *ppValues = values;
+    return S_OK;
+}
+
+static const ISensorDataReportVtbl ReportVtbl = {
+    ReportQueryInterface,
+    ReportAddRef,
+    ReportRelease,
+    ReportGetTimestamp,
+    ReportGetSensorValue,
+    ReportGetSensorValues,
+};
+
+HRESULT CreateFakeDataReport(const FakeSensorReading *reading, ISensorDataReport **ppReport)
+{
+    FakeReport *report = NewFakeObject<FakeReport>();
+    if (report == NULL)
+        return E_OUTOFMEMORY;
+    report->Iface.lpVtbl = &ReportVtbl;
+    report->Refs = 1;
+    report->Reading = *reading;
+    GetSystemTime(&report->Timestamp);
+    FakeObjectCreated();
+    *ppReport = &report->Iface;
+    return S_OK;
+}
