@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+  clang lld
   googletest
   wine wine32:i386
   xvfb xauth xdotool x11-utils imagemagick
