@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   clang lld
   googletest
-  wine wine32:i386
+  wine wine32:i386 wine64
   xvfb xauth xdotool x11-utils imagemagick
   fonts-ipafont-gothic fonts-wine
 )

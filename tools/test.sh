@@ -19,13 +19,19 @@ start_private_display
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 # The soak runs two minutes here; tools/soak.sh runs it for the full five.
 export TAMBRILO_SOAK_SECONDS="${TAMBRILO_SOAK_SECONDS:-120}"
+# Every prefix that the tests use: the main one, the 64-bit one, the clang build's.
+stop_wine() {
+  local prefix
+  for prefix in "$WINEPREFIX" "$build/wineprefix64" "$clang_build/wineprefix"; do
+    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  done
+}
 cleanup() {
-  wineserver -k 2>/dev/null || true
-  WINEPREFIX="$clang_build/wineprefix" wineserver -k 2>/dev/null || true
+  stop_wine
   stop_private_display
 }
 trap cleanup EXIT
-wineserver -k 2>/dev/null || true
+stop_wine
 
 status=0
 (cd "$build" && ctest --output-on-failure --timeout 900 -j "$(nproc)" "$@") || status=$?

@@ -1,9 +1,15 @@
 #!/bin/bash
-# Creates the project's own 32-bit Wine prefix once: no mono or gecko, a fixed
-# 800x600 virtual desktop, Japanese fonts linked, no crash dialog.
-# Usage: wine-prefix.sh PREFIX   (reuses PREFIX when it is already prepared)
+# Creates the project's own 32-bit Wine prefix once (or, with --win64, a 64-bit
+# one): no mono or gecko, a fixed 800x600 virtual desktop, Japanese fonts
+# linked, no crash dialog.
+# Usage: wine-prefix.sh [--win64] PREFIX   (reuses PREFIX when it is already prepared)
 set -euo pipefail
 
+arch=win32
+if [ "${1:-}" = --win64 ]; then
+  arch=win64
+  shift
+fi
 prefix=$(realpath -m "$1")
 marker="$prefix/.tambrilo-prefix-ready"
 [ -f "$marker" ] && exit 0
@@ -13,7 +19,7 @@ exec 9>"$prefix.lock"
 flock 9
 [ -f "$marker" ] && exit 0
 
-export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
+export WINEPREFIX="$prefix" WINEARCH=$arch WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 echo "wine-prefix: creating $prefix"
 wineboot -i >/dev/null 2>&1

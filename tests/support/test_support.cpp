@@ -25,17 +25,46 @@ const ::testing::Environment *const restoreSensorLibrary =
     ::testing::AddGlobalTestEnvironment(new RestoreSensorLibrary);
 }
 
+std::wstring NativeSystemLibraryPath()
+{
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64)
+        return std::wstring();
+    // The same file in the Windows folder's Sysnative, the 32-bit side's name
+    // for the 64-bit system32.
+    std::wstring path = SENSOR_LIBRARY_PATH;
+    size_t file = path.find_last_of(L'\\');
+    size_t folder = path.find_last_of(L'\\', file - 1);
+    return path.substr(0, folder) + L"\\Sysnative" + path.substr(file);
+}
+
+// Set while this program has a stand-in in the 64-bit system folder, which
+// only it may take away again: a real library there is left alone.
+static bool nativeStandInInstalled;
+
 void InstallSensorLibrary(SensorInstall install)
 {
     DeleteFileW(SENSOR_LIBRARY_PATH);
-    if (install == SENSOR_MISSING) {
-        ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(SENSOR_LIBRARY_PATH));
-        return;
+    if (nativeStandInInstalled) {
+        ASSERT_TRUE(DeleteFileW(NativeSystemLibraryPath().c_str())) << "error " << GetLastError();
+        nativeStandInInstalled = false;
     }
-    std::wstring source = BesideThisProgram(install == SENSOR_STANDIN ? L"SensorStandIn.dll"
-                                                                       : L"SensorStandIn_NoExport.dll");
-    ASSERT_TRUE(CopyFileW(source.c_str(), SENSOR_LIBRARY_PATH, FALSE))
-        << "copying " << Narrow(source) << ": error " << GetLastError();
+    if (install == SENSOR_MISSING || install == SENSOR_ONLY_IN_NATIVE_SYSTEM) {
+        ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(SENSOR_LIBRARY_PATH));
+    }
+    if (install == SENSOR_MISSING)
+        return;
+    std::wstring source = BesideThisProgram(install == SENSOR_NO_EXPORT ? L"SensorStandIn_NoExport.dll"
+                                                                         : L"SensorStandIn.dll");
+    std::wstring target = SENSOR_LIBRARY_PATH;
+    if (install == SENSOR_ONLY_IN_NATIVE_SYSTEM) {
+        target = NativeSystemLibraryPath();
+        ASSERT_FALSE(target.empty()) << "only 64-bit Windows has a second system folder";
+    }
+    // A library already in the 64-bit system folder is not this program's to replace.
+    ASSERT_TRUE(CopyFileW(source.c_str(), target.c_str(), install == SENSOR_ONLY_IN_NATIVE_SYSTEM))
+        << "copying " << Narrow(source) << " to " << Narrow(target) << ": error " << GetLastError();
+    nativeStandInInstalled = install == SENSOR_ONLY_IN_NATIVE_SYSTEM;
 }
 
 void PumpMessages(DWORD milliseconds)

@@ -13,11 +13,17 @@ enum SensorInstall {
     SENSOR_STANDIN,     // the stand-in with its export
     SENSOR_NO_EXPORT,   // a loadable library without the export
     SENSOR_MISSING,     // no file at the fixed path
+    SENSOR_ONLY_IN_NATIVE_SYSTEM,   // 64-bit Windows: the stand-in in the 64-bit system
+                                    // folder, which hides behind the fixed path; none there
 };
 
 // Puts the wanted library at the fixed path; the stand-in is put back when the
 // test program ends.
 void InstallSensorLibrary(SensorInstall install);
+
+// The fixed path as seen from the 64-bit side of 64-bit Windows (a 32-bit
+// program's system32 is SysWOW64 there); empty on 32-bit Windows.
+std::wstring NativeSystemLibraryPath();
 
 // Dispatches this thread's messages for about `milliseconds`.
 void PumpMessages(DWORD milliseconds);
