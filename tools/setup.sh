@@ -10,6 +10,7 @@ packages=(
   googletest
   wine wine32:i386 wine64
   xvfb xauth xdotool x11-utils imagemagick
+  nsis zip unzip
   fonts-ipafont-gothic fonts-wine
 )
 
