@@ -14,6 +14,8 @@ static const int LEAKING_PAINTS = 1000;
 static const DWORD CENSUS_BOUND_MS = 10000;
 // What the stand-in's leak switch keeps per call.
 static const DWORD LEAKED_BLOCK_BYTES = 4096;
+// The release program file: resources, code and runtime in at most 64 KiB.
+static const DWORD PROGRAM_FILE_TARGET_BYTES = 64 * 1024;
 
 // Joins the imported names by spaces, as far as the list has room.
 struct ImportList {
@@ -48,12 +50,15 @@ static void PrintImage(LPCWSTR szExe)
         CloseHandle(hFile);
 
     char szSize[32];
+    char szTarget[32];
     char szWhat[600];
     char szCount[32];
     sprintf(szSize, "%lu", size);
+    sprintf(szTarget, "<= %lu (64 KiB)", PROGRAM_FILE_TARGET_BYTES);
     sprintf(szWhat, "  imported DLLs: %s", imports >= 0 ? list.szNames : "(unreadable)");
     sprintf(szCount, "%d", imports);
-    PrintRow("TAMBRILO.exe file size (bytes)", szSize, NULL, NULL, NULL, NULL);
+    PrintRow("TAMBRILO.exe file size (bytes)", szSize, NULL, NULL, szTarget,
+             size != 0 && size <= PROGRAM_FILE_TARGET_BYTES ? "yes" : "NO");
     PrintRow(szWhat, imports >= 0 ? szCount : NULL, NULL, NULL, NULL, imports >= 0 ? NULL : "NO");
 }
 

@@ -33,6 +33,7 @@ static_assert(offsetof(SensorRecord, LatestZeroG_Y) == 16, "LatestZeroG_Y offset
 // WINAPI: the library removes the argument from the stack.
 typedef LONG (WINAPI *PFN_GET_ACCELEROMETER_DATA)(SensorRecord *record);
 
-// A fixed absolute path: the library is never looked for anywhere else.
+// A fixed absolute path: the library is never looked for anywhere else. The
+// installer reads it from here, and puts a bridge there only where none is.
 const WCHAR SENSOR_LIBRARY_PATH[] = L"C:\\WINDOWS\\system32\\Sensor.DLL";
 const char SENSOR_EXPORT_NAME[] = "ShockproofGetAccelerometerData";

@@ -235,19 +235,19 @@ TEST_F(EndToEndTest, ASteadySampleShowsTheTenLinesAtTheirPlaces)
     EXPECT_TRUE(ScreenShows(p.hWnd, both, "readout drawn over the last one"));
 }
 
-TEST_F(EndToEndTest, AMissingLibraryOrExportIsReportedOnceAndNothingIsSampled)
-{
-    struct MissingCase {
-        const char *name;
-        SensorInstall install;
-        DWORD error;
-        DWORD loads;            // the stand-in's attaches, and releases at exit
-    };
-    const MissingCase cases[] = {
-        {"library missing", SENSOR_MISSING, ERROR_MOD_NOT_FOUND, 0},
-        {"export missing", SENSOR_NO_EXPORT, ERROR_PROC_NOT_FOUND, 1},
-    };
-    for (const MissingCase &c : cases) {
+struct MissingCase {
+    const char *name;
+    SensorInstall install;
+    DWORD error;
+    DWORD loads;            // the stand-in's attaches, and releases at exit
+};
+
+class MissingLibraryTest : public EndToEndTest {
+protected:
+    // The system's text for the failure, once, and then a window that shows
+    // nothing and takes no sample until it closes.
+    void ExpectReportedOnceAndNothingSampled(const MissingCase &c)
+    {
         SCOPED_TRACE(c.name);
         ResetStandIn(STANDIN_MODE_STEADY);
         InstallSensorLibrary(c.install);
@@ -283,6 +283,26 @@ TEST_F(EndToEndTest, AMissingLibraryOrExportIsReportedOnceAndNothingIsSampled)
         EXPECT_EQ(c.loads, StandInUnloads()) << "a loaded library is released at the exit";
         InstallSensorLibrary(SENSOR_STANDIN);
     }
+};
+
+TEST_F(MissingLibraryTest, AMissingLibraryOrExportIsReportedOnceAndNothingIsSampled)
+{
+    const MissingCase cases[] = {
+        {"library missing", SENSOR_MISSING, ERROR_MOD_NOT_FOUND, 0},
+        {"export missing", SENSOR_NO_EXPORT, ERROR_PROC_NOT_FOUND, 1},
+    };
+    for (const MissingCase &c : cases)
+        ExpectReportedOnceAndNothingSampled(c);
+}
+
+// On 64-bit Windows the fixed path leads a 32-bit program into SysWOW64: a
+// library in the 64-bit system32 is not there for it.
+TEST_F(MissingLibraryTest, OnSixtyFourBitWindowsALibraryOnlyInTheNativeSystem32IsNotFound)
+{
+    if (NativeSystemLibraryPath().empty())
+        GTEST_SKIP() << "32-bit Windows has one system folder; tools/test.sh runs this in a 64-bit prefix too";
+    ExpectReportedOnceAndNothingSampled(
+        {"32-bit library only in the 64-bit system32", SENSOR_ONLY_IN_NATIVE_SYSTEM, ERROR_MOD_NOT_FOUND, 0});
 }
 
 // ---- The About box and the refresh going on behind it ----

@@ -1,9 +1,14 @@
 #!/bin/bash
-# Configures and builds TAMBRILO with the mingw-w64 cross toolchain.
-# Usage: tools/build.sh [BUILD_DIR]
+# Configures and builds TAMBRILO with the mingw-w64 cross toolchain, or with
+# clang and lld for the same target. Usage: tools/build.sh [--clang] [BUILD_DIR]
 set -euo pipefail
 
 root=$(realpath "$(dirname "$(realpath "$0")")/..")
+toolchain=i686-w64-mingw32
+if [ "${1:-}" = --clang ]; then
+  toolchain=i686-w64-mingw32-clang
+  shift
+fi
 build="${1:-$root/build}"
 
 # A configure that failed leaves a cache without build.ninja; configure again
@@ -11,7 +16,7 @@ build="${1:-$root/build}"
 if [ ! -f "$build/CMakeCache.txt" ] || [ ! -f "$build/build.ninja" ]; then
   rm -f "$build/CMakeCache.txt"
   if ! cmake -S "$root" -B "$build" -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain.cmake" \
       -DCMAKE_BUILD_TYPE=Release; then
     rm -f "$build/CMakeCache.txt"
     echo "build: configuring $build failed (see above)" >&2

@@ -7,9 +7,11 @@ packages=(
   cmake ninja-build
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   gcc-mingw-w64-x86-64-posix
+  clang lld
   googletest
-  wine wine32:i386
+  wine wine32:i386 wine64
   xvfb xauth xdotool x11-utils imagemagick
+  nsis zip unzip
   fonts-ipafont-gothic fonts-wine
   python3-matplotlib
 )

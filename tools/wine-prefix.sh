@@ -1,14 +1,20 @@
 #!/bin/bash
-# Creates the project's own 32-bit Wine prefix once: no mono or gecko, a fixed
-# virtual desktop (tools/desktop-size), Japanese fonts linked, no crash dialog.
-# Usage: wine-prefix.sh PREFIX   (reuses PREFIX when it is already prepared)
+# Creates the project's own 32-bit Wine prefix once (or, with --win64, a 64-bit
+# one): no mono or gecko, a fixed virtual desktop (tools/desktop-size),
+# Japanese fonts linked, no crash dialog.
+# Usage: wine-prefix.sh [--win64] PREFIX   (reuses PREFIX when it is already prepared)
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
+arch=win32
+if [ "${1:-}" = --win64 ]; then
+  arch=win64
+  shift
+fi
 prefix=$(realpath -m "$1")
 # A prefix made by an older version of this script, or for another desktop
 # size, is made anew.
-version="tambrilo-prefix 2, desktop $(cat "$here/desktop-size")"
+version="tambrilo-prefix 2, $arch, desktop $(cat "$here/desktop-size")"
 marker="$prefix/.tambrilo-prefix-ready"
 ready() { [ -f "$marker" ] && [ "$(cat "$marker")" = "$version" ]; }
 ready && exit 0
@@ -22,7 +28,7 @@ step="starting"
 trap 'echo "wine-prefix: failed while $step (exit $?); see $prefix.log" >&2' ERR
 exec 8>"$prefix.log"
 
-export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
+export WINEPREFIX="$prefix" WINEARCH=$arch WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 if [ -d "$prefix" ]; then
   echo "wine-prefix: $prefix was made by another version; making it anew"

@@ -1,17 +1,24 @@
 #!/bin/bash
-# Runs a Windows program under Wine in the project's prefix; ctest's emulator.
-# Usage: wine-run.sh PREFIX PROGRAM [ARGS...]
+# Runs a Windows program under Wine in the project's prefix (with --win64, in a
+# 64-bit prefix); ctest's emulator. Usage: wine-run.sh [--win64] PREFIX PROGRAM [ARGS...]
 # With TAMBRILO_DESKTOP set (each ctest entry sets its own), the program runs
 # on a Wine desktop of that name on a private Xvfb display of its own, so that
 # test programs side by side share no screen, windows, focus or keyboard.
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
+arch=win32
+prefix_options=()
+if [ "${1:-}" = --win64 ]; then
+  arch=win64
+  prefix_options=(--win64)
+  shift
+fi
 prefix=$(realpath -m "$1")
 shift
-"$here/wine-prefix.sh" "$prefix"
+"$here/wine-prefix.sh" "${prefix_options[@]}" "$prefix"
 
-export WINEPREFIX="$prefix" WINEARCH=win32
+export WINEPREFIX="$prefix" WINEARCH=$arch
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 

@@ -15,6 +15,23 @@ std::wstring BesideThisProgram(const wchar_t *name)
     return path;
 }
 
+std::wstring NativeSystemLibraryPath()
+{
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64)
+        return std::wstring();
+    // The same file in the Windows folder's Sysnative, the 32-bit side's name
+    // for the 64-bit system32.
+    std::wstring path = SENSOR_LIBRARY_PATH;
+    size_t file = path.find_last_of(L'\\');
+    size_t folder = path.find_last_of(L'\\', file - 1);
+    return path.substr(0, folder) + L"\\Sysnative" + path.substr(file);
+}
+
+// Set while this program has a stand-in in the 64-bit system folder, which
+// only it may take away again: a real library there is left alone.
+static bool nativeStandInInstalled;
+
 // Entries that run side by side share the prefix's system32: only those that
 // take their turn with it may change what lies at the fixed path.
 static void RemoveSensorLibrary(void)
@@ -24,12 +41,27 @@ static void RemoveSensorLibrary(void)
         << "this ctest entry does not take its turn with the installed library: mark it INSTALLED_SENSOR";
     DeleteFileW(SENSOR_LIBRARY_PATH);
     ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(SENSOR_LIBRARY_PATH));
+    if (nativeStandInInstalled) {
+        ASSERT_TRUE(DeleteFileW(NativeSystemLibraryPath().c_str())) << "error " << GetLastError();
+        nativeStandInInstalled = false;
+    }
 }
 
 void InstallSensorLibrary(SensorInstall install)
 {
     if (install == SENSOR_MISSING) {
         RemoveSensorLibrary();
+        return;
+    }
+    if (install == SENSOR_ONLY_IN_NATIVE_SYSTEM) {
+        RemoveSensorLibrary();
+        std::wstring target = NativeSystemLibraryPath();
+        ASSERT_FALSE(target.empty()) << "only 64-bit Windows has a second system folder";
+        std::wstring source = BesideThisProgram(L"SensorStandIn.dll");
+        // A library already in the 64-bit system folder is not this program's to replace.
+        ASSERT_TRUE(CopyFileW(source.c_str(), target.c_str(), TRUE))
+            << "copying " << Narrow(source) << " to " << Narrow(target) << ": error " << GetLastError();
+        nativeStandInInstalled = true;
         return;
     }
     InstallFileAsSensorLibrary(install == SENSOR_STANDIN          ? L"SensorStandIn.dll"

@@ -16,6 +16,8 @@ enum SensorInstall {
     SENSOR_MISSING,     // no file at the fixed path
     SENSOR_BRIDGE_LINUX,  // the Linux bridge, reading the sysfs tree that its environment names
     SENSOR_BRIDGE_WINDOWS,  // the Windows bridge, reading the Sensor API (the fake one in the tests)
+    SENSOR_ONLY_IN_NATIVE_SYSTEM,   // 64-bit Windows: the stand-in in the 64-bit system
+                                    // folder, which hides behind the fixed path; none there
 };
 
 // Puts the wanted library at the fixed path. Only tests of an InstalledSensorTest
@@ -41,6 +43,10 @@ const int DESKTOP_HEIGHT = TAMBRILO_DESKTOP_HEIGHT;
 // How long a test waits for an effect to show, as for input or a paint of
 // another process: generous, since Wine on a loaded machine can be slow.
 const DWORD EFFECT_BOUND_MS = 10000;
+
+// The fixed path as seen from the 64-bit side of 64-bit Windows (a 32-bit
+// program's system32 is SysWOW64 there); empty on 32-bit Windows.
+std::wstring NativeSystemLibraryPath();
 
 // Dispatches this thread's messages for about `milliseconds`.
 void PumpMessages(DWORD milliseconds);

@@ -1,0 +1,565 @@
+// The release as a Windows user gets it, in a fresh prefix of its own: the installer
+// run silently and uninstalled again, its bridge component, and the portable zip.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+const DWORD RUN_BOUND_MS = 120000;
+const DWORD START_BOUND_MS = 20000;
+
+const wchar_t UNINSTALL_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAMBRILO";
+
+// ---- What the build says the release is ----
+
+// A Unix path of the build, as Wine shows it on drive Z:.
+std::wstring FromUnix(const std::string &path)
+{
+    return L"Z:" + std::wstring(path.begin(), path.end());
+}
+
+std::wstring Environment(const wchar_t *name)
+{
+    wchar_t value[1024] = L"";
+    DWORD length = GetEnvironmentVariableW(name, value, 1024);
+    return length > 0 && length < 1024 ? value : L"";
+}
+
+Bytes ReadFileBytes(const std::wstring &path)
+{
+    Bytes bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    DWORD size = GetFileSize(file, NULL);
+    bytes.resize(size);
+    DWORD read = 0;
+    if (size == 0 || !ReadFile(file, bytes.data(), size, &read, NULL))
+        read = 0;
+    bytes.resize(read);
+    CloseHandle(file);
+    return bytes;
+}
+
+bool Exists(const std::wstring &path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+struct ReleaseFile {
+    std::wstring name;      // in the zip and the installation folder
+    std::wstring source;    // the build's file
+    std::string bridge;     // the installer's key for a bridge, or empty
+};
+
+// The build's list of release files: "file NAME SOURCE" or "bridge NAME SOURCE
+// KEY TITLE", tab-separated.
+std::vector<ReleaseFile> ReleaseFiles()
+{
+    std::vector<ReleaseFile> files;
+    Bytes list = ReadFileBytes(Environment(L"TAMBRILO_RELEASE_LIST"));
+    std::string text(list.begin(), list.end());
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        std::vector<std::string> fields;
+        for (size_t from = 0;;) {
+            size_t tab = line.find('\t', from);
+            fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+            if (tab == std::string::npos)
+                break;
+            from = tab + 1;
+        }
+        if (fields.size() < 3)
+            continue;
+        ReleaseFile file = {std::wstring(fields[1].begin(), fields[1].end()), FromUnix(fields[2]),
+                            fields[0] == "bridge" && fields.size() > 3 ? fields[3] : std::string()};
+        files.push_back(file);
+    }
+    return files;
+}
+
+// ---- Processes, folders, the registry ----
+
+DWORD RunAndWait(const std::wstring &commandLine)
+{
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) {
+        ADD_FAILURE() << Narrow(commandLine) << ": error " << GetLastError();
+        return ~0u;
+    }
+    DWORD code = ~0u;
+    if (WaitForSingleObject(pi.hProcess, RUN_BOUND_MS) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    else
+        ADD_FAILURE() << Narrow(commandLine) << " did not end";
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code;
+}
+
+bool SixtyFourBitWindows()
+{
+    return !NativeSystemLibraryPath().empty();
+}
+
+// Where the installer belongs: a 32-bit program's folder of programs.
+std::wstring InstallFolder()
+{
+    return SixtyFourBitWindows() ? L"C:\\Program Files (x86)\\TAMBRILO" : L"C:\\Program Files\\TAMBRILO";
+}
+
+std::wstring Shortcut()
+{
+    wchar_t programs[MAX_PATH] = L"";
+    SHGetFolderPathW(NULL, CSIDL_COMMON_PROGRAMS, NULL, SHGFP_TYPE_CURRENT, programs);
+    return std::wstring(programs) + L"\\TAMBRILO.lnk";
+}
+
+// The value of the uninstall entry, in the registry view of 32-bit programs,
+// where a 32-bit installer writes; empty when absent.
+std::wstring UninstallValue(const wchar_t *name)
+{
+    wchar_t value[1024] = L"";
+    DWORD size = sizeof(value) - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, name, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6432KEY, NULL, value,
+                     &size) != ERROR_SUCCESS)
+        return L"";
+    return value;
+}
+
+bool UninstallKeyExists(REGSAM view)
+{
+    HKEY key = NULL;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, 0, KEY_READ | view, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+std::string Lower(std::wstring text)
+{
+    std::string out = Narrow(text);
+    for (char &c : out)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The names in a folder, in lower case.
+std::set<std::string> NamesIn(const std::wstring &folder)
+{
+    std::set<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.insert(Lower(name));
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return names;
+}
+
+// Every file and folder under `folder`, with its size, but the temporary
+// folders, where the uninstaller runs a copy of itself that Windows removes
+// later.
+void ListTree(const std::wstring &folder, std::set<std::string> &out)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        std::wstring path = folder + L"\\" + name;
+        if (Lower(name) == "temp")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out.insert(Lower(path) + "\\");
+            ListTree(path, out);
+        } else {
+            out.insert(Lower(path) + " " + std::to_string(found.nFileSizeLow));
+        }
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+}
+
+// Every key, value name and text value under the key that names TAMBRILO.
+void FindInRegistry(HKEY root, const std::wstring &path, REGSAM view, std::set<std::string> &out)
+{
+    HKEY key = NULL;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
+        return;
+    wchar_t name[512];
+    for (DWORD i = 0;; i++) {
+        DWORD length = 512;
+        BYTE data[2048];
+        DWORD size = sizeof(data) - sizeof(wchar_t);
+        DWORD type = 0;
+        LONG result = RegEnumValueW(key, i, name, &length, NULL, &type, data, &size);
+        if (result == ERROR_NO_MORE_ITEMS)
+            break;
+        if (result != ERROR_SUCCESS)
+            continue;
+        std::wstring text = name;
+        if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) {
+            data[size] = 0;
+            data[size + 1] = 0;
+            text += L"=" + std::wstring(reinterpret_cast<wchar_t *>(data));
+        }
+        if (Lower(text).find("tambrilo") != std::string::npos)
+            out.insert(Narrow(path) + ": " + Narrow(text));
+    }
+    for (DWORD i = 0;; i++) {
+        DWORD length = 512;
+        LONG result = RegEnumKeyExW(key, i, name, &length, NULL, NULL, NULL, NULL);
+        if (result != ERROR_SUCCESS)
+            break;
+        std::wstring sub = path + L"\\" + name;
+        if (Lower(name).find("tambrilo") != std::string::npos)
+            out.insert(Narrow(sub));
+        // File types, which an installer of a program without documents
+        // leaves alone, are most of the registry; the other view is a view;
+        // Perflib's texts are made on every read, slowly.
+        if ((path == L"Software" && (Lower(name) == "classes" || Lower(name) == "wow6432node")) ||
+            Lower(name) == "perflib")
+            continue;
+        FindInRegistry(root, sub, view, out);
+    }
+    RegCloseKey(key);
+}
+
+// What the tests compare before the installation and after the uninstall.
+struct Snapshot {
+    std::set<std::string> files;
+    std::set<std::string> registry;
+};
+
+Snapshot TakeSnapshot()
+{
+    Snapshot snapshot;
+    // Where an installer writes; the rest of the profile (Roaming's Templates
+    // too) leads into the Unix home folder.
+    std::vector<std::wstring> roots = {L"C:\\Program Files", L"C:\\Program Files (x86)", L"C:\\ProgramData",
+                                       L"C:\\windows"};
+    for (int folder : {CSIDL_STARTMENU, CSIDL_LOCAL_APPDATA}) {
+        wchar_t path[MAX_PATH] = L"";
+        if (SUCCEEDED(SHGetFolderPathW(NULL, folder, NULL, SHGFP_TYPE_CURRENT, path)))
+            roots.push_back(path);
+    }
+    for (const std::wstring &root : roots)
+        ListTree(root, snapshot.files);
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+        FindInRegistry(HKEY_LOCAL_MACHINE, L"Software", view, snapshot.registry);
+        FindInRegistry(HKEY_CURRENT_USER, L"Software", view, snapshot.registry);
+    }
+    return snapshot;
+}
+
+std::vector<std::string> Difference(const std::set<std::string> &a, const std::set<std::string> &b)
+{
+    std::vector<std::string> out;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    return out;
+}
+
+std::string Join(const std::vector<std::string> &lines)
+{
+    std::string text;
+    for (const std::string &line : lines)
+        text += "\n  " + line;
+    return text;
+}
+
+// Starts the program as the shell does; it shows its main window and ends
+// with 0 when that is closed.
+void ExpectStartsAndShowsItsWindow(const std::wstring &exe)
+{
+    SCOPED_TRACE(Narrow(exe));
+    PROCESS_INFORMATION program = {};
+    ASSERT_TRUE(LaunchProgram(exe.c_str(), SW_SHOWNORMAL, &program)) << "error " << GetLastError();
+    HWND hWnd = NULL;
+    EXPECT_TRUE(PumpUntil(START_BOUND_MS, [&] {
+        return (hWnd = FindTopLevelWindow(program.dwProcessId, L"TAMBRILO", NULL)) != NULL;
+    })) << "the main window appears";
+    PostMessageW(hWnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program.hProcess, START_BOUND_MS));
+    DWORD code = 1;
+    GetExitCodeProcess(program.hProcess, &code);
+    EXPECT_EQ(0u, code);
+    CloseHandle(program.hProcess);
+    CloseHandle(program.hThread);
+}
+
+// ---- The installer ----
+
+class InstallerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == NULL)
+            GTEST_SKIP() << "installs into the machine; run it through tools/test.sh, in a prefix of its own";
+        files = ReleaseFiles();
+        ASSERT_FALSE(files.empty()) << "the build's list of release files (TAMBRILO_RELEASE_LIST)";
+        setup = FromUnix(Narrow(Environment(L"TAMBRILO_SETUP")));
+        ASSERT_TRUE(Exists(setup)) << Narrow(setup);
+        ASSERT_FALSE(Exists(InstallFolder())) << "a fresh prefix";
+        // Nothing at the library path unless a test puts something there.
+        DeleteFileW(SENSOR_LIBRARY_PATH);
+        CoInitialize(NULL);
+    }
+
+    // A test that stopped half-way leaves no installation to the next.
+    void TearDown() override
+    {
+        if (UninstallKeyExists(0))
+            Uninstall();
+        DeleteFileW(SENSOR_LIBRARY_PATH);
+        CoUninitialize();
+    }
+
+    DWORD Install(const std::wstring &options)
+    {
+        return RunAndWait(L"\"" + setup + L"\" /S" + options);
+    }
+
+    // As Apps and Features does it, silently; the uninstaller runs on as a
+    // copy of itself, so the end shows in what it removes.
+    void Uninstall()
+    {
+        std::wstring command = UninstallValue(L"QuietUninstallString");
+        ASSERT_FALSE(command.empty()) << "the entry says how to uninstall quietly";
+        EXPECT_EQ(0u, RunAndWait(command));
+        EXPECT_TRUE(PumpUntil(RUN_BOUND_MS, [&] { return !Exists(InstallFolder()) && !UninstallKeyExists(0); }))
+            << "the installation folder and the entry go";
+    }
+
+    std::string InstallLog()
+    {
+        Bytes bytes = ReadFileBytes(InstallFolder() + L"\\install.log");
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    std::vector<ReleaseFile> Bridges()
+    {
+        std::vector<ReleaseFile> bridges;
+        for (const ReleaseFile &f : files)
+            if (!f.bridge.empty())
+                bridges.push_back(f);
+        return bridges;
+    }
+
+    std::vector<ReleaseFile> files;
+    std::wstring setup;
+};
+
+TEST_F(InstallerTest, SilentInstallPutsFilesShortcutAndEntryInPlaceAndTheInstalledProgramStarts)
+{
+    ASSERT_EQ(0u, Install(L""));
+
+    // The release files, byte for byte, beside the uninstaller and the log; nothing else.
+    std::set<std::string> expected = {Lower(L"install.log"), Lower(L"uninstall.exe")};
+    for (const ReleaseFile &f : files) {
+        SCOPED_TRACE(Narrow(f.name));
+        expected.insert(Lower(f.name));
+        Bytes installed = ReadFileBytes(InstallFolder() + L"\\" + f.name);
+        ASSERT_FALSE(installed.empty());
+        EXPECT_TRUE(installed == ReadFileBytes(f.source)) << "the build's file, unchanged";
+    }
+    EXPECT_EQ(expected, NamesIn(InstallFolder()));
+    EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH)) << "no bridge without the component";
+
+    // The Start-menu shortcut leads to the installed program.
+    IShellLinkW *link = NULL;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                     reinterpret_cast<void **>(&link)));
+    IPersistFile *file = NULL;
+    ASSERT_EQ(S_OK, link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file)));
+    EXPECT_EQ(S_OK, file->Load(Shortcut().c_str(), STGM_READ)) << Narrow(Shortcut());
+    wchar_t target[MAX_PATH] = L"";
+    link->GetPath(target, MAX_PATH, NULL, 0);
+    EXPECT_EQ(Lower(InstallFolder() + L"\\TAMBRILO.exe"), Lower(target));
+    file->Release();
+    link->Release();
+
+    // The Apps and Features entry, with its uninstaller.
+    EXPECT_EQ("TAMBRILO", Narrow(UninstallValue(L"DisplayName")));
+    EXPECT_EQ(Narrow(Environment(L"TAMBRILO_VERSION")), Narrow(UninstallValue(L"DisplayVersion")));
+    EXPECT_EQ(Lower(L"\"" + InstallFolder() + L"\\uninstall.exe\""), Lower(UninstallValue(L"UninstallString")));
+
+    // Started where the shortcut leads, as the shell does, it shows its window.
+    ExpectStartsAndShowsItsWindow(target);
+
+    Uninstall();
+    EXPECT_FALSE(Exists(Shortcut()));
+}
+
+struct LibraryCase {
+    const char *name;
+    bool libraryThere;      // a library of someone else's at the fixed path before
+};
+
+TEST_F(InstallerTest, TheBridgeGoesOnlyWhereNoLibraryIsAndUninstallLeavesNothingOfTambrilo)
+{
+    std::vector<ReleaseFile> bridges = Bridges();
+    if (bridges.empty())
+        GTEST_SKIP() << "this release carries no bridge";
+    // Someone else's library: any file that is not a bridge will do.
+    Bytes theirs = ReadFileBytes(BesideThisProgram(L"SensorStandIn_NoExport.dll"));
+    ASSERT_FALSE(theirs.empty());
+    const LibraryCase cases[] = {
+        {"no library yet", false},
+        {"a library there already", true},
+    };
+    for (const ReleaseFile &bridge : bridges) {
+        for (const LibraryCase &c : cases) {
+            SCOPED_TRACE(bridge.bridge + ", " + c.name);
+            if (c.libraryThere) {
+                ASSERT_TRUE(CopyFileW(BesideThisProgram(L"SensorStandIn_NoExport.dll").c_str(),
+                                      SENSOR_LIBRARY_PATH, FALSE));
+            }
+            Snapshot before = TakeSnapshot();
+            ASSERT_EQ(0u, Install(L" /BRIDGE=" + std::wstring(bridge.bridge.begin(), bridge.bridge.end())));
+            std::string log = InstallLog();
+            std::string path = Narrow(SENSOR_LIBRARY_PATH);
+            if (c.libraryThere) {
+                EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == theirs) << "byte-identical";
+                EXPECT_NE(std::string::npos, log.find(path + " exists already: left as it is")) << log;
+            } else {
+                EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == ReadFileBytes(bridge.source)) << "the bridge";
+                EXPECT_NE(std::string::npos, log.find("Put " + Narrow(bridge.name) + " at " + path)) << log;
+                if (SixtyFourBitWindows()) {
+                    EXPECT_TRUE(Exists(L"C:\\windows\\syswow64\\Sensor.DLL")) << "where 32-bit programs look";
+                    EXPECT_FALSE(Exists(NativeSystemLibraryPath())) << "not in the 64-bit system32";
+                }
+            }
+
+            Uninstall();
+            if (c.libraryThere)
+                EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == theirs) << "untouched by the uninstaller";
+            else
+                EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH)) << "the bridge that the installer put there goes";
+            Snapshot after = TakeSnapshot();
+            EXPECT_EQ("", Join(Difference(after.files, before.files))) << "files left behind";
+            EXPECT_EQ("", Join(Difference(before.files, after.files))) << "files gone that were there before";
+            EXPECT_EQ("", Join({after.registry.begin(), after.registry.end()})) << "registry entries naming TAMBRILO";
+            DeleteFileW(SENSOR_LIBRARY_PATH);
+        }
+    }
+}
+
+TEST_F(InstallerTest, AnUnknownBridgeIsRefusedAndNothingIsInstalled)
+{
+    EXPECT_EQ(2u, Install(L" /BRIDGE=nonesuch"));
+    EXPECT_FALSE(Exists(InstallFolder()));
+    EXPECT_FALSE(UninstallKeyExists(0));
+    EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH));
+}
+
+// ---- The portable zip ----
+
+WORD Word(const Bytes &b, size_t at)
+{
+    return at + 2 <= b.size() ? static_cast<WORD>(b[at] | (b[at + 1] << 8)) : 0;
+}
+
+DWORD Dword(const Bytes &b, size_t at)
+{
+    return at + 4 <= b.size() ? static_cast<DWORD>(Word(b, at) | (static_cast<DWORD>(Word(b, at + 2)) << 16)) : 0;
+}
+
+// The names in the zip's central directory, found from its end record.
+bool ReadZipDirectory(const Bytes &zip, std::vector<std::string> &names)
+{
+    const size_t END_RECORD = 22;
+    if (zip.size() < END_RECORD)
+        return false;
+    size_t end = zip.size() - END_RECORD;
+    while (end > 0 && Dword(zip, end) != 0x06054b50)
+        end--;
+    if (Dword(zip, end) != 0x06054b50)
+        return false;
+    size_t at = Dword(zip, end + 16);
+    for (WORD i = 0; i < Word(zip, end + 10); i++) {
+        if (Dword(zip, at) != 0x02014b50)
+            return false;
+        WORD nameLength = Word(zip, at + 28);
+        if (at + 46 + nameLength > zip.size())
+            return false;
+        names.push_back(std::string(zip.begin() + at + 46, zip.begin() + at + 46 + nameLength));
+        at += 46 + nameLength + Word(zip, at + 30) + Word(zip, at + 32);
+    }
+    return true;
+}
+
+TEST(ReleaseZip, HoldsExactlyTheReleaseFilesAndTheProgramRunsFromAnUnpackedFolder)
+{
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == NULL)
+        GTEST_SKIP() << "unpacks with the Unix unzip; run it through tools/test.sh";
+    std::string zipPath = Narrow(Environment(L"TAMBRILO_ZIP"));
+    Bytes zip = ReadFileBytes(FromUnix(zipPath));
+    std::vector<std::string> names, expected;
+    ASSERT_TRUE(ReadZipDirectory(zip, names)) << zipPath;
+    std::vector<ReleaseFile> files = ReleaseFiles();
+    for (const ReleaseFile &f : files)
+        expected.push_back(Narrow(f.name));
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, names) << "the release files, at the top, and nothing else";
+
+    // Unpacked by unzip into a new folder; the marker shows that it has ended.
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"tambrilo-unpacked";
+    std::wstring marker = folder + L".done";
+    DeleteFileW(marker.c_str());
+    char unixFolder[MAX_PATH * 3] = "";
+    typedef char *(CDECL * UnixName)(LPCWSTR);
+    UnixName toUnix = reinterpret_cast<UnixName>(
+        reinterpret_cast<void (*)(void)>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    ASSERT_NE(nullptr, toUnix);
+    char *name = toUnix(folder.c_str());
+    ASSERT_NE(nullptr, name);
+    lstrcpynA(unixFolder, name, sizeof(unixFolder));
+    HeapFree(GetProcessHeap(), 0, name);
+    std::string command = "/bin/sh -c \"rm -rf '" + std::string(unixFolder) + "' && /usr/bin/unzip -q '" + zipPath +
+                          "' -d '" + unixFolder + "'; touch '" + unixFolder + ".done'\"";
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    // Wine gives no handle to wait on for a Unix program.
+    ASSERT_TRUE(CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
+    ASSERT_TRUE(PumpUntil(RUN_BOUND_MS, [&] { return Exists(marker); })) << command;
+    for (const ReleaseFile &f : files) {
+        SCOPED_TRACE(Narrow(f.name));
+        EXPECT_TRUE(ReadFileBytes(folder + L"\\" + f.name) == ReadFileBytes(f.source));
+    }
+
+    ExpectStartsAndShowsItsWindow(folder + L"\\TAMBRILO.exe");
+}
+
+}  // namespace
