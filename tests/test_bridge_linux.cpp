@@ -592,6 +592,7 @@ enum Special {
     AS_WRITTEN,                 // the files as the case gives them
     DIRECTORY_AT_POSITION,      // hdaps's position is a directory
     UNREADABLE_POSITION,        // hdaps's position without read permission
+    HELD_POSITION,              // hdaps's position held open by a program that shares it with none
 };
 
 struct BadCase {
@@ -639,6 +640,8 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
         {"a directory where the position should be", {}, HdapsWith("position", ""), DIRECTORY_AT_POSITION,
          "/position cannot be"},
         {"a position without read permission", {}, HdapsTree(), UNREADABLE_POSITION, "/position cannot be"},
+        {"a position that another program holds without sharing", {}, HdapsTree(), HELD_POSITION,
+         "/position cannot be opened (error 32)"},
         {"a malformed rest", {}, HdapsWith("calibrate", "(500;520)\n"), AS_WRITTEN, "/calibrate does not hold"},
         {"a malformed temperature", {}, HdapsWith("temp1", "warm\n"), AS_WRITTEN, "/temp1 does not hold a number"},
         {"a malformed rate", {}, Join(HdapsTree(), {{HDAPS + "sampling_rate", "fast\n"}}), AS_WRITTEN,
@@ -691,6 +694,12 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
                 continue;
             }
         }
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.special == HELD_POSITION) {
+            held = CreateFileW(TreePath(tree, HDAPS + "position").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0,
+                               NULL);
+            ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        }
         TakeDebugOutput();
         ASSERT_TRUE(LoadBridge(&bridge));
         SensorRecord record;
@@ -712,6 +721,8 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
         std::string described = Description(bridge);
         EXPECT_NE(std::string::npos, described.find("last problem: " + problem)) << described;
         EXPECT_TRUE(UnloadBridge(&bridge));
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
     }
 }
 
