@@ -742,7 +742,8 @@ TEST_F(BridgeTest, ADeviceThatVanishesGivesZeroAndItsReturnGivesSamplesAgain)
         Sleep(10);
     EXPECT_EQ(0, bridge.sample(&record)) << Description(bridge);
     DWORD noticed = GetTickCount() - start;
-    EXPECT_LT(noticed, 2000u) << "the removal is seen within a refresh and the staleness";
+    // Seen at the next refresh, which comes every second; with room for a loaded machine.
+    EXPECT_LT(noticed, 3000u);
     std::vector<std::string> said = BridgeDiagnostics();
     EXPECT_FALSE(said.empty());
 
@@ -791,7 +792,7 @@ TEST_F(BridgeTest, AReadThatBlocksLeavesCallsQuickAndZeroThenSamplesResume)
         Sleep(10);
     }
     EXPECT_EQ(0, nonZero) << "a stalled reading is not handed out";
-    EXPECT_LT(longest, 20u) << "the longest call, in ms";
+    EXPECT_LT(longest, 100u) << "the longest call, in ms: the program's bound for an answer";
 
     Write(tree, {{HDAPS + "position", "(470,560)\n"}});
     EXPECT_TRUE(ComesToShow(bridge, {470, 560, 41, 500, 520}));

@@ -54,8 +54,9 @@ BOOL FindLinuxFiles(LinuxFiles *files, LPWSTR problem)
     files->Prefix = DRIVE_Z_PREFIX;
     if (ReachesRoot(files, DRIVE_Z_PREFIX))
         return TRUE;
-    StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"the directory %s/ cannot be reached, neither through %s\\ nor %s",
-                     files->Root, UNIX_PREFIX, DRIVE_Z_PREFIX);
+    StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH,
+                     L"the directory %s/ cannot be reached, neither through %s\\ nor %s", files->Root, UNIX_PREFIX,
+                     DRIVE_Z_PREFIX);
     return FALSE;
 }
 
