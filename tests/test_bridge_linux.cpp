@@ -624,6 +624,7 @@ class BridgeBadInputTest : public BridgeTest {};
 // attempt to open the source again) return 0, and the problem is said once.
 TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
 {
+    const std::wstring longRoot = L"/" + std::wstring(600, L'a');
     const BadCase cases[] = {
         {"an empty file", {}, HdapsWith("position", ""), AS_WRITTEN, "/position is empty"},
         {"text instead of numbers", {}, HdapsWith("position", "(left,right)\n"), AS_WRITTEN,
@@ -671,6 +672,8 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
         {"a mapping that names z for a two-axis sensor", {{BRIDGE_AXES_VARIABLE, L"z,x"}}, HdapsTree(), AS_WRITTEN,
          "TAMBRILO_SENSOR_AXES names z"},
         {"a root that is no absolute path", {{SYSFS_ROOT_VARIABLE, L"tree"}}, HdapsTree(), AS_WRITTEN,
+         "TAMBRILO_SYSFS_ROOT is not an absolute Unix path"},
+        {"a root too long for a path", {{SYSFS_ROOT_VARIABLE, longRoot.c_str()}}, HdapsTree(), AS_WRITTEN,
          "TAMBRILO_SYSFS_ROOT is not an absolute Unix path"},
         {"a root that is not there", {{SYSFS_ROOT_VARIABLE, L"/nonexistent/tambrilo"}}, HdapsTree(), AS_WRITTEN,
          "/nonexistent/tambrilo/ cannot be reached"},

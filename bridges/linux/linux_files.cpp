@@ -39,8 +39,9 @@ BOOL FindLinuxFiles(LinuxFiles *files, LPWSTR problem)
     if (length == 0)
         StringCchCopyW(root, LINUX_PATH_LENGTH, L"/");
     if (length >= LINUX_PATH_LENGTH || root[0] != L'/') {
-        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s is not an absolute Unix path (such as /tmp/tree)",
-                         SYSFS_ROOT_VARIABLE);
+        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH,
+                         L"%s is not an absolute Unix path (such as /tmp/tree) of fewer than %lu characters",
+                         SYSFS_ROOT_VARIABLE, static_cast<unsigned long>(LINUX_PATH_LENGTH));
         return FALSE;
     }
     size_t end = lstrlenW(root);
