@@ -1,6 +1,5 @@
-// The Linux bridge, loaded from the build as a program loads Sensor.DLL, on fake
-// sysfs trees: every source to records, bad input to one diagnostic and a zero
-// result, a device that goes and comes back, the sampler's start and stop.
+// The Linux bridge loaded from the build, on fake sysfs trees: every source to its
+// records, bad input to one diagnostic and 0, stalls, removal, the sampler's life.
 #include <gtest/gtest.h>
 
 #include <windows.h>
