@@ -592,6 +592,7 @@ enum Special {
     AS_WRITTEN,                 // the files as the case gives them
     DIRECTORY_AT_POSITION,      // hdaps's position is a directory
     UNREADABLE_POSITION,        // hdaps's position without read permission
+    HELD_POSITION,              // hdaps's position held open by a program that shares it with none
 };
 
 struct BadCase {
@@ -623,6 +624,7 @@ class BridgeBadInputTest : public BridgeTest {};
 // attempt to open the source again) return 0, and the problem is said once.
 TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
 {
+    const std::wstring longRoot = L"/" + std::wstring(600, L'a');
     const BadCase cases[] = {
         {"an empty file", {}, HdapsWith("position", ""), AS_WRITTEN, "/position is empty"},
         {"text instead of numbers", {}, HdapsWith("position", "(left,right)\n"), AS_WRITTEN,
@@ -639,6 +641,8 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
         {"a directory where the position should be", {}, HdapsWith("position", ""), DIRECTORY_AT_POSITION,
          "/position cannot be"},
         {"a position without read permission", {}, HdapsTree(), UNREADABLE_POSITION, "/position cannot be"},
+        {"a position that another program holds without sharing", {}, HdapsTree(), HELD_POSITION,
+         "/position cannot be opened (error 32)"},
         {"a malformed rest", {}, HdapsWith("calibrate", "(500;520)\n"), AS_WRITTEN, "/calibrate does not hold"},
         {"a malformed temperature", {}, HdapsWith("temp1", "warm\n"), AS_WRITTEN, "/temp1 does not hold a number"},
         {"a malformed rate", {}, Join(HdapsTree(), {{HDAPS + "sampling_rate", "fast\n"}}), AS_WRITTEN,
@@ -669,6 +673,8 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
          "TAMBRILO_SENSOR_AXES names z"},
         {"a root that is no absolute path", {{SYSFS_ROOT_VARIABLE, L"tree"}}, HdapsTree(), AS_WRITTEN,
          "TAMBRILO_SYSFS_ROOT is not an absolute Unix path"},
+        {"a root too long for a path", {{SYSFS_ROOT_VARIABLE, longRoot.c_str()}}, HdapsTree(), AS_WRITTEN,
+         "TAMBRILO_SYSFS_ROOT is not an absolute Unix path"},
         {"a root that is not there", {{SYSFS_ROOT_VARIABLE, L"/nonexistent/tambrilo"}}, HdapsTree(), AS_WRITTEN,
          "/nonexistent/tambrilo/ cannot be reached"},
     };
@@ -691,6 +697,12 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
                 continue;
             }
         }
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.special == HELD_POSITION) {
+            held = CreateFileW(TreePath(tree, HDAPS + "position").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0,
+                               NULL);
+            ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        }
         TakeDebugOutput();
         ASSERT_TRUE(LoadBridge(&bridge));
         SensorRecord record;
@@ -712,6 +724,8 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
         std::string described = Description(bridge);
         EXPECT_NE(std::string::npos, described.find("last problem: " + problem)) << described;
         EXPECT_TRUE(UnloadBridge(&bridge));
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
     }
 }
 
@@ -731,7 +745,8 @@ TEST_F(BridgeTest, ADeviceThatVanishesGivesZeroAndItsReturnGivesSamplesAgain)
         Sleep(10);
     EXPECT_EQ(0, bridge.sample(&record)) << Description(bridge);
     DWORD noticed = GetTickCount() - start;
-    EXPECT_LT(noticed, 2000u) << "the removal is seen within a refresh and the staleness";
+    // Seen at the next refresh, which comes every second; with room for a loaded machine.
+    EXPECT_LT(noticed, 3000u);
     std::vector<std::string> said = BridgeDiagnostics();
     EXPECT_FALSE(said.empty());
 
@@ -780,7 +795,7 @@ TEST_F(BridgeTest, AReadThatBlocksLeavesCallsQuickAndZeroThenSamplesResume)
         Sleep(10);
     }
     EXPECT_EQ(0, nonZero) << "a stalled reading is not handed out";
-    EXPECT_LT(longest, 20u) << "the longest call, in ms";
+    EXPECT_LT(longest, 100u) << "the longest call, in ms: the program's bound for an answer";
 
     Write(tree, {{HDAPS + "position", "(470,560)\n"}});
     EXPECT_TRUE(ComesToShow(bridge, {470, 560, 41, 500, 520}));

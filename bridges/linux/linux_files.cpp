@@ -39,8 +39,9 @@ BOOL FindLinuxFiles(LinuxFiles *files, LPWSTR problem)
     if (length == 0)
         StringCchCopyW(root, LINUX_PATH_LENGTH, L"/");
     if (length >= LINUX_PATH_LENGTH || root[0] != L'/') {
-        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s is not an absolute Unix path (such as /tmp/tree)",
-                         SYSFS_ROOT_VARIABLE);
+        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH,
+                         L"%s is not an absolute Unix path (such as /tmp/tree) of fewer than %lu characters",
+                         SYSFS_ROOT_VARIABLE, static_cast<unsigned long>(LINUX_PATH_LENGTH));
         return FALSE;
     }
     size_t end = lstrlenW(root);
@@ -54,8 +55,9 @@ BOOL FindLinuxFiles(LinuxFiles *files, LPWSTR problem)
     files->Prefix = DRIVE_Z_PREFIX;
     if (ReachesRoot(files, DRIVE_Z_PREFIX))
         return TRUE;
-    StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"the directory %s/ cannot be reached, neither through %s\\ nor %s",
-                     files->Root, UNIX_PREFIX, DRIVE_Z_PREFIX);
+    StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH,
+                     L"the directory %s/ cannot be reached, neither through %s\\ nor %s", files->Root, UNIX_PREFIX,
+                     DRIVE_Z_PREFIX);
     return FALSE;
 }
 
