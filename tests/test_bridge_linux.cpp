@@ -746,8 +746,12 @@ TEST_F(BridgeTest, ADeviceThatVanishesGivesZeroAndItsReturnGivesSamplesAgain)
     DWORD noticed = GetTickCount() - start;
     // Seen at the next refresh, which comes every second; with room for a loaded machine.
     EXPECT_LT(noticed, 3000u);
-    std::vector<std::string> said = BridgeDiagnostics();
-    EXPECT_FALSE(said.empty());
+    // The staleness can give the zero before the sampler's next refresh finds
+    // the files gone and says so.
+    std::vector<std::string> said;
+    for (start = GetTickCount(); said.empty() && GetTickCount() - start < EFFECT_BOUND_MS; Sleep(10))
+        said = BridgeDiagnostics();
+    EXPECT_FALSE(said.empty()) << Description(bridge);
 
     Write(tree, {{HDAPS + "position", "(480,540)\n"}, {HDAPS + "calibrate", "(490,510)\n"},
                  {HDAPS + "temp1", "40\n"}});
