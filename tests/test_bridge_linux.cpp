@@ -256,7 +256,11 @@ bool Loaded()
 }
 
 // FreeLibrary, then the module must be gone within 1.5 s.
-::testing::AssertionResult UnloadBridge(Bridge *bridge)
+// Frees the bridge and waits for it to unload: within `bound` ms, which is
+// the sampler's second without calls and a margin. Only the test of the
+// sampler's life holds it to the program's 1.5 s; between the cases of a
+// table a loaded machine may take longer.
+::testing::AssertionResult UnloadBridge(Bridge *bridge, DWORD bound = EFFECT_BOUND_MS)
 {
     if (bridge->module == NULL)
         return ::testing::AssertionSuccess();
@@ -264,8 +268,8 @@ bool Loaded()
     *bridge = Bridge();
     DWORD start = GetTickCount();
     while (Loaded()) {
-        if (GetTickCount() - start > 1500)
-            return ::testing::AssertionFailure() << "the bridge is still loaded 1.5 s after FreeLibrary";
+        if (GetTickCount() - start > bound)
+            return ::testing::AssertionFailure() << "the bridge is still loaded " << bound << " ms after FreeLibrary";
         Sleep(10);
     }
     return ::testing::AssertionSuccess() << "unloaded after " << GetTickCount() - start << " ms";
@@ -824,8 +828,9 @@ TEST_F(BridgeTest, TheSamplerStopsWhenCallsStopStartsAgainWithTheNextAndLeavesWi
     EXPECT_EQ(498, record.LatestRawAccelDataX);
     EXPECT_EQ(loaded + 1, ThreadsOfThisProcess());
 
-    // Freed right after a call: the sampler still runs, and holds the code.
-    EXPECT_TRUE(UnloadBridge(&bridge));
+    // Freed right after a call: the sampler still runs, and holds the code
+    // until it sees the calls stop, within 1.5 s.
+    EXPECT_TRUE(UnloadBridge(&bridge, 1500));
     EXPECT_EQ(threadsBefore, ThreadsOfThisProcess()) << "no bridge thread is left";
 }
 
