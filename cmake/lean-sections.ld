@@ -2,8 +2,9 @@
    and the small writable runtime tables in .data, so that no section pads alone. */
 
 /* No exception passes through any frame of the program or of its C runtime.
-   crtbegin.o's table stays: its start-up code takes the table's address (it
-   registers it only when libgcc's DLL is loaded, which never is). */
+   crtbegin.o's table stays: its start-up code takes the table's address, to
+   register it with libgcc's unwinder where there is one (its DLL loaded, or
+   linked in for exceptions); there is none here. */
 SECTIONS
 {
   /DISCARD/ : { EXCLUDE_FILE(*crtbegin.o *crtend.o) *(.eh_frame) }

@@ -418,8 +418,19 @@ TEST_F(InstallerTest, SilentInstallPutsFilesShortcutAndEntryInPlaceAndTheInstall
 
 struct LibraryCase {
     const char *name;
-    bool libraryThere;      // a library of someone else's at the fixed path before
+    bool libraryBefore;     // someone else's library at the fixed path before the installation
+    bool replacedAfter;     // ... or put over the installed bridge before the uninstall
 };
+
+// The snapshot without the library at the fixed path, which each case checks by its bytes.
+std::set<std::string> WithoutLibrary(const std::set<std::string> &files)
+{
+    std::set<std::string> rest;
+    for (const std::string &entry : files)
+        if (entry.find("\\sensor.dll ") == std::string::npos)
+            rest.insert(entry);
+    return rest;
+}
 
 TEST_F(InstallerTest, TheBridgeGoesOnlyWhereNoLibraryIsAndUninstallLeavesNothingOfTambrilo)
 {
@@ -427,24 +438,25 @@ TEST_F(InstallerTest, TheBridgeGoesOnlyWhereNoLibraryIsAndUninstallLeavesNothing
     if (bridges.empty())
         GTEST_SKIP() << "this release carries no bridge";
     // Someone else's library: any file that is not a bridge will do.
-    Bytes theirs = ReadFileBytes(BesideThisProgram(L"SensorStandIn_NoExport.dll"));
+    const std::wstring theirsFile = BesideThisProgram(L"SensorStandIn_NoExport.dll");
+    Bytes theirs = ReadFileBytes(theirsFile);
     ASSERT_FALSE(theirs.empty());
     const LibraryCase cases[] = {
-        {"no library yet", false},
-        {"a library there already", true},
+        {"no library yet", false, false},
+        {"a library there already", true, false},
+        {"a library put over the bridge after the installation", false, true},
     };
+    std::string path = Narrow(SENSOR_LIBRARY_PATH);
     for (const ReleaseFile &bridge : bridges) {
         for (const LibraryCase &c : cases) {
             SCOPED_TRACE(bridge.bridge + ", " + c.name);
-            if (c.libraryThere) {
-                ASSERT_TRUE(CopyFileW(BesideThisProgram(L"SensorStandIn_NoExport.dll").c_str(),
-                                      SENSOR_LIBRARY_PATH, FALSE));
+            if (c.libraryBefore) {
+                ASSERT_TRUE(CopyFileW(theirsFile.c_str(), SENSOR_LIBRARY_PATH, FALSE));
             }
             Snapshot before = TakeSnapshot();
             ASSERT_EQ(0u, Install(L" /BRIDGE=" + std::wstring(bridge.bridge.begin(), bridge.bridge.end())));
             std::string log = InstallLog();
-            std::string path = Narrow(SENSOR_LIBRARY_PATH);
-            if (c.libraryThere) {
+            if (c.libraryBefore) {
                 EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == theirs) << "byte-identical";
                 EXPECT_NE(std::string::npos, log.find(path + " exists already: left as it is")) << log;
             } else {
@@ -455,15 +467,20 @@ TEST_F(InstallerTest, TheBridgeGoesOnlyWhereNoLibraryIsAndUninstallLeavesNothing
                     EXPECT_FALSE(Exists(NativeSystemLibraryPath())) << "not in the 64-bit system32";
                 }
             }
+            if (c.replacedAfter) {
+                ASSERT_TRUE(CopyFileW(theirsFile.c_str(), SENSOR_LIBRARY_PATH, FALSE));
+            }
 
             Uninstall();
-            if (c.libraryThere)
+            if (c.libraryBefore || c.replacedAfter)
                 EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == theirs) << "untouched by the uninstaller";
             else
                 EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH)) << "the bridge that the installer put there goes";
             Snapshot after = TakeSnapshot();
-            EXPECT_EQ("", Join(Difference(after.files, before.files))) << "files left behind";
-            EXPECT_EQ("", Join(Difference(before.files, after.files))) << "files gone that were there before";
+            std::set<std::string> was = WithoutLibrary(before.files);
+            std::set<std::string> is = WithoutLibrary(after.files);
+            EXPECT_EQ("", Join(Difference(is, was))) << "files left behind";
+            EXPECT_EQ("", Join(Difference(was, is))) << "files gone that were there before";
             EXPECT_EQ("", Join({after.registry.begin(), after.registry.end()})) << "registry entries naming TAMBRILO";
             DeleteFileW(SENSOR_LIBRARY_PATH);
         }
