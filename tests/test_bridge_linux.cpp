@@ -216,21 +216,15 @@ struct Bridge {
     PFN_TAMBRILO_SENSOR_DESCRIBE describe = NULL;
 };
 
-template <typename Function>
-Function Entry(HMODULE module, const char *name)
-{
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)(void)>(GetProcAddress(module, name)));
-}
-
 ::testing::AssertionResult LoadBridge(Bridge *bridge)
 {
-    bridge->module = LoadLibraryW(BesideThisProgram(BRIDGE_FILE).c_str());
-    if (bridge->module == NULL)
-        return ::testing::AssertionFailure() << "loading the bridge: error " << GetLastError();
-    bridge->sample = Entry<PFN_GET_ACCELEROMETER_DATA>(bridge->module, SENSOR_EXPORT_NAME);
-    bridge->describe = Entry<PFN_TAMBRILO_SENSOR_DESCRIBE>(bridge->module, SENSOR_DESCRIBE_EXPORT_NAME);
-    if (bridge->sample == NULL || bridge->describe == NULL)
-        return ::testing::AssertionFailure() << "the bridge lacks an export";
+    ::testing::AssertionResult loaded =
+        LoadSensorLibrary(BesideThisProgram(BRIDGE_FILE).c_str(), &bridge->module, &bridge->sample);
+    if (!loaded)
+        return loaded;
+    bridge->describe = LibraryEntry<PFN_TAMBRILO_SENSOR_DESCRIBE>(bridge->module, SENSOR_DESCRIBE_EXPORT_NAME);
+    if (bridge->describe == NULL)
+        return ::testing::AssertionFailure() << "the bridge lacks " << SENSOR_DESCRIBE_EXPORT_NAME;
     return ::testing::AssertionSuccess();
 }
 

@@ -17,6 +17,30 @@
 
 namespace {
 
+// The IUnknown part of the client sinks below: structs that start with their
+// interface (Iface) and references (Refs), and live on the test's stack.
+template <typename Sink, const IID &Served>
+HRESULT STDMETHODCALLTYPE SinkQueryInterface(decltype(Sink::Iface) *This, REFIID riid, void **ppv)
+{
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, Served)) {
+        *ppv = This;
+        This->lpVtbl->AddRef(This);
+        return S_OK;
+    }
+    *ppv = NULL;
+    return E_NOINTERFACE;
+}
+template <typename Sink>
+ULONG STDMETHODCALLTYPE SinkAddRef(decltype(Sink::Iface) *This)
+{
+    return static_cast<ULONG>(InterlockedIncrement(&reinterpret_cast<Sink *>(This)->Refs));
+}
+template <typename Sink>
+ULONG STDMETHODCALLTYPE SinkRelease(decltype(Sink::Iface) *This)
+{
+    return static_cast<ULONG>(InterlockedDecrement(&reinterpret_cast<Sink *>(This)->Refs));
+}
+
 // A client's event sink: counts what the fake tells it.
 struct EventCounter {
     ISensorEvents Iface;
@@ -32,24 +56,6 @@ EventCounter *CounterOf(ISensorEvents *This)
     return reinterpret_cast<EventCounter *>(This);
 }
 
-HRESULT STDMETHODCALLTYPE CounterQueryInterface(ISensorEvents *This, REFIID riid, void **ppv)
-{
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISensorEvents)) {
-        *ppv = This;
-        ISensorEvents_AddRef(This);
-        return S_OK;
-    }
-    *ppv = NULL;
-    return E_NOINTERFACE;
-}
-ULONG STDMETHODCALLTYPE CounterAddRef(ISensorEvents *This)
-{
-    return static_cast<ULONG>(InterlockedIncrement(&CounterOf(This)->Refs));
-}
-ULONG STDMETHODCALLTYPE CounterRelease(ISensorEvents *This)
-{
-    return static_cast<ULONG>(InterlockedDecrement(&CounterOf(This)->Refs));
-}
 HRESULT STDMETHODCALLTYPE CounterOnStateChanged(ISensorEvents *This, ISensor *, SensorState state)
 {
     CounterOf(This)->StateChanges++;
@@ -71,8 +77,13 @@ HRESULT STDMETHODCALLTYPE CounterOnLeave(ISensorEvents *This, REFSENSOR_ID id)
     return S_OK;
 }
 const ISensorEventsVtbl CounterVtbl = {
-    CounterQueryInterface, CounterAddRef,  CounterRelease, CounterOnStateChanged,
-    CounterOnDataUpdated,  CounterOnEvent, CounterOnLeave,
+    SinkQueryInterface<EventCounter, IID_ISensorEvents>,
+    SinkAddRef<EventCounter>,
+    SinkRelease<EventCounter>,
+    CounterOnStateChanged,
+    CounterOnDataUpdated,
+    CounterOnEvent,
+    CounterOnLeave,
 };
 
 // The manager's sink: counts arrivals.
@@ -87,31 +98,16 @@ ArrivalCounter *ArrivalsOf(ISensorManagerEvents *This)
 {
     return reinterpret_cast<ArrivalCounter *>(This);
 }
-HRESULT STDMETHODCALLTYPE ArrivalQueryInterface(ISensorManagerEvents *This, REFIID riid, void **ppv)
-{
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISensorManagerEvents)) {
-        *ppv = This;
-        ISensorManagerEvents_AddRef(This);
-        return S_OK;
-    }
-    *ppv = NULL;
-    return E_NOINTERFACE;
-}
-ULONG STDMETHODCALLTYPE ArrivalAddRef(ISensorManagerEvents *This)
-{
-    return static_cast<ULONG>(InterlockedIncrement(&ArrivalsOf(This)->Refs));
-}
-ULONG STDMETHODCALLTYPE ArrivalRelease(ISensorManagerEvents *This)
-{
-    return static_cast<ULONG>(InterlockedDecrement(&ArrivalsOf(This)->Refs));
-}
 HRESULT STDMETHODCALLTYPE ArrivalOnSensorEnter(ISensorManagerEvents *This, ISensor *sensor, SensorState)
 {
     ArrivalsOf(This)->Arrivals++;
     return ISensor_GetID(sensor, &ArrivalsOf(This)->ArrivedId);
 }
 const ISensorManagerEventsVtbl ArrivalVtbl = {
-    ArrivalQueryInterface, ArrivalAddRef, ArrivalRelease, ArrivalOnSensorEnter,
+    SinkQueryInterface<ArrivalCounter, IID_ISensorManagerEvents>,
+    SinkAddRef<ArrivalCounter>,
+    SinkRelease<ArrivalCounter>,
+    ArrivalOnSensorEnter,
 };
 
 class FakeSensorApiTest : public ::testing::Test {

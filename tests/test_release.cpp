@@ -552,16 +552,9 @@ TEST(ReleaseZip, HoldsExactlyTheReleaseFilesAndTheProgramRunsFromAnUnpackedFolde
     std::wstring folder = std::wstring(temp) + L"tambrilo-unpacked";
     std::wstring marker = folder + L".done";
     DeleteFileW(marker.c_str());
-    char unixFolder[MAX_PATH * 3] = "";
-    typedef char *(CDECL * UnixName)(LPCWSTR);
-    UnixName toUnix = reinterpret_cast<UnixName>(
-        reinterpret_cast<void (*)(void)>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    ASSERT_NE(nullptr, toUnix);
-    char *name = toUnix(folder.c_str());
-    ASSERT_NE(nullptr, name);
-    lstrcpynA(unixFolder, name, sizeof(unixFolder));
-    HeapFree(GetProcessHeap(), 0, name);
-    std::string command = "/bin/sh -c \"rm -rf '" + std::string(unixFolder) + "' && /usr/bin/unzip -q '" + zipPath +
+    std::string unixFolder = UnixFileName(folder);
+    ASSERT_FALSE(unixFolder.empty());
+    std::string command = "/bin/sh -c \"rm -rf '" + unixFolder + "' && /usr/bin/unzip -q '" + zipPath +
                           "' -d '" + unixFolder + "'; touch '" + unixFolder + ".done'\"";
     std::vector<char> line(command.begin(), command.end());
     line.push_back('\0');

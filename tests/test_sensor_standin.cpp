@@ -28,11 +28,7 @@ protected:
 
     void Load()
     {
-        hDll = LoadLibraryW(SENSOR_LIBRARY_PATH);
-        ASSERT_NE(nullptr, hDll);
-        sample = reinterpret_cast<PFN_GET_ACCELEROMETER_DATA>(
-            reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_EXPORT_NAME)));
-        ASSERT_NE(nullptr, sample);
+        ASSERT_TRUE(LoadSensorLibrary(SENSOR_LIBRARY_PATH, &hDll, &sample));
     }
     void Unload()
     {

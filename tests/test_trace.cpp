@@ -164,11 +164,7 @@ protected:
     }
     void Load()
     {
-        hDll = LoadLibraryW(BesideThisProgram(L"SensorStandIn.dll").c_str());
-        ASSERT_NE(nullptr, hDll);
-        sample = reinterpret_cast<PFN_GET_ACCELEROMETER_DATA>(
-            reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_EXPORT_NAME)));
-        ASSERT_NE(nullptr, sample);
+        ASSERT_TRUE(LoadSensorLibrary(BesideThisProgram(L"SensorStandIn.dll").c_str(), &hDll, &sample));
     }
     void Unload()
     {

@@ -52,13 +52,8 @@ protected:
 
     void Load()
     {
-        hDll = LoadLibraryW(BesideThisProgram(BRIDGE_FILE).c_str());
-        ASSERT_NE(nullptr, hDll);
-        sample = reinterpret_cast<PFN_GET_ACCELEROMETER_DATA>(
-            reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_EXPORT_NAME)));
-        describe = reinterpret_cast<PFN_TAMBRILO_SENSOR_DESCRIBE>(
-            reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_DESCRIBE_EXPORT_NAME)));
-        ASSERT_NE(nullptr, sample);
+        ASSERT_TRUE(LoadSensorLibrary(BesideThisProgram(BRIDGE_FILE).c_str(), &hDll, &sample));
+        describe = LibraryEntry<PFN_TAMBRILO_SENSOR_DESCRIBE>(hDll, SENSOR_DESCRIBE_EXPORT_NAME);
         ASSERT_NE(nullptr, describe);
     }
     // Released as the program releases it; without calls the sampler ends,

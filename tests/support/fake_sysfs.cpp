@@ -1,29 +1,13 @@
 // Fake sysfs trees for the bridge tests: a fresh directory that stands in for
 // '/', files in the kernel's formats, and Unix commands for what Win32 cannot make.
 #include "fake_sysfs.h"
+#include "test_support.h"
 
 #include <vector>
 
 static std::wstring Widen(const std::string &text)
 {
     return std::wstring(text.begin(), text.end());
-}
-
-// Wine's own conversion of a Windows path to the Unix one; empty outside Wine.
-static std::string UnixName(const std::wstring &path)
-{
-    typedef char *(CDECL * PFN_WINE_GET_UNIX_FILE_NAME)(LPCWSTR);
-    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-    PFN_WINE_GET_UNIX_FILE_NAME convert = reinterpret_cast<PFN_WINE_GET_UNIX_FILE_NAME>(
-        reinterpret_cast<void (*)(void)>(GetProcAddress(kernel32, "wine_get_unix_file_name")));
-    if (convert == NULL)
-        return std::string();
-    char *name = convert(path.c_str());
-    if (name == NULL)
-        return std::string();
-    std::string result = name;
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
 }
 
 bool MakeFakeTree(FakeTree *tree)
@@ -40,7 +24,7 @@ bool MakeFakeTree(FakeTree *tree)
         wsprintfW(name, L"tambrilo-tree-%lu-%d", GetCurrentProcessId(), made++);
         tree->windows = std::wstring(temp) + name;
         if (CreateDirectoryW(tree->windows.c_str(), NULL)) {
-            tree->unix = UnixName(tree->windows);
+            tree->unix = UnixFileName(tree->windows);
             return !tree->unix.empty();
         }
     }

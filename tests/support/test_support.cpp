@@ -15,6 +15,34 @@ std::wstring BesideThisProgram(const wchar_t *name)
     return path;
 }
 
+std::string UnixFileName(const std::wstring &path)
+{
+    typedef char *(CDECL * PFN_WINE_GET_UNIX_FILE_NAME)(LPCWSTR);
+    PFN_WINE_GET_UNIX_FILE_NAME convert =
+        LibraryEntry<PFN_WINE_GET_UNIX_FILE_NAME>(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (convert == NULL)
+        return std::string();
+    char *name = convert(path.c_str());
+    if (name == NULL)
+        return std::string();
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+::testing::AssertionResult LoadSensorLibrary(const wchar_t *path, HMODULE *module,
+                                             PFN_GET_ACCELEROMETER_DATA *sample)
+{
+    *sample = NULL;
+    *module = LoadLibraryW(path);
+    if (*module == NULL)
+        return ::testing::AssertionFailure() << "loading " << Narrow(path) << ": error " << GetLastError();
+    *sample = LibraryEntry<PFN_GET_ACCELEROMETER_DATA>(*module, SENSOR_EXPORT_NAME);
+    if (*sample == NULL)
+        return ::testing::AssertionFailure() << Narrow(path) << " lacks " << SENSOR_EXPORT_NAME;
+    return ::testing::AssertionSuccess();
+}
+
 std::wstring NativeSystemLibraryPath()
 {
     BOOL wow64 = FALSE;

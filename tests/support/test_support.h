@@ -76,6 +76,21 @@ extern WPARAM PlainWindowLastTimerId;
 // A file in the directory of the running test program (the build's bin/).
 std::wstring BesideThisProgram(const wchar_t *name);
 
+// An export of a loaded library as the function type it has; NULL when it lacks it.
+template <typename Function>
+Function LibraryEntry(HMODULE module, const char *name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)(void)>(GetProcAddress(module, name)));
+}
+
+// Wine's own conversion of a Windows path to the Unix one; empty outside Wine.
+std::string UnixFileName(const std::wstring &path);
+
+// Loads the library at `path` into *module and finds its sensor export; when
+// the export is missing the library stays loaded, for the caller to free.
+::testing::AssertionResult LoadSensorLibrary(const wchar_t *path, HMODULE *module,
+                                             PFN_GET_ACCELEROMETER_DATA *sample);
+
 // The window's rectangle in screen coordinates, or an empty one.
 RECT WindowRect(HWND hWnd);
 // The window's client area in screen coordinates, or an empty one.

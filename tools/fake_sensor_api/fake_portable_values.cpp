@@ -13,53 +13,23 @@ struct FakeValues {
     PROPVARIANT Values[FAKE_VALUES_CAPACITY];
 };
 
-static FakeValues *ValuesOf(IPortableDeviceValues *This)
-{
-    return reinterpret_cast<FakeValues *>(This);
-}
-
 static BOOL SameKey(REFPROPERTYKEY a, REFPROPERTYKEY b)
 {
     return IsEqualGUID(a.fmtid, b.fmtid) && a.pid == b.pid;
 }
 
-static HRESULT STDMETHODCALLTYPE ValuesQueryInterface(IPortableDeviceValues *This, REFIID riid, void **ppv)
+static void ClearValues(FakeValues *values)
 {
-    if (ppv == NULL)
-        return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPortableDeviceValues)) {
-        *ppv = This;
-        IPortableDeviceValues_AddRef(This);
-        return S_OK;
-    }
-    *ppv = NULL;
-    return E_NOINTERFACE;
-}
-
-static ULONG STDMETHODCALLTYPE ValuesAddRef(IPortableDeviceValues *This)
-{
-    return static_cast<ULONG>(InterlockedIncrement(&ValuesOf(This)->Refs));
-}
-
-static ULONG STDMETHODCALLTYPE ValuesRelease(IPortableDeviceValues *This)
-{
-    FakeValues *values = ValuesOf(This);
-    LONG refs = InterlockedDecrement(&values->Refs);
-    if (refs == 0) {
-        for (DWORD i = 0; i < values->Count; i++)
-            PropVariantClear(&values->Values[i]);
-        DeleteCriticalSection(&values->Lock);
-        FreeFakeObject(values);
-        FakeObjectDestroyed();
-    }
-    return static_cast<ULONG>(refs);
+    for (DWORD i = 0; i < values->Count; i++)
+        PropVariantClear(&values->Values[i]);
+    DeleteCriticalSection(&values->Lock);
 }
 
 static HRESULT STDMETHODCALLTYPE ValuesGetCount(IPortableDeviceValues *This, DWORD *pcelt)
 {
     if (pcelt == NULL)
         return E_POINTER;
-    FakeValues *values = ValuesOf(This);
+    FakeValues *values = FakeObjectOf<FakeValues>(This);
     EnterCriticalSection(&values->Lock);
     *pcelt = values->Count;
     LeaveCriticalSection(&values->Lock);
@@ -69,7 +39,7 @@ static HRESULT STDMETHODCALLTYPE ValuesGetCount(IPortableDeviceValues *This, DWO
 static HRESULT STDMETHODCALLTYPE ValuesGetAt(IPortableDeviceValues *This, const DWORD index, PROPERTYKEY *pKey,
                                              PROPVARIANT *pValue)
 {
-    FakeValues *values = ValuesOf(This);
+    FakeValues *values = FakeObjectOf<FakeValues>(This);
     HRESULT hr = E_INVALIDARG;
     EnterCriticalSection(&values->Lock);
     if (index < values->Count) {
@@ -88,7 +58,7 @@ static HRESULT STDMETHODCALLTYPE ValuesSetValue(IPortableDeviceValues *This, REF
 {
     if (pValue == NULL)
         return E_POINTER;
-    FakeValues *values = ValuesOf(This);
+    FakeValues *values = FakeObjectOf<FakeValues>(This);
     HRESULT hr = E_OUTOFMEMORY;
     EnterCriticalSection(&values->Lock);
     DWORD i = 0;
@@ -113,7 +83,7 @@ static HRESULT STDMETHODCALLTYPE ValuesGetValue(IPortableDeviceValues *This, REF
 {
     if (pValue == NULL)
         return E_POINTER;
-    FakeValues *values = ValuesOf(This);
+    FakeValues *values = FakeObjectOf<FakeValues>(This);
     HRESULT hr = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
     EnterCriticalSection(&values->Lock);
     for (DWORD i = 0; i < values->Count; i++)
@@ -159,91 +129,46 @@ static HRESULT STDMETHODCALLTYPE ValuesGetStringValue(IPortableDeviceValues *Thi
     return hr;
 }
 
-static HRESULT STDMETHODCALLTYPE ValuesSetUnsignedIntegerValue(IPortableDeviceValues *This, REFPROPERTYKEY key,
-                                                               const ULONG Value)
+// The numbers that a PROPVARIANT holds as they are: the field of each type.
+static ULONG &UnsignedField(PROPVARIANT &value)
+{
+    return value.ulVal;
+}
+
+static LONG &SignedField(PROPVARIANT &value)
+{
+    return value.lVal;
+}
+
+static FLOAT &FloatField(PROPVARIANT &value)
+{
+    return value.fltVal;
+}
+
+static HRESULT &ErrorField(PROPVARIANT &value)
+{
+    return value.scode;
+}
+
+template <typename T, VARTYPE Vt, T &(*Field)(PROPVARIANT &)>
+static HRESULT STDMETHODCALLTYPE ValuesSetNumber(IPortableDeviceValues *This, REFPROPERTYKEY key, const T Value)
 {
     PROPVARIANT value;
     PropVariantInit(&value);
-    value.vt = VT_UI4;
-    value.ulVal = Value;
+    value.vt = Vt;
+    Field(value) = Value;
     return ValuesSetValue(This, key, &value);
 }
 
-static HRESULT STDMETHODCALLTYPE ValuesGetUnsignedIntegerValue(IPortableDeviceValues *This, REFPROPERTYKEY key,
-                                                               ULONG *pValue)
+template <typename T, VARTYPE Vt, T &(*Field)(PROPVARIANT &)>
+static HRESULT STDMETHODCALLTYPE ValuesGetNumber(IPortableDeviceValues *This, REFPROPERTYKEY key, T *pValue)
 {
     if (pValue == NULL)
         return E_POINTER;
     PROPVARIANT value;
-    HRESULT hr = GetTyped(This, key, VT_UI4, &value);
+    HRESULT hr = GetTyped(This, key, Vt, &value);
     if (SUCCEEDED(hr))
-        *pValue = value.ulVal;
-    return hr;
-}
-
-static HRESULT STDMETHODCALLTYPE ValuesSetSignedIntegerValue(IPortableDeviceValues *This, REFPROPERTYKEY key,
-                                                             const LONG Value)
-{
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    value.vt = VT_I4;
-    value.lVal = Value;
-    return ValuesSetValue(This, key, &value);
-}
-
-static HRESULT STDMETHODCALLTYPE ValuesGetSignedIntegerValue(IPortableDeviceValues *This, REFPROPERTYKEY key,
-                                                             LONG *pValue)
-{
-    if (pValue == NULL)
-        return E_POINTER;
-    PROPVARIANT value;
-    HRESULT hr = GetTyped(This, key, VT_I4, &value);
-    if (SUCCEEDED(hr))
-        *pValue = value.lVal;
-    return hr;
-}
-
-static HRESULT STDMETHODCALLTYPE ValuesSetFloatValue(IPortableDeviceValues *This, REFPROPERTYKEY key,
-                                                     const FLOAT Value)
-{
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    value.vt = VT_R4;
-    value.fltVal = Value;
-    return ValuesSetValue(This, key, &value);
-}
-
-static HRESULT STDMETHODCALLTYPE ValuesGetFloatValue(IPortableDeviceValues *This, REFPROPERTYKEY key,
-                                                     FLOAT *pValue)
-{
-    if (pValue == NULL)
-        return E_POINTER;
-    PROPVARIANT value;
-    HRESULT hr = GetTyped(This, key, VT_R4, &value);
-    if (SUCCEEDED(hr))
-        *pValue = value.fltVal;
-    return hr;
-}
-
-static HRESULT STDMETHODCALLTYPE ValuesSetErrorValue(IPortableDeviceValues *This, REFPROPERTYKEY key,
-                                                     const HRESULT Value)
-{
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    value.vt = VT_ERROR;
-    value.scode = Value;
-    return ValuesSetValue(This, key, &value);
-}
-
-static HRESULT STDMETHODCALLTYPE ValuesGetErrorValue(IPortableDeviceValues *This, REFPROPERTYKEY key,
-                                                     HRESULT *pValue)
-{
-    if (pValue == NULL)
-        return E_POINTER;
-    PROPVARIANT value;
-    HRESULT hr = GetTyped(This, key, VT_ERROR, &value);
-    if (SUCCEEDED(hr))
-        *pValue = value.scode;
+        *pValue = Field(value);
     return hr;
 }
 
@@ -295,7 +220,7 @@ static HRESULT STDMETHODCALLTYPE ValuesGetGuidValue(IPortableDeviceValues *This,
 
 static HRESULT STDMETHODCALLTYPE ValuesRemoveValue(IPortableDeviceValues *This, REFPROPERTYKEY key)
 {
-    FakeValues *values = ValuesOf(This);
+    FakeValues *values = FakeObjectOf<FakeValues>(This);
     HRESULT hr = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
     EnterCriticalSection(&values->Lock);
     for (DWORD i = 0; i < values->Count; i++) {
@@ -314,7 +239,7 @@ static HRESULT STDMETHODCALLTYPE ValuesRemoveValue(IPortableDeviceValues *This, 
 
 static HRESULT STDMETHODCALLTYPE ValuesClear(IPortableDeviceValues *This)
 {
-    FakeValues *values = ValuesOf(This);
+    FakeValues *values = FakeObjectOf<FakeValues>(This);
     EnterCriticalSection(&values->Lock);
     for (DWORD i = 0; i < values->Count; i++)
         PropVariantClear(&values->Values[i]);
@@ -328,27 +253,27 @@ typedef IPortableDeviceValues Values;
 // In the order of the SDK's IPortableDeviceValuesVtbl; the values of nested
 // collections, buffers, keys and property stores are left out.
 static const IPortableDeviceValuesVtbl ValuesVtbl = {
-    ValuesQueryInterface,
-    ValuesAddRef,
-    ValuesRelease,
+    FakeQueryInterface<FakeValues, IID_IPortableDeviceValues>,
+    FakeAddRef<FakeValues>,
+    FakeRelease<FakeValues, ClearValues>,
     ValuesGetCount,
     ValuesGetAt,
     ValuesSetValue,
     ValuesGetValue,
     ValuesSetStringValue,
     ValuesGetStringValue,
-    ValuesSetUnsignedIntegerValue,
-    ValuesGetUnsignedIntegerValue,
-    ValuesSetSignedIntegerValue,
-    ValuesGetSignedIntegerValue,
+    ValuesSetNumber<ULONG, VT_UI4, UnsignedField>,                          // SetUnsignedIntegerValue
+    ValuesGetNumber<ULONG, VT_UI4, UnsignedField>,                          // GetUnsignedIntegerValue
+    ValuesSetNumber<LONG, VT_I4, SignedField>,                              // SetSignedIntegerValue
+    ValuesGetNumber<LONG, VT_I4, SignedField>,                              // GetSignedIntegerValue
     FakeNotImplemented<Values, REFPROPERTYKEY, ULONGLONG>,            // SetUnsignedLargeIntegerValue
     FakeNotImplemented<Values, REFPROPERTYKEY, ULONGLONG *>,                // GetUnsignedLargeIntegerValue
     FakeNotImplemented<Values, REFPROPERTYKEY, LONGLONG>,             // SetSignedLargeIntegerValue
     FakeNotImplemented<Values, REFPROPERTYKEY, LONGLONG *>,                 // GetSignedLargeIntegerValue
-    ValuesSetFloatValue,
-    ValuesGetFloatValue,
-    ValuesSetErrorValue,
-    ValuesGetErrorValue,
+    ValuesSetNumber<FLOAT, VT_R4, FloatField>,                              // SetFloatValue
+    ValuesGetNumber<FLOAT, VT_R4, FloatField>,                              // GetFloatValue
+    ValuesSetNumber<HRESULT, VT_ERROR, ErrorField>,                         // SetErrorValue
+    ValuesGetNumber<HRESULT, VT_ERROR, ErrorField>,                         // GetErrorValue
     FakeNotImplemented<Values, REFPROPERTYKEY, REFPROPERTYKEY>,             // SetKeyValue
     FakeNotImplemented<Values, REFPROPERTYKEY, PROPERTYKEY *>,              // GetKeyValue
     ValuesSetBoolValue,
@@ -375,15 +300,12 @@ static const IPortableDeviceValuesVtbl ValuesVtbl = {
 
 HRESULT CreateFakePortableValues(REFIID riid, void **ppv)
 {
-    FakeValues *values = NewFakeObject<FakeValues>();
+    FakeValues *values = NewFakeObject<FakeValues>(&ValuesVtbl);
     if (values == NULL)
         return E_OUTOFMEMORY;
-    values->Iface.lpVtbl = &ValuesVtbl;
-    values->Refs = 1;
     InitializeCriticalSection(&values->Lock);
-    FakeObjectCreated();
-    HRESULT hr = ValuesQueryInterface(&values->Iface, riid, ppv);
-    ValuesRelease(&values->Iface);
+    HRESULT hr = IPortableDeviceValues_QueryInterface(&values->Iface, riid, ppv);
+    IPortableDeviceValues_Release(&values->Iface);
     return hr;
 }
 
@@ -395,45 +317,9 @@ struct FakeKeys {
     PROPERTYKEY Keys[FAKE_VALUES_CAPACITY];
 };
 
-static FakeKeys *KeysOf(IPortableDeviceKeyCollection *This)
-{
-    return reinterpret_cast<FakeKeys *>(This);
-}
-
-static HRESULT STDMETHODCALLTYPE KeysQueryInterface(IPortableDeviceKeyCollection *This, REFIID riid, void **ppv)
-{
-    if (ppv == NULL)
-        return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPortableDeviceKeyCollection)) {
-        *ppv = This;
-        IPortableDeviceKeyCollection_AddRef(This);
-        return S_OK;
-    }
-    *ppv = NULL;
-    return E_NOINTERFACE;
-}
-
-static ULONG STDMETHODCALLTYPE KeysAddRef(IPortableDeviceKeyCollection *This)
-{
-    return static_cast<ULONG>(InterlockedIncrement(&KeysOf(This)->Refs));
-}
-
-static ULONG STDMETHODCALLTYPE KeysRelease(IPortableDeviceKeyCollection *This)
-{
-    LONG refs = InterlockedDecrement(&KeysOf(This)->Refs);
-    if (refs == 0) {
-        FreeFakeObject(KeysOf(This));
-        FakeObjectDestroyed();
-    }
-    return static_cast<ULONG>(refs);
-}
-
 static HRESULT STDMETHODCALLTYPE KeysGetCount(IPortableDeviceKeyCollection *This, DWORD *pcElems)
 {
-    if (pcElems == NULL)
-        return E_POINTER;
-    *pcElems = KeysOf(This)->Count;
-    return S_OK;
+    return FakeAnswer(pcElems, FakeObjectOf<FakeKeys>(This)->Count);
 }
 
 static HRESULT STDMETHODCALLTYPE KeysGetAt(IPortableDeviceKeyCollection *This, const DWORD dwIndex,
@@ -441,16 +327,16 @@ static HRESULT STDMETHODCALLTYPE KeysGetAt(IPortableDeviceKeyCollection *This, c
 {
     if (pKey == NULL)
         return E_POINTER;
-    if (dwIndex >= KeysOf(This)->Count)
+    if (dwIndex >= FakeObjectOf<FakeKeys>(This)->Count)
         return E_INVALIDARG;
-    *pKey = KeysOf(This)->Keys[dwIndex];
+    *pKey = FakeObjectOf<FakeKeys>(This)->Keys[dwIndex];
     return S_OK;
 }
 
 static const IPortableDeviceKeyCollectionVtbl KeysVtbl = {
-    KeysQueryInterface,
-    KeysAddRef,
-    KeysRelease,
+    FakeQueryInterface<FakeKeys, IID_IPortableDeviceKeyCollection>,
+    FakeAddRef<FakeKeys>,
+    FakeRelease<FakeKeys>,
     KeysGetCount,
     KeysGetAt,
     FakeNotImplemented<IPortableDeviceKeyCollection, REFPROPERTYKEY>,       // Add
@@ -465,15 +351,12 @@ HRESULT CreateFakeKeyCollection(const PROPERTYKEY *keys, DWORD count, IPortableD
     *ppKeys = NULL;
     if (count > FAKE_VALUES_CAPACITY)
         return E_INVALIDARG;
-    FakeKeys *collection = NewFakeObject<FakeKeys>();
+    FakeKeys *collection = NewFakeObject<FakeKeys>(&KeysVtbl);
     if (collection == NULL)
         return E_OUTOFMEMORY;
-    collection->Iface.lpVtbl = &KeysVtbl;
-    collection->Refs = 1;
     collection->Count = count;
     for (DWORD i = 0; i < count; i++)
         collection->Keys[i] = keys[i];
-    FakeObjectCreated();
     *ppKeys = &collection->Iface;
     return S_OK;
 }

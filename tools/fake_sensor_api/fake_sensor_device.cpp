@@ -19,11 +19,6 @@ struct FakeSensor {
     GUID Interest[FAKE_EVENT_INTEREST_CAPACITY];
 };
 
-static FakeSensor *SensorOf(ISensor *This)
-{
-    return reinterpret_cast<FakeSensor *>(This);
-}
-
 SENSOR_ID FakeSensorId(DWORD slot)
 {
     SENSOR_ID id = {0x7a3b1c00u + slot, 0x51d2, 0x4e0f, {0x9c, 0x11, 0x54, 0x41, 0x4d, 0x42, 0x52, 0x49}};
@@ -74,62 +69,19 @@ static BOOL DeliverEvents(FakeSensor *sensor, FakeSensorSlot *copy, HRESULT *gon
     return present;
 }
 
-static HRESULT STDMETHODCALLTYPE SensorQueryInterface(ISensor *This, REFIID riid, void **ppv)
-{
-    if (ppv == NULL)
-        return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISensor)) {
-        *ppv = This;
-        ISensor_AddRef(This);
-        return S_OK;
-    }
-    *ppv = NULL;
-    return E_NOINTERFACE;
-}
-
-static ULONG STDMETHODCALLTYPE SensorAddRef(ISensor *This)
-{
-    return static_cast<ULONG>(InterlockedIncrement(&SensorOf(This)->Refs));
-}
-
-static ULONG STDMETHODCALLTYPE SensorRelease(ISensor *This)
-{
-    FakeSensor *sensor = SensorOf(This);
-    LONG refs = InterlockedDecrement(&sensor->Refs);
-    if (refs == 0) {
-        if (sensor->Sink != NULL) {
-            FakeSinkHeld(FALSE);
-            ISensorEvents_Release(sensor->Sink);
-        }
-        DeleteCriticalSection(&sensor->Lock);
-        FreeFakeObject(sensor);
-        FakeObjectDestroyed();
-    }
-    return static_cast<ULONG>(refs);
-}
-
 static HRESULT STDMETHODCALLTYPE SensorGetID(ISensor *This, SENSOR_ID *pID)
 {
-    if (pID == NULL)
-        return E_POINTER;
-    *pID = FakeSensorId(SensorOf(This)->Slot);
-    return S_OK;
+    return FakeAnswer(pID, FakeSensorId(FakeObjectOf<FakeSensor>(This)->Slot));
 }
 
 static HRESULT STDMETHODCALLTYPE SensorGetCategory(ISensor *, SENSOR_CATEGORY_ID *pSensorCategory)
 {
-    if (pSensorCategory == NULL)
-        return E_POINTER;
-    *pSensorCategory = SENSOR_CATEGORY_MOTION;
-    return S_OK;
+    return FakeAnswer(pSensorCategory, SENSOR_CATEGORY_MOTION);
 }
 
 static HRESULT STDMETHODCALLTYPE SensorGetType(ISensor *, SENSOR_TYPE_ID *pSensorType)
 {
-    if (pSensorType == NULL)
-        return E_POINTER;
-    *pSensorType = SENSOR_TYPE_ACCELEROMETER_3D;
-    return S_OK;
+    return FakeAnswer(pSensorType, SENSOR_TYPE_ACCELEROMETER_3D);
 }
 
 static HRESULT STDMETHODCALLTYPE SensorGetFriendlyName(ISensor *This, BSTR *pFriendlyName)
@@ -139,7 +91,7 @@ static HRESULT STDMETHODCALLTYPE SensorGetFriendlyName(ISensor *This, BSTR *pFri
     *pFriendlyName = NULL;
     FakeSensorSlot copy;
     HRESULT gone;
-    if (!DeliverEvents(SensorOf(This), &copy, &gone))
+    if (!DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy, &gone))
         return gone;
     *pFriendlyName = SysAllocString(copy.FriendlyName);
     return *pFriendlyName != NULL ? S_OK : E_OUTOFMEMORY;
@@ -220,9 +172,9 @@ static HRESULT STDMETHODCALLTYPE SensorGetProperty(ISensor *This, REFPROPERTYKEY
     PropVariantInit(pProperty);
     FakeSensorSlot copy;
     HRESULT gone;
-    if (!DeliverEvents(SensorOf(This), &copy, &gone))
+    if (!DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy, &gone))
         return gone;
-    return SlotProperty(copy, SensorOf(This)->Slot, key, pProperty);
+    return SlotProperty(copy, FakeObjectOf<FakeSensor>(This)->Slot, key, pProperty);
 }
 
 // Each value, or its failure as VT_ERROR; S_FALSE when any failed.
@@ -258,13 +210,13 @@ static HRESULT STDMETHODCALLTYPE SensorGetProperties(ISensor *This, IPortableDev
     *ppProperties = NULL;
     FakeSensorSlot copy;
     HRESULT gone;
-    if (!DeliverEvents(SensorOf(This), &copy, &gone))
+    if (!DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy, &gone))
         return gone;
     IPortableDeviceValues *values;
     HRESULT hr = CreateFakePortableValues(IID_IPortableDeviceValues, reinterpret_cast<void **>(&values));
     if (FAILED(hr))
         return hr;
-    hr = FillProperties(SensorOf(This), copy, pKeys, values);
+    hr = FillProperties(FakeObjectOf<FakeSensor>(This), copy, pKeys, values);
     if (FAILED(hr))
         IPortableDeviceValues_Release(values);
     else
@@ -329,7 +281,7 @@ static HRESULT STDMETHODCALLTYPE SensorSetProperties(ISensor *This, IPortableDev
         return failure;
     FakeSensorSlot copy;
     HRESULT gone;
-    if (!DeliverEvents(SensorOf(This), &copy, &gone))
+    if (!DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy, &gone))
         return gone;
     DWORD count = 0;
     if (FAILED(IPortableDeviceValues_GetCount(pProperties, &count)))
@@ -345,7 +297,7 @@ static HRESULT STDMETHODCALLTYPE SensorSetProperties(ISensor *This, IPortableDev
         PropVariantInit(&value);
         if (FAILED(IPortableDeviceValues_GetAt(pProperties, i, &key, &value)))
             continue;
-        HRESULT one = SetOneProperty(SensorOf(This), key, value);
+        HRESULT one = SetOneProperty(FakeObjectOf<FakeSensor>(This), key, value);
         PropVariantClear(&value);
         IPortableDeviceValues_SetErrorValue(results, key, one);
         if (FAILED(one))
@@ -375,7 +327,7 @@ static HRESULT STDMETHODCALLTYPE SensorGetState(ISensor *This, SensorState *pSta
         return failure;
     FakeSensorSlot copy;
     HRESULT gone;
-    if (!DeliverEvents(SensorOf(This), &copy, &gone))
+    if (!DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy, &gone))
         return gone;
     *pState = static_cast<SensorState>(copy.State);
     return S_OK;
@@ -420,10 +372,10 @@ static HRESULT STDMETHODCALLTYPE SensorGetData(ISensor *This, ISensorDataReport 
         return failure;
     FakeSensorSlot copy;
     HRESULT gone;
-    if (!DeliverEvents(SensorOf(This), &copy, &gone))
+    if (!DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy, &gone))
         return gone;
     FakeSensorReading reading;
-    HRESULT hr = TakeReport(SensorOf(This), &reading);
+    HRESULT hr = TakeReport(FakeObjectOf<FakeSensor>(This), &reading);
     if (FAILED(hr))
         return hr;
     return CreateFakeDataReport(&reading, ppDataReport);
@@ -431,19 +383,16 @@ static HRESULT STDMETHODCALLTYPE SensorGetData(ISensor *This, ISensorDataReport 
 
 static HRESULT STDMETHODCALLTYPE SensorSupportsEvent(ISensor *, REFGUID eventGuid, VARIANT_BOOL *pIsSupported)
 {
-    if (pIsSupported == NULL)
-        return E_POINTER;
     BOOL supported = IsEqualGUID(eventGuid, SENSOR_EVENT_DATA_UPDATED) ||
                      IsEqualGUID(eventGuid, SENSOR_EVENT_STATE_CHANGED);
-    *pIsSupported = supported ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return FakeAnswer(pIsSupported, supported ? VARIANT_TRUE : VARIANT_FALSE);
 }
 
 static HRESULT STDMETHODCALLTYPE SensorGetEventInterest(ISensor *This, GUID **ppValues, ULONG *pCount)
 {
     if (ppValues == NULL || pCount == NULL)
         return E_POINTER;
-    FakeSensor *sensor = SensorOf(This);
+    FakeSensor *sensor = FakeObjectOf<FakeSensor>(This);
     HRESULT hr = S_OK;
     EnterCriticalSection(&sensor->Lock);
     *pCount = sensor->InterestCount;
@@ -468,7 +417,7 @@ static HRESULT STDMETHODCALLTYPE SensorSetEventInterest(ISensor *This, GUID *pVa
         return E_INVALIDARG;
     if (count > 0 && pValues == NULL)
         return E_POINTER;
-    FakeSensor *sensor = SensorOf(This);
+    FakeSensor *sensor = FakeObjectOf<FakeSensor>(This);
     EnterCriticalSection(&sensor->Lock);
     sensor->InterestCount = count;
     for (ULONG i = 0; i < count; i++)
@@ -477,28 +426,10 @@ static HRESULT STDMETHODCALLTYPE SensorSetEventInterest(ISensor *This, GUID *pVa
     return S_OK;
 }
 
-static HRESULT STDMETHODCALLTYPE SensorSetEventSink(ISensor *This, ISensorEvents *pEvents)
-{
-    FakeSensor *sensor = SensorOf(This);
-    if (pEvents != NULL) {
-        ISensorEvents_AddRef(pEvents);
-        FakeSinkHeld(TRUE);
-    }
-    EnterCriticalSection(&sensor->Lock);
-    ISensorEvents *old = sensor->Sink;
-    sensor->Sink = pEvents;
-    LeaveCriticalSection(&sensor->Lock);
-    if (old != NULL) {
-        FakeSinkHeld(FALSE);
-        ISensorEvents_Release(old);
-    }
-    return S_OK;
-}
-
 static const ISensorVtbl SensorVtbl = {
-    SensorQueryInterface,
-    SensorAddRef,
-    SensorRelease,
+    FakeQueryInterface<FakeSensor, IID_ISensor>,
+    FakeAddRef<FakeSensor>,
+    FakeRelease<FakeSensor, FakeDropSinkAndLock<FakeSensor>>,
     SensorGetID,
     SensorGetCategory,
     SensorGetType,
@@ -513,7 +444,7 @@ static const ISensorVtbl SensorVtbl = {
     SensorSupportsEvent,
     SensorGetEventInterest,
     SensorSetEventInterest,
-    SensorSetEventSink,
+    FakeSetEventSink<FakeSensor>,
 };
 
 HRESULT CreateFakeSensor(DWORD slot, ISensor **ppSensor)
@@ -522,18 +453,15 @@ HRESULT CreateFakeSensor(DWORD slot, ISensor **ppSensor)
     FakeSensorControl *control = OpenFakeSensorControl();
     if (control == NULL || slot >= FAKE_SENSOR_SLOTS)
         return E_FAIL;
-    FakeSensor *sensor = NewFakeObject<FakeSensor>();
+    FakeSensor *sensor = NewFakeObject<FakeSensor>(&SensorVtbl);
     if (sensor == NULL)
         return E_OUTOFMEMORY;
-    sensor->Iface.lpVtbl = &SensorVtbl;
-    sensor->Refs = 1;
     sensor->Slot = slot;
     InitializeCriticalSection(&sensor->Lock);
     LockFakeSensorApi();
     sensor->Generation = control->Slots[slot].Generation;
     sensor->AnnouncedState = control->Slots[slot].State;
     UnlockFakeSensorApi();
-    FakeObjectCreated();
     *ppSensor = &sensor->Iface;
     return S_OK;
 }
@@ -545,45 +473,9 @@ struct FakeReport {
     SYSTEMTIME Timestamp;
 };
 
-static FakeReport *ReportOf(ISensorDataReport *This)
-{
-    return reinterpret_cast<FakeReport *>(This);
-}
-
-static HRESULT STDMETHODCALLTYPE ReportQueryInterface(ISensorDataReport *This, REFIID riid, void **ppv)
-{
-    if (ppv == NULL)
-        return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISensorDataReport)) {
-        *ppv = This;
-        ISensorDataReport_AddRef(This);
-        return S_OK;
-    }
-    *ppv = NULL;
-    return E_NOINTERFACE;
-}
-
-static ULONG STDMETHODCALLTYPE ReportAddRef(ISensorDataReport *This)
-{
-    return static_cast<ULONG>(InterlockedIncrement(&ReportOf(This)->Refs));
-}
-
-static ULONG STDMETHODCALLTYPE ReportRelease(ISensorDataReport *This)
-{
-    LONG refs = InterlockedDecrement(&ReportOf(This)->Refs);
-    if (refs == 0) {
-        FreeFakeObject(ReportOf(This));
-        FakeObjectDestroyed();
-    }
-    return static_cast<ULONG>(refs);
-}
-
 static HRESULT STDMETHODCALLTYPE ReportGetTimestamp(ISensorDataReport *This, SYSTEMTIME *pTimeStamp)
 {
-    if (pTimeStamp == NULL)
-        return E_POINTER;
-    *pTimeStamp = ReportOf(This)->Timestamp;
-    return S_OK;
+    return FakeAnswer(pTimeStamp, FakeObjectOf<FakeReport>(This)->Timestamp);
 }
 
 static void AxisValue(double g, VARTYPE type, PROPVARIANT *value)
@@ -623,7 +515,7 @@ static HRESULT STDMETHODCALLTYPE ReportGetSensorValue(ISensorDataReport *This, R
     HRESULT failure = FakeFailure(FAKE_CALL_GET_VALUE);
     if (FAILED(failure))
         return failure;
-    return ReportValue(ReportOf(This), pKey, pValue);
+    return ReportValue(FakeObjectOf<FakeReport>(This), pKey, pValue);
 }
 
 static HRESULT STDMETHODCALLTYPE ReportGetSensorValues(ISensorDataReport *This, IPortableDeviceKeyCollection *pKeys,
@@ -644,7 +536,7 @@ static HRESULT STDMETHODCALLTYPE ReportGetSensorValues(ISensorDataReport *This, 
         PROPVARIANT value;
         if (pKeys != NULL && FAILED(IPortableDeviceKeyCollection_GetAt(pKeys, i, &key)))
             continue;
-        if (SUCCEEDED(ReportValue(ReportOf(This), key, &value)))
+        if (SUCCEEDED(ReportValue(FakeObjectOf<FakeReport>(This), key, &value)))
             IPortableDeviceValues_SetValue(values, key, &value);
         PropVariantClear(&value);
     }
@@ -653,9 +545,9 @@ static HRESULT STDMETHODCALLTYPE ReportGetSensorValues(ISensorDataReport *This, 
 }
 
 static const ISensorDataReportVtbl ReportVtbl = {
-    ReportQueryInterface,
-    ReportAddRef,
-    ReportRelease,
+    FakeQueryInterface<FakeReport, IID_ISensorDataReport>,
+    FakeAddRef<FakeReport>,
+    FakeRelease<FakeReport>,
     ReportGetTimestamp,
     ReportGetSensorValue,
     ReportGetSensorValues,
@@ -663,14 +555,11 @@ static const ISensorDataReportVtbl ReportVtbl = {
 
 HRESULT CreateFakeDataReport(const FakeSensorReading *reading, ISensorDataReport **ppReport)
 {
-    FakeReport *report = NewFakeObject<FakeReport>();
+    FakeReport *report = NewFakeObject<FakeReport>(&ReportVtbl);
     if (report == NULL)
         return E_OUTOFMEMORY;
-    report->Iface.lpVtbl = &ReportVtbl;
-    report->Refs = 1;
     report->Reading = *reading;
     GetSystemTime(&report->Timestamp);
-    FakeObjectCreated();
     *ppReport = &report->Iface;
     return S_OK;
 }

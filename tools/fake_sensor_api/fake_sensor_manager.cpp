@@ -10,45 +10,6 @@ struct FakeManager {
     DWORD KnownGeneration[FAKE_SENSOR_SLOTS];   // arrivals already there or announced
 };
 
-static FakeManager *ManagerOf(ISensorManager *This)
-{
-    return reinterpret_cast<FakeManager *>(This);
-}
-
-static HRESULT STDMETHODCALLTYPE ManagerQueryInterface(ISensorManager *This, REFIID riid, void **ppv)
-{
-    if (ppv == NULL)
-        return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISensorManager)) {
-        *ppv = This;
-        ISensorManager_AddRef(This);
-        return S_OK;
-    }
-    *ppv = NULL;
-    return E_NOINTERFACE;
-}
-
-static ULONG STDMETHODCALLTYPE ManagerAddRef(ISensorManager *This)
-{
-    return static_cast<ULONG>(InterlockedIncrement(&ManagerOf(This)->Refs));
-}
-
-static ULONG STDMETHODCALLTYPE ManagerRelease(ISensorManager *This)
-{
-    FakeManager *manager = ManagerOf(This);
-    LONG refs = InterlockedDecrement(&manager->Refs);
-    if (refs == 0) {
-        if (manager->Sink != NULL) {
-            FakeSinkHeld(FALSE);
-            ISensorManagerEvents_Release(manager->Sink);
-        }
-        DeleteCriticalSection(&manager->Lock);
-        FreeFakeObject(manager);
-        FakeObjectDestroyed();
-    }
-    return static_cast<ULONG>(refs);
-}
-
 // Tells the sink about the sensors that arrived since the last call, on the
 // caller's thread, as the manager's calls are the moments the fake runs.
 static void AnnounceArrivals(FakeManager *manager)
@@ -82,12 +43,15 @@ static void AnnounceArrivals(FakeManager *manager)
     }
 }
 
-// The present accelerometers as a new collection; ERROR_NOT_FOUND when none.
-static HRESULT PresentSensors(FakeManager *manager, ISensorCollection **ppSensorsFound)
+// The present accelerometers as a new collection when the client asks for
+// them; ERROR_NOT_FOUND when it asks for other sensors or none are present.
+static HRESULT PresentSensors(FakeManager *manager, BOOL accelerometers, ISensorCollection **ppSensorsFound)
 {
     if (ppSensorsFound == NULL)
         return E_POINTER;
     *ppSensorsFound = NULL;
+    if (!accelerometers)
+        return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
     AnnounceArrivals(manager);
     HRESULT failure = FakeFailure(FAKE_CALL_GET_SENSORS);
     if (FAILED(failure))
@@ -117,26 +81,16 @@ static HRESULT STDMETHODCALLTYPE ManagerGetSensorsByCategory(ISensorManager *Thi
                                                              REFSENSOR_CATEGORY_ID sensorCategory,
                                                              ISensorCollection **ppSensorsFound)
 {
-    if (!IsEqualGUID(sensorCategory, SENSOR_CATEGORY_MOTION) &&
-        !IsEqualGUID(sensorCategory, SENSOR_CATEGORY_ALL)) {
-        if (ppSensorsFound == NULL)
-            return E_POINTER;
-        *ppSensorsFound = NULL;
-        return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
-    }
-    return PresentSensors(ManagerOf(This), ppSensorsFound);
+    BOOL motion = IsEqualGUID(sensorCategory, SENSOR_CATEGORY_MOTION) ||
+                  IsEqualGUID(sensorCategory, SENSOR_CATEGORY_ALL);
+    return PresentSensors(FakeObjectOf<FakeManager>(This), motion, ppSensorsFound);
 }
 
 static HRESULT STDMETHODCALLTYPE ManagerGetSensorsByType(ISensorManager *This, REFSENSOR_TYPE_ID sensorType,
                                                          ISensorCollection **ppSensorsFound)
 {
-    if (!IsEqualGUID(sensorType, SENSOR_TYPE_ACCELEROMETER_3D)) {
-        if (ppSensorsFound == NULL)
-            return E_POINTER;
-        *ppSensorsFound = NULL;
-        return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
-    }
-    return PresentSensors(ManagerOf(This), ppSensorsFound);
+    BOOL accelerometers = IsEqualGUID(sensorType, SENSOR_TYPE_ACCELEROMETER_3D);
+    return PresentSensors(FakeObjectOf<FakeManager>(This), accelerometers, ppSensorsFound);
 }
 
 static HRESULT STDMETHODCALLTYPE ManagerGetSensorByID(ISensorManager *This, REFSENSOR_ID sensorID,
@@ -145,7 +99,7 @@ static HRESULT STDMETHODCALLTYPE ManagerGetSensorByID(ISensorManager *This, REFS
     if (ppSensor == NULL)
         return E_POINTER;
     *ppSensor = NULL;
-    AnnounceArrivals(ManagerOf(This));
+    AnnounceArrivals(FakeObjectOf<FakeManager>(This));
     FakeSensorControl *control = OpenFakeSensorControl();
     if (control == NULL)
         return E_FAIL;
@@ -157,24 +111,6 @@ static HRESULT STDMETHODCALLTYPE ManagerGetSensorByID(ISensorManager *This, REFS
             return CreateFakeSensor(slot, ppSensor);
     }
     return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
-}
-
-static HRESULT STDMETHODCALLTYPE ManagerSetEventSink(ISensorManager *This, ISensorManagerEvents *pEvents)
-{
-    FakeManager *manager = ManagerOf(This);
-    if (pEvents != NULL) {
-        ISensorManagerEvents_AddRef(pEvents);
-        FakeSinkHeld(TRUE);
-    }
-    EnterCriticalSection(&manager->Lock);
-    ISensorManagerEvents *old = manager->Sink;
-    manager->Sink = pEvents;
-    LeaveCriticalSection(&manager->Lock);
-    if (old != NULL) {
-        FakeSinkHeld(FALSE);
-        ISensorManagerEvents_Release(old);
-    }
-    return S_OK;
 }
 
 // The real one opens a dialog box; the fake only counts, so that a test can
@@ -191,23 +127,21 @@ static HRESULT STDMETHODCALLTYPE ManagerRequestPermissions(ISensorManager *, HWN
 }
 
 static const ISensorManagerVtbl ManagerVtbl = {
-    ManagerQueryInterface,
-    ManagerAddRef,
-    ManagerRelease,
+    FakeQueryInterface<FakeManager, IID_ISensorManager>,
+    FakeAddRef<FakeManager>,
+    FakeRelease<FakeManager, FakeDropSinkAndLock<FakeManager>>,
     ManagerGetSensorsByCategory,
     ManagerGetSensorsByType,
     ManagerGetSensorByID,
-    ManagerSetEventSink,
+    FakeSetEventSink<FakeManager>,
     ManagerRequestPermissions,
 };
 
 HRESULT CreateFakeSensorManager(REFIID riid, void **ppv)
 {
-    FakeManager *manager = NewFakeObject<FakeManager>();
+    FakeManager *manager = NewFakeObject<FakeManager>(&ManagerVtbl);
     if (manager == NULL)
         return E_OUTOFMEMORY;
-    manager->Iface.lpVtbl = &ManagerVtbl;
-    manager->Refs = 1;
     InitializeCriticalSection(&manager->Lock);
     FakeSensorControl *control = OpenFakeSensorControl();
     if (control != NULL) {
@@ -217,9 +151,8 @@ HRESULT CreateFakeSensorManager(REFIID riid, void **ppv)
         control->ManagersCreated++;
         UnlockFakeSensorApi();
     }
-    FakeObjectCreated();
-    HRESULT hr = ManagerQueryInterface(&manager->Iface, riid, ppv);
-    ManagerRelease(&manager->Iface);
+    HRESULT hr = ISensorManager_QueryInterface(&manager->Iface, riid, ppv);
+    ISensorManager_Release(&manager->Iface);
     return hr;
 }
 
@@ -233,32 +166,9 @@ struct FakeCollection {
     ISensor *Sensors[FAKE_COLLECTION_CAPACITY];
 };
 
-static FakeCollection *CollectionOf(ISensorCollection *This)
-{
-    return reinterpret_cast<FakeCollection *>(This);
-}
-
-static HRESULT STDMETHODCALLTYPE CollectionQueryInterface(ISensorCollection *This, REFIID riid, void **ppv)
-{
-    if (ppv == NULL)
-        return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISensorCollection)) {
-        *ppv = This;
-        ISensorCollection_AddRef(This);
-        return S_OK;
-    }
-    *ppv = NULL;
-    return E_NOINTERFACE;
-}
-
-static ULONG STDMETHODCALLTYPE CollectionAddRef(ISensorCollection *This)
-{
-    return static_cast<ULONG>(InterlockedIncrement(&CollectionOf(This)->Refs));
-}
-
 static HRESULT STDMETHODCALLTYPE CollectionClear(ISensorCollection *This)
 {
-    FakeCollection *collection = CollectionOf(This);
+    FakeCollection *collection = FakeObjectOf<FakeCollection>(This);
     EnterCriticalSection(&collection->Lock);
     DWORD count = collection->Count;
     ISensor *sensors[FAKE_COLLECTION_CAPACITY];
@@ -271,24 +181,17 @@ static HRESULT STDMETHODCALLTYPE CollectionClear(ISensorCollection *This)
     return S_OK;
 }
 
-static ULONG STDMETHODCALLTYPE CollectionRelease(ISensorCollection *This)
+static void EmptyCollection(FakeCollection *collection)
 {
-    FakeCollection *collection = CollectionOf(This);
-    LONG refs = InterlockedDecrement(&collection->Refs);
-    if (refs == 0) {
-        CollectionClear(This);
-        DeleteCriticalSection(&collection->Lock);
-        FreeFakeObject(collection);
-        FakeObjectDestroyed();
-    }
-    return static_cast<ULONG>(refs);
+    CollectionClear(&collection->Iface);
+    DeleteCriticalSection(&collection->Lock);
 }
 
 static HRESULT STDMETHODCALLTYPE CollectionGetAt(ISensorCollection *This, ULONG ulIndex, ISensor **ppSensor)
 {
     if (ppSensor == NULL)
         return E_POINTER;
-    FakeCollection *collection = CollectionOf(This);
+    FakeCollection *collection = FakeObjectOf<FakeCollection>(This);
     HRESULT hr = E_INVALIDARG;
     *ppSensor = NULL;
     EnterCriticalSection(&collection->Lock);
@@ -305,7 +208,7 @@ static HRESULT STDMETHODCALLTYPE CollectionGetCount(ISensorCollection *This, ULO
 {
     if (pCount == NULL)
         return E_POINTER;
-    FakeCollection *collection = CollectionOf(This);
+    FakeCollection *collection = FakeObjectOf<FakeCollection>(This);
     EnterCriticalSection(&collection->Lock);
     *pCount = collection->Count;
     LeaveCriticalSection(&collection->Lock);
@@ -316,7 +219,7 @@ static HRESULT STDMETHODCALLTYPE CollectionAdd(ISensorCollection *This, ISensor 
 {
     if (pSensor == NULL)
         return E_POINTER;
-    FakeCollection *collection = CollectionOf(This);
+    FakeCollection *collection = FakeObjectOf<FakeCollection>(This);
     HRESULT hr = E_OUTOFMEMORY;
     EnterCriticalSection(&collection->Lock);
     if (collection->Count < FAKE_COLLECTION_CAPACITY) {
@@ -342,7 +245,7 @@ static HRESULT STDMETHODCALLTYPE CollectionRemove(ISensorCollection *This, ISens
 {
     if (pSensor == NULL)
         return E_POINTER;
-    FakeCollection *collection = CollectionOf(This);
+    FakeCollection *collection = FakeObjectOf<FakeCollection>(This);
     ISensor *removed = NULL;
     EnterCriticalSection(&collection->Lock);
     for (DWORD i = 0; i < collection->Count && removed == NULL; i++)
@@ -357,7 +260,7 @@ static HRESULT STDMETHODCALLTYPE CollectionRemove(ISensorCollection *This, ISens
 
 static HRESULT STDMETHODCALLTYPE CollectionRemoveByID(ISensorCollection *This, REFSENSOR_ID sensorID)
 {
-    FakeCollection *collection = CollectionOf(This);
+    FakeCollection *collection = FakeObjectOf<FakeCollection>(This);
     ISensor *removed = NULL;
     EnterCriticalSection(&collection->Lock);
     for (DWORD i = 0; i < collection->Count && removed == NULL; i++) {
@@ -373,9 +276,9 @@ static HRESULT STDMETHODCALLTYPE CollectionRemoveByID(ISensorCollection *This, R
 }
 
 static const ISensorCollectionVtbl CollectionVtbl = {
-    CollectionQueryInterface,
-    CollectionAddRef,
-    CollectionRelease,
+    FakeQueryInterface<FakeCollection, IID_ISensorCollection>,
+    FakeAddRef<FakeCollection>,
+    FakeRelease<FakeCollection, EmptyCollection>,
     CollectionGetAt,
     CollectionGetCount,
     CollectionAdd,
@@ -391,18 +294,15 @@ HRESULT CreateFakeSensorCollection(ISensor *const *sensors, DWORD count, ISensor
     *ppCollection = NULL;
     if (count > FAKE_COLLECTION_CAPACITY)
         return E_INVALIDARG;
-    FakeCollection *collection = NewFakeObject<FakeCollection>();
+    FakeCollection *collection = NewFakeObject<FakeCollection>(&CollectionVtbl);
     if (collection == NULL)
         return E_OUTOFMEMORY;
-    collection->Iface.lpVtbl = &CollectionVtbl;
-    collection->Refs = 1;
     InitializeCriticalSection(&collection->Lock);
     for (DWORD i = 0; i < count; i++) {
         ISensor_AddRef(sensors[i]);
         collection->Sensors[i] = sensors[i];
     }
     collection->Count = count;
-    FakeObjectCreated();
     *ppCollection = &collection->Iface;
     return S_OK;
 }

@@ -43,6 +43,7 @@ void FakeSinkHeld(BOOL held)
 void FreeFakeObject(void *object)
 {
     HeapFree(GetProcessHeap(), 0, object);
+    FakeObjectDestroyed();
 }
 
 HRESULT FakeFailure(FakeSensorCall call)
@@ -61,19 +62,6 @@ struct FakeFactory {
     IClassFactory Iface;
     HRESULT (*Create)(REFIID riid, void **ppv);
 };
-
-static HRESULT STDMETHODCALLTYPE FactoryQueryInterface(IClassFactory *This, REFIID riid, void **ppv)
-{
-    if (ppv == NULL)
-        return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-        *ppv = This;
-        IClassFactory_AddRef(This);
-        return S_OK;
-    }
-    *ppv = NULL;
-    return E_NOINTERFACE;
-}
 
 static ULONG STDMETHODCALLTYPE FactoryAddRef(IClassFactory *)
 {
@@ -105,7 +93,11 @@ static HRESULT STDMETHODCALLTYPE FactoryLockServer(IClassFactory *, BOOL lock)
 }
 
 static const IClassFactoryVtbl FactoryVtbl = {
-    FactoryQueryInterface, FactoryAddRef, FactoryRelease, FactoryCreateInstance, FactoryLockServer,
+    FakeQueryInterface<FakeFactory, IID_IClassFactory>,
+    FactoryAddRef,
+    FactoryRelease,
+    FactoryCreateInstance,
+    FactoryLockServer,
 };
 
 static HRESULT CreateManagerUnlessFailing(REFIID riid, void **ppv)
@@ -132,7 +124,7 @@ extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void **
         factory = &ValuesFactory;
     if (factory == NULL)
         return CLASS_E_CLASSNOTAVAILABLE;
-    return FactoryQueryInterface(&factory->Iface, riid, ppv);
+    return IClassFactory_QueryInterface(&factory->Iface, riid, ppv);
 }
 
 extern "C" HRESULT WINAPI DllCanUnloadNow(void)

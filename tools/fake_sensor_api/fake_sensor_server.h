@@ -21,13 +21,107 @@ void FakeServerLock(BOOL lock);
 // Counts the client event sinks that the fake holds a reference to.
 void FakeSinkHeld(BOOL held);
 
-// A zeroed object from the process heap (COM objects must not throw), or NULL.
-template <typename T>
-T *NewFakeObject(void)
+// Every object is a struct that starts with its interface (Iface) and its
+// reference count (Refs), and serves IUnknown and that one interface.
+
+// A zeroed object from the process heap (COM objects must not throw) with its
+// vtable and one reference, counted alive; NULL when out of memory.
+template <typename Object, typename Vtbl>
+Object *NewFakeObject(const Vtbl *vtbl)
 {
-    return static_cast<T *>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(T)));
+    Object *object = static_cast<Object *>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Object)));
+    if (object != NULL) {
+        object->Iface.lpVtbl = vtbl;
+        object->Refs = 1;
+        FakeObjectCreated();
+    }
+    return object;
 }
+// Frees it and counts it gone.
 void FreeFakeObject(void *object);
+
+template <typename Object>
+Object *FakeObjectOf(decltype(Object::Iface) *This)
+{
+    return reinterpret_cast<Object *>(This);
+}
+
+template <typename Object, const IID &Served>
+HRESULT STDMETHODCALLTYPE FakeQueryInterface(decltype(Object::Iface) *This, REFIID riid, void **ppv)
+{
+    if (ppv == NULL)
+        return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, Served)) {
+        *ppv = This;
+        This->lpVtbl->AddRef(This);
+        return S_OK;
+    }
+    *ppv = NULL;
+    return E_NOINTERFACE;
+}
+
+template <typename Object>
+ULONG STDMETHODCALLTYPE FakeAddRef(decltype(Object::Iface) *This)
+{
+    return static_cast<ULONG>(InterlockedIncrement(&FakeObjectOf<Object>(This)->Refs));
+}
+
+template <typename Object>
+void FakeNoCleanup(Object *)
+{
+}
+
+// At the last reference the object lets go of what it holds (Cleanup), and goes.
+template <typename Object, void (*Cleanup)(Object *) = FakeNoCleanup<Object>>
+ULONG STDMETHODCALLTYPE FakeRelease(decltype(Object::Iface) *This)
+{
+    Object *object = FakeObjectOf<Object>(This);
+    LONG refs = InterlockedDecrement(&object->Refs);
+    if (refs == 0) {
+        Cleanup(object);
+        FreeFakeObject(object);
+    }
+    return static_cast<ULONG>(refs);
+}
+
+// ISensor::SetEventSink and ISensorManager::SetEventSink of an object that
+// has a Lock and a Sink (NULL: none); the sinks held are counted on the channel.
+template <typename Object>
+HRESULT STDMETHODCALLTYPE FakeSetEventSink(decltype(Object::Iface) *This, decltype(Object::Sink) sink)
+{
+    Object *object = FakeObjectOf<Object>(This);
+    if (sink != NULL) {
+        sink->lpVtbl->AddRef(sink);
+        FakeSinkHeld(TRUE);
+    }
+    EnterCriticalSection(&object->Lock);
+    decltype(Object::Sink) old = object->Sink;
+    object->Sink = sink;
+    LeaveCriticalSection(&object->Lock);
+    if (old != NULL) {
+        FakeSinkHeld(FALSE);
+        old->lpVtbl->Release(old);
+    }
+    return S_OK;
+}
+
+// The cleanup of such an object at its last reference.
+template <typename Object>
+void FakeDropSinkAndLock(Object *object)
+{
+    FakeSetEventSink<Object>(&object->Iface, NULL);
+    DeleteCriticalSection(&object->Lock);
+}
+
+// Gives the caller one value through its out pointer.
+template <typename T>
+HRESULT FakeAnswer(T *out, const T &value)
+{
+    if (out == NULL)
+        return E_POINTER;
+    *out = value;
+    return S_OK;
+}
 
 // Answers E_NOTIMPL for a method that the fake leaves out, whatever its arguments.
 template <typename Interface, typename... Arguments>
