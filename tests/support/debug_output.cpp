@@ -64,6 +64,31 @@ std::vector<std::string> TakeDebugOutput()
     std::vector<std::string> taken;
     if (!StartDebugOutputCapture())
         return taken;
+    // A sender returns once its text is in the buffer, before the monitor has
+    // added it to the list; but the next sender waits until the monitor is
+    // done. So a mark of our own, once it is in the list, comes after
+    // everything said before this call.
+    static unsigned takes;
+    char mark[64];
+    wsprintfA(mark, "debug output capture: take %u\n", ++takes);
+    OutputDebugStringA(mark);
+    DWORD start = GetTickCount();
+    for (;;) {
+        EnterCriticalSection(&lock);
+        for (size_t i = 0; i < said.size(); i++) {
+            if (said[i] == mark) {
+                taken.assign(said.begin(), said.begin() + i);
+                said.erase(said.begin(), said.begin() + i + 1);
+                LeaveCriticalSection(&lock);
+                return taken;
+            }
+        }
+        LeaveCriticalSection(&lock);
+        // No monitor answered (the channel is another's): what there is.
+        if (GetTickCount() - start > 5000)
+            break;
+        Sleep(1);
+    }
     EnterCriticalSection(&lock);
     taken.swap(said);
     LeaveCriticalSection(&lock);

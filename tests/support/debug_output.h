@@ -8,5 +8,6 @@
 // Starts the monitor thread once; false when the channel could not be set up
 // (another monitor holds it).
 bool StartDebugOutputCapture();
-// The texts said by this process since the last take, oldest first.
+// The texts said by this process before this call and since the last take,
+// oldest first.
 std::vector<std::string> TakeDebugOutput();
