@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <iostream>
@@ -228,22 +227,6 @@ struct Bridge {
     return ::testing::AssertionSuccess();
 }
 
-DWORD ThreadsOfThisProcess()
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return 0;
-    DWORD count = 0;
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID == GetCurrentProcessId())
-            count++;
-    }
-    CloseHandle(snapshot);
-    return count;
-}
-
 bool Loaded()
 {
     return GetModuleHandleW(BRIDGE_FILE) != NULL;
@@ -368,7 +351,7 @@ protected:
         ASSERT_TRUE(StartDebugOutputCapture());
         ClearBridgeVariables();
         ASSERT_FALSE(Loaded()) << "an earlier test left the bridge loaded";
-        threadsBefore = ThreadsOfThisProcess();
+        threadsBefore = ThreadsOfProcess(GetCurrentProcessId());
         TakeDebugOutput();
     }
 
@@ -806,26 +789,26 @@ TEST_F(BridgeTest, TheSamplerStopsWhenCallsStopStartsAgainWithTheNextAndLeavesWi
 {
     Tree(HdapsTree());
     ASSERT_TRUE(LoadBridge(&bridge));
-    DWORD loaded = ThreadsOfThisProcess();
+    DWORD loaded = ThreadsOfProcess(GetCurrentProcessId());
     EXPECT_EQ(threadsBefore, loaded) << "loading starts no thread";
     SensorRecord record;
     EXPECT_EQ(1, bridge.sample(&record));
-    EXPECT_EQ(loaded + 1, ThreadsOfThisProcess()) << "the first call starts the sampler";
+    EXPECT_EQ(loaded + 1, ThreadsOfProcess(GetCurrentProcessId())) << "the first call starts the sampler";
 
     // No calls for 1.5 s: the sampler ends, and its sample grows stale.
-    EXPECT_TRUE(PumpUntil(1500, [&] { return ThreadsOfThisProcess() == loaded; }));
+    EXPECT_TRUE(PumpUntil(1500, [&] { return ThreadsOfProcess(GetCurrentProcessId()) == loaded; }));
     EXPECT_NE(std::string::npos, Description(bridge).find("(sampler stopped)")) << Description(bridge);
 
     DWORD start = GetTickCount();
     EXPECT_EQ(1, bridge.sample(&record)) << "the next call waits for the new sampler's first reading";
     EXPECT_LT(GetTickCount() - start, 500u);
     EXPECT_EQ(498, record.LatestRawAccelDataX);
-    EXPECT_EQ(loaded + 1, ThreadsOfThisProcess());
+    EXPECT_EQ(loaded + 1, ThreadsOfProcess(GetCurrentProcessId()));
 
     // Freed right after a call: the sampler still runs, and holds the code
     // until it sees the calls stop, within 1.5 s.
     EXPECT_TRUE(UnloadBridge(&bridge, 1500));
-    EXPECT_EQ(threadsBefore, ThreadsOfThisProcess()) << "no bridge thread is left";
+    EXPECT_EQ(threadsBefore, ThreadsOfProcess(GetCurrentProcessId())) << "no bridge thread is left";
 }
 
 TEST_F(BridgeTest, TheDescriptionIsCutToItsBufferAndSafeBeforeAnySample)

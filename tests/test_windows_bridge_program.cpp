@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include "support/fake_sensor_support.h"
 #include "support/readout_oracle.h"
@@ -12,22 +11,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-// The threads of another process, counted from outside.
-int ThreadsOf(DWORD processId)
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return -1;
-    int count = 0;
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        if (entry.th32OwnerProcessID == processId)
-            count++;
-    CloseHandle(snapshot);
-    return count;
-}
 
 class WindowsBridgeEndToEndTest : public EndToEndTest {
 protected:
@@ -64,7 +47,7 @@ TEST_F(WindowsBridgeEndToEndTest, CalibratesAtRestFollowsTheTiltAndLetsGoWhenThe
     rest.LatestZeroG_X = rest.LatestZeroG_Y = 512;
     EXPECT_TRUE(ScreenShows(p.hWnd, ReadoutAt(ReadoutLines(rest, 0, 0)), "bridge at rest"));
     EXPECT_TRUE(StaysAt(p.hWnd, 200, 1000));
-    EXPECT_EQ(2, ThreadsOf(p.pi.dwProcessId)) << "the program's thread and the bridge's sampler";
+    EXPECT_EQ(2u, ThreadsOfProcess(p.pi.dwProcessId)) << "the program's thread and the bridge's sampler";
     EXPECT_GT(FakeSensorLiveObjects(), 0);
 
     // The right side lowered by 0.05 g (8 counts): 8 pixels right a refresh;
@@ -88,12 +71,12 @@ TEST_F(WindowsBridgeEndToEndTest, CalibratesAtRestFollowsTheTiltAndLetsGoWhenThe
     ShowWindow(p.hWnd, SW_MINIMIZE);
     EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [] { return FakeSensorLiveObjects() == 0; }))
         << FakeSensorLiveObjects() << " objects of the fake alive";
-    EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] { return ThreadsOf(p.pi.dwProcessId) == 1; }))
-        << ThreadsOf(p.pi.dwProcessId) << " threads";
+    EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] { return ThreadsOfProcess(p.pi.dwProcessId) == 1u; }))
+        << ThreadsOfProcess(p.pi.dwProcessId) << " threads";
     // Shown again, it samples again through a new sampler.
     ShowWindow(p.hWnd, SW_RESTORE);
     EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [] { return FakeSensorLiveObjects() > 0; }));
-    EXPECT_EQ(2, ThreadsOf(p.pi.dwProcessId));
+    EXPECT_EQ(2u, ThreadsOfProcess(p.pi.dwProcessId));
     EXPECT_EQ(0, FakeSensorPermissionRequests()) << "no permission prompt";
 
     PostMessageW(p.hWnd, WM_CLOSE, 0, 0);

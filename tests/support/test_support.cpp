@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 
 int PlainWindowTimerMessages;
 WPARAM PlainWindowLastTimerId;
@@ -168,6 +169,22 @@ HWND CreatePlainWindow(int x, int y, int width, int height)
                                 x, y, width, height, NULL, NULL, GetModuleHandleW(NULL), NULL);
     PumpMessages(0);
     return hWnd;
+}
+
+DWORD ThreadsOfProcess(DWORD processId)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD count = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == processId)
+            count++;
+    }
+    CloseHandle(snapshot);
+    return count;
 }
 
 RECT WindowRect(HWND hWnd)

@@ -91,6 +91,10 @@ std::string UnixFileName(const std::wstring &path);
 ::testing::AssertionResult LoadSensorLibrary(const wchar_t *path, HMODULE *module,
                                              PFN_GET_ACCELEROMETER_DATA *sample);
 
+// How many threads that process has now, counted from outside; 0 when the
+// system cannot say.
+DWORD ThreadsOfProcess(DWORD processId);
+
 // The window's rectangle in screen coordinates, or an empty one.
 RECT WindowRect(HWND hWnd);
 // The window's client area in screen coordinates, or an empty one.
