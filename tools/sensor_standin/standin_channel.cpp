@@ -41,12 +41,14 @@ StandInControl *OpenStandInControl(void)
     ChannelName(szName, 160, L".block");
     hChannelMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0,
                                          sizeof(StandInControl), szName);
-    if (hChannelMutex == NULL || hChannelMapping == NULL)
+    if (hChannelMutex != NULL && hChannelMapping != NULL)
+        Channel = static_cast<StandInControl *>(
+            MapViewOfFile(hChannelMapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(StandInControl)));
+    if (Channel == NULL) {
+        // The next call tries afresh; what this one got would leak.
+        CloseStandInControl();
         return NULL;
-    Channel = static_cast<StandInControl *>(
-        MapViewOfFile(hChannelMapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(StandInControl)));
-    if (Channel == NULL)
-        return NULL;
+    }
 
     LockStandIn();
     if (Channel->Magic != STANDIN_MAGIC) {
