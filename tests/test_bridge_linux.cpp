@@ -331,11 +331,6 @@ void ClearBridgeVariables()
         SetEnvironmentVariableW(name, NULL);
 }
 
-std::wstring Widen(const std::string &text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
 bool RunningUnderWine()
 {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -376,7 +371,7 @@ protected:
             return tree;
         }
         Write(tree, files);
-        SetEnvironmentVariableW(SYSFS_ROOT_VARIABLE, Widen(tree.unix).c_str());
+        SetEnvironmentVariableW(SYSFS_ROOT_VARIABLE, TreeRoot(tree).c_str());
         return tree;
     }
 

@@ -27,8 +27,7 @@ protected:
         ASSERT_TRUE(WriteTreeFile(tree, HDAPS + "calibrate", "(500,512)\n"));
         ASSERT_TRUE(WriteTreeFile(tree, HDAPS + "temp1", "40\n"));
         ASSERT_TRUE(WriteTreeFile(tree, HDAPS + "position", "(500,512)\n"));
-        std::wstring root(tree.unix.begin(), tree.unix.end());
-        SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", root.c_str());
+        SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", TreeRoot(tree).c_str());
         InstallSensorLibrary(SENSOR_BRIDGE_LINUX);
     }
 

@@ -41,6 +41,11 @@ std::wstring TreePath(const FakeTree &tree, const std::string &path)
     return result;
 }
 
+std::wstring TreeRoot(const FakeTree &tree)
+{
+    return Widen(tree.unix);
+}
+
 std::string TreeUnixPath(const FakeTree &tree, const std::string &path)
 {
     return tree.unix + path;

@@ -15,6 +15,8 @@ bool MakeFakeTree(FakeTree *tree);
 // The Windows name of a path inside the tree ("/sys/devices/...").
 std::wstring TreePath(const FakeTree &tree, const std::string &path);
 std::string TreeUnixPath(const FakeTree &tree, const std::string &path);
+// The tree's Linux name as the Linux bridge's root variable takes it.
+std::wstring TreeRoot(const FakeTree &tree);
 // Writes the bytes into the file at that path, making its directories. An
 // existing file is replaced in one step, so that a reader never sees it half written.
 bool WriteTreeFile(const FakeTree &tree, const std::string &path, const std::string &bytes);
