@@ -16,7 +16,7 @@ ImageKind JudgeImage(const BYTE *image, DWORD size, WORD *machine)
         return IMAGE_NOT_PE;
     *machine = header.Machine;
     if (header.OptionalMagic == IMAGE_NT_OPTIONAL_HDR64_MAGIC || header.Machine == IMAGE_FILE_MACHINE_AMD64 ||
-        header.Machine == IMAGE_FILE_MACHINE_IA64 || header.Machine == 0xAA64)
+        header.Machine == IMAGE_FILE_MACHINE_IA64 || header.Machine == IMAGE_FILE_MACHINE_ARM64)
         return IMAGE_64BIT;
     if (header.Machine != IMAGE_FILE_MACHINE_I386)
         return IMAGE_OTHER_MACHINE;

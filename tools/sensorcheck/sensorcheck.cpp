@@ -296,7 +296,7 @@ LPCWSTR MachineName(WORD machine)
     switch (machine) {
     case IMAGE_FILE_MACHINE_AMD64: return L"x64";
     case IMAGE_FILE_MACHINE_IA64: return L"Itanium";
-    case 0xAA64: return L"ARM64";
+    case IMAGE_FILE_MACHINE_ARM64: return L"ARM64";
     default: return L"a 64-bit processor";
     }
 }
