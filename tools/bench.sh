@@ -93,6 +93,33 @@ hold_says() {
   echo "${line%$'\r'}"
 }
 
+# Starts bench_idle.exe (given the arguments after the first two) with its own
+# stand-in channel, sets pid to its TAMBRILO.exe, and once past the first paint
+# and whatever the window's showing brings, first to the samples so far.
+hold_start() {
+  local what=$1 channel=$2
+  shift 2
+  coproc HOLD { TAMBRILO_SENSOR_CHANNEL="$channel" "$root/tools/wine-run.sh" "$WINEPREFIX" "$bin/bench_idle.exe" "$@"; }
+  if [ "$(hold_says)" != ready ] || ! pid=$(tambrilo_pid "$channel"); then
+    echo "bench: TAMBRILO.exe did not start for the $what" >&2
+    return 1
+  fi
+  pause 2
+  echo count >&"${HOLD[1]}"
+  first=$(hold_says)
+}
+
+# Closes the program that hold_start started and waits for its holder.
+hold_close() {
+  echo close >&"${HOLD[1]}"
+  hold_says > /dev/null
+  if [ "$(hold_says)" != closed ]; then
+    echo "bench: TAMBRILO.exe did not close after the $1" >&2
+    return 1
+  fi
+  wait "$HOLD_PID" || true
+}
+
 # Holds TAMBRILO.exe open and alone for idle_seconds (through bench_idle.exe)
 # and adds rows of its threads' wake-ups per second, the main thread (the
 # process's first) against the samples taken meanwhile, and of the others.
@@ -100,25 +127,13 @@ idle_wakeups() {
   local label=$1 target=$2 want=$3 channel="TambriloBench.$$.idle.$4"
   local pid before after first last
   echo "bench: idle wake-ups, $label" >&2
-  coproc HOLD { TAMBRILO_SENSOR_CHANNEL="$channel" "$root/tools/wine-run.sh" "$WINEPREFIX" "$bin/bench_idle.exe"; }
-  if [ "$(hold_says)" != ready ] || ! pid=$(tambrilo_pid "$channel"); then
-    echo "bench: TAMBRILO.exe did not start for the idle count ($label)" >&2
-    return 1
-  fi
-  # Past the first paint and whatever the window's showing brings.
-  pause 2
-  echo count >&"${HOLD[1]}"
-  first=$(hold_says)
+  hold_start "idle count ($label)" "$channel" || return 1
   before=$(switches "$pid")
   pause "$idle_seconds"
   after=$(switches "$pid")
-  echo close >&"${HOLD[1]}"
+  echo count >&"${HOLD[1]}"
   last=$(hold_says)
-  if [ "$(hold_says)" != closed ]; then
-    echo "bench: TAMBRILO.exe did not close after the idle count ($label)" >&2
-    return 1
-  fi
-  wait "$HOLD_PID" || true
+  hold_close "idle count ($label)" || return 1
 
   awk -v pid="$pid" -v seconds="$idle_seconds" -v label="$label" -v target="$target" -v want="$want" \
       -v samples=$((${last#samples } - ${first#samples })) '
@@ -168,14 +183,7 @@ run_ns() {
 cpu_run() {
   local name=$1 channel="TambriloBench.$$.cpu.$1" pid first last before after ns0 ns1 main0 main1 m0 m1
   shift
-  coproc HOLD { TAMBRILO_SENSOR_CHANNEL="$channel" "$root/tools/wine-run.sh" "$WINEPREFIX" "$bin/bench_idle.exe" "$@"; }
-  if [ "$(hold_says)" != ready ] || ! pid=$(tambrilo_pid "$channel"); then
-    echo "bench: TAMBRILO.exe did not start for the CPU count ($name)" >&2
-    return 1
-  fi
-  pause 2
-  echo count >&"${HOLD[1]}"
-  first=$(hold_says)
+  hold_start "CPU count ($name)" "$channel" "$@" || return 1
   before=$(switches "$pid")
   read -r ns0 main0 < <(run_ns "$pid")
   pause "$cpu_seconds"
@@ -188,13 +196,7 @@ cpu_run() {
   m0=$(switches "$pid")
   pause "$idle_seconds"
   m1=$(switches "$pid")
-  echo close >&"${HOLD[1]}"
-  hold_says > /dev/null
-  if [ "$(hold_says)" != closed ]; then
-    echo "bench: TAMBRILO.exe did not close after the CPU count ($name)" >&2
-    return 1
-  fi
-  wait "$HOLD_PID" || true
+  hold_close "CPU count ($name)" || return 1
   awk -v pid="$pid" -v seconds="$cpu_seconds" -v idle="$idle_seconds" -v ns=$((ns1 - ns0)) -v main=$((main1 - main0)) \
       -v samples=$((${last#samples } - ${first#samples })) '
     FILENAME == ARGV[1] { b[$1] = $2; next }
