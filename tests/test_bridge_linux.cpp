@@ -331,12 +331,6 @@ void ClearBridgeVariables()
         SetEnvironmentVariableW(name, NULL);
 }
 
-bool RunningUnderWine()
-{
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != NULL && GetProcAddress(ntdll, "wine_get_version") != NULL;
-}
-
 class BridgeTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -95,13 +95,6 @@ std::vector<ReleaseFile> ReleaseFiles()
 
 // ---- Processes, folders, the registry ----
 
-// The tests install into the machine and run Unix programs, which only a
-// prefix of their own under Wine allows.
-bool UnderWine()
-{
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != NULL;
-}
-
 DWORD RunAndWait(const std::wstring &commandLine)
 {
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
@@ -326,7 +319,7 @@ class InstallerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!UnderWine())
+        if (!RunningUnderWine())
             GTEST_SKIP() << "installs into the machine; run it through tools/test.sh, in a prefix of its own";
         files = ReleaseFiles();
         ASSERT_FALSE(files.empty()) << "the build's list of release files (TAMBRILO_RELEASE_LIST)";
@@ -540,7 +533,7 @@ bool ReadZipDirectory(const Bytes &zip, std::vector<std::string> &names)
 
 TEST(ReleaseZip, HoldsExactlyTheReleaseFilesAndTheProgramRunsFromAnUnpackedFolder)
 {
-    if (!UnderWine())
+    if (!RunningUnderWine())
         GTEST_SKIP() << "unpacks with the Unix unzip; run it through tools/test.sh";
     std::string zipPath = Narrow(Environment(L"TAMBRILO_ZIP"));
     Bytes zip = ReadFileBytes(FromUnix(zipPath));

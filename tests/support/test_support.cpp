@@ -16,6 +16,12 @@ std::wstring BesideThisProgram(const wchar_t *name)
     return path;
 }
 
+bool RunningUnderWine()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != NULL && GetProcAddress(ntdll, "wine_get_version") != NULL;
+}
+
 std::string UnixFileName(const std::wstring &path)
 {
     typedef char *(CDECL * PFN_WINE_GET_UNIX_FILE_NAME)(LPCWSTR);

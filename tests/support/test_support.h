@@ -83,6 +83,9 @@ Function LibraryEntry(HMODULE module, const char *name)
     return reinterpret_cast<Function>(reinterpret_cast<void (*)(void)>(GetProcAddress(module, name)));
 }
 
+// Whether this program runs under Wine (which ntdll says of itself).
+bool RunningUnderWine();
+
 // Wine's own conversion of a Windows path to the Unix one; empty outside Wine.
 std::string UnixFileName(const std::wstring &path);
 

@@ -42,8 +42,7 @@ POINT CaptionPoint(HWND hWnd)
 
 bool RunningUnderWineWithXdotool()
 {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    if (ntdll == NULL || GetProcAddress(ntdll, "wine_get_version") == NULL)
+    if (!RunningUnderWine())
         return false;
     // Wine maps the Unix root to drive Z:.
     return GetFileAttributesW(L"Z:\\usr\\bin\\xdotool") != INVALID_FILE_ATTRIBUTES;
