@@ -355,7 +355,6 @@ static HRESULT TakeReport(FakeSensor *sensor, FakeSensorReading *reading)
             slot->LatestTick = now;
             slot->ReportsTaken++;
         }
-        slot->DataRequests++;
         *reading = slot->Latest;
     }
     UnlockFakeSensorApi();
