@@ -120,7 +120,6 @@ void ResetFakeSensorApi(void)
         for (DWORD i = 0; i < FAKE_CALL_COUNT; i++)
             control->Failure[i] = S_OK;
         control->GoneResult = HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
-        control->ManagersCreated = 0;
         control->PermissionRequests = 0;
         ClearSlots(control);
     });
@@ -142,7 +141,6 @@ void AddFakeSensor(DWORD slot, LPCWSTR friendlyName, LPCWSTR description, DWORD 
         s->RequestedInterval = 0;
         s->IntervalRequests = 0;
         s->ReportsTaken = 0;
-        s->DataRequests = 0;
         s->Head = s->Tail = 0;
         s->Latest.X = 0.0;
         s->Latest.Y = 0.0;

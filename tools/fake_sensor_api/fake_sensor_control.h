@@ -48,7 +48,6 @@ struct FakeSensorSlot {
     FakeSensorReading Latest;       // what GetData reports
     DWORD LatestTick;               // when Latest became the latest report
     DWORD ReportsTaken;             // queued readings that became the latest
-    DWORD DataRequests;             // GetData calls answered with a report
     DWORD Head;                     // readings taken from the queue (free-running)
     DWORD Tail;                     // readings queued (free-running)
     FakeSensorReading Queue[FAKE_SENSOR_QUEUE_LENGTH];  // one per report interval
@@ -61,9 +60,7 @@ struct FakeSensorControl {
     HRESULT Failure[FAKE_CALL_COUNT];   // S_OK: the call works
     HRESULT GoneResult;             // what a sensor that left answers
     LONG LiveObjects;               // COM objects of the fake alive, over all processes
-    LONG ManagersCreated;
     LONG PermissionRequests;        // ISensorManager::RequestPermissions calls
-    LONG SinksHeld;                 // event sinks the fake holds a reference to
     FakeSensorSlot Slots[FAKE_SENSOR_SLOTS];
 };
 

@@ -25,27 +25,27 @@ SENSOR_ID FakeSensorId(DWORD slot)
     return id;
 }
 
-// The slot as this object sees it: a copy, and whether the sensor has left.
-static BOOL SlotNow(FakeSensor *sensor, FakeSensorSlot *copy, HRESULT *gone)
+// The slot as this object sees it: a copy, and S_OK while the sensor is
+// present, or what a sensor that left answers.
+static HRESULT SlotNow(FakeSensor *sensor, FakeSensorSlot *copy)
 {
     FakeSensorControl *control = OpenFakeSensorControl();
-    if (control == NULL) {
-        *gone = E_FAIL;
-        return FALSE;
-    }
+    if (control == NULL)
+        return E_FAIL;
     LockFakeSensorApi();
     *copy = control->Slots[sensor->Slot];
-    *gone = control->GoneResult;
+    HRESULT gone = control->GoneResult;
     UnlockFakeSensorApi();
-    return copy->Present && copy->Generation == sensor->Generation;
+    return copy->Present && copy->Generation == sensor->Generation ? S_OK : gone;
 }
 
 // Tells the sink about a departure or a change of state, on the caller's
 // thread, as the sensor's calls are the moments the fake runs; a departure
 // once, after which the sensor stays gone.
-static BOOL DeliverEvents(FakeSensor *sensor, FakeSensorSlot *copy, HRESULT *gone)
+static HRESULT DeliverEvents(FakeSensor *sensor, FakeSensorSlot *copy)
 {
-    BOOL present = SlotNow(sensor, copy, gone);
+    HRESULT hr = SlotNow(sensor, copy);
+    BOOL present = SUCCEEDED(hr);
     EnterCriticalSection(&sensor->Lock);
     ISensorEvents *sink = sensor->Sink;
     BOOL leave = !present && !sensor->LeaveAnnounced;
@@ -66,7 +66,7 @@ static BOOL DeliverEvents(FakeSensor *sensor, FakeSensorSlot *copy, HRESULT *gon
         }
         ISensorEvents_Release(sink);
     }
-    return present;
+    return hr;
 }
 
 static HRESULT STDMETHODCALLTYPE SensorGetID(ISensor *This, SENSOR_ID *pID)
@@ -90,9 +90,9 @@ static HRESULT STDMETHODCALLTYPE SensorGetFriendlyName(ISensor *This, BSTR *pFri
         return E_POINTER;
     *pFriendlyName = NULL;
     FakeSensorSlot copy;
-    HRESULT gone;
-    if (!DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy, &gone))
-        return gone;
+    HRESULT present = DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy);
+    if (FAILED(present))
+        return present;
     *pFriendlyName = SysAllocString(copy.FriendlyName);
     return *pFriendlyName != NULL ? S_OK : E_OUTOFMEMORY;
 }
@@ -171,9 +171,9 @@ static HRESULT STDMETHODCALLTYPE SensorGetProperty(ISensor *This, REFPROPERTYKEY
         return E_POINTER;
     PropVariantInit(pProperty);
     FakeSensorSlot copy;
-    HRESULT gone;
-    if (!DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy, &gone))
-        return gone;
+    HRESULT present = DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy);
+    if (FAILED(present))
+        return present;
     return SlotProperty(copy, FakeObjectOf<FakeSensor>(This)->Slot, key, pProperty);
 }
 
@@ -209,9 +209,9 @@ static HRESULT STDMETHODCALLTYPE SensorGetProperties(ISensor *This, IPortableDev
         return E_POINTER;
     *ppProperties = NULL;
     FakeSensorSlot copy;
-    HRESULT gone;
-    if (!DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy, &gone))
-        return gone;
+    HRESULT present = DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy);
+    if (FAILED(present))
+        return present;
     IPortableDeviceValues *values;
     HRESULT hr = CreateFakePortableValues(IID_IPortableDeviceValues, reinterpret_cast<void **>(&values));
     if (FAILED(hr))
@@ -280,9 +280,9 @@ static HRESULT STDMETHODCALLTYPE SensorSetProperties(ISensor *This, IPortableDev
     if (FAILED(failure))
         return failure;
     FakeSensorSlot copy;
-    HRESULT gone;
-    if (!DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy, &gone))
-        return gone;
+    HRESULT present = DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy);
+    if (FAILED(present))
+        return present;
     DWORD count = 0;
     if (FAILED(IPortableDeviceValues_GetCount(pProperties, &count)))
         return E_INVALIDARG;
@@ -326,9 +326,9 @@ static HRESULT STDMETHODCALLTYPE SensorGetState(ISensor *This, SensorState *pSta
     if (FAILED(failure))
         return failure;
     FakeSensorSlot copy;
-    HRESULT gone;
-    if (!DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy, &gone))
-        return gone;
+    HRESULT present = DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy);
+    if (FAILED(present))
+        return present;
     *pState = static_cast<SensorState>(copy.State);
     return S_OK;
 }
@@ -355,7 +355,6 @@ static HRESULT TakeReport(FakeSensor *sensor, FakeSensorReading *reading)
             slot->LatestTick = now;
             slot->ReportsTaken++;
         }
-        slot->DataRequests++;
         *reading = slot->Latest;
     }
     UnlockFakeSensorApi();
@@ -371,9 +370,9 @@ static HRESULT STDMETHODCALLTYPE SensorGetData(ISensor *This, ISensorDataReport 
     if (FAILED(failure))
         return failure;
     FakeSensorSlot copy;
-    HRESULT gone;
-    if (!DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy, &gone))
-        return gone;
+    HRESULT present = DeliverEvents(FakeObjectOf<FakeSensor>(This), &copy);
+    if (FAILED(present))
+        return present;
     FakeSensorReading reading;
     HRESULT hr = TakeReport(FakeObjectOf<FakeSensor>(This), &reading);
     if (FAILED(hr))

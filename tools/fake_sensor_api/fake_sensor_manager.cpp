@@ -148,7 +148,6 @@ HRESULT CreateFakeSensorManager(REFIID riid, void **ppv)
         LockFakeSensorApi();
         for (DWORD slot = 0; slot < FAKE_SENSOR_SLOTS; slot++)
             manager->KnownGeneration[slot] = control->Slots[slot].Generation;
-        control->ManagersCreated++;
         UnlockFakeSensorApi();
     }
     HRESULT hr = ISensorManager_QueryInterface(&manager->Iface, riid, ppv);

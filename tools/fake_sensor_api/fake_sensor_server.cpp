@@ -29,17 +29,6 @@ void FakeServerLock(BOOL lock)
         InterlockedDecrement(&ProcessLocks);
 }
 
-void FakeSinkHeld(BOOL held)
-{
-    FakeSensorControl *control = OpenFakeSensorControl();
-    if (control == NULL)
-        return;
-    if (held)
-        InterlockedIncrement(&control->SinksHeld);
-    else
-        InterlockedDecrement(&control->SinksHeld);
-}
-
 void FreeFakeObject(void *object)
 {
     HeapFree(GetProcessHeap(), 0, object);

@@ -18,8 +18,6 @@
 void FakeObjectCreated(void);
 void FakeObjectDestroyed(void);
 void FakeServerLock(BOOL lock);
-// Counts the client event sinks that the fake holds a reference to.
-void FakeSinkHeld(BOOL held);
 
 // Every object is a struct that starts with its interface (Iface) and its
 // reference count (Refs), and serves IUnknown and that one interface.
@@ -85,23 +83,19 @@ ULONG STDMETHODCALLTYPE FakeRelease(decltype(Object::Iface) *This)
 }
 
 // ISensor::SetEventSink and ISensorManager::SetEventSink of an object that
-// has a Lock and a Sink (NULL: none); the sinks held are counted on the channel.
+// has a Lock and a Sink (NULL: none).
 template <typename Object>
 HRESULT STDMETHODCALLTYPE FakeSetEventSink(decltype(Object::Iface) *This, decltype(Object::Sink) sink)
 {
     Object *object = FakeObjectOf<Object>(This);
-    if (sink != NULL) {
+    if (sink != NULL)
         sink->lpVtbl->AddRef(sink);
-        FakeSinkHeld(TRUE);
-    }
     EnterCriticalSection(&object->Lock);
     decltype(Object::Sink) old = object->Sink;
     object->Sink = sink;
     LeaveCriticalSection(&object->Lock);
-    if (old != NULL) {
-        FakeSinkHeld(FALSE);
+    if (old != NULL)
         old->lpVtbl->Release(old);
-    }
     return S_OK;
 }
 
