@@ -25,8 +25,7 @@ const ::testing::Environment *const unregisterAtEnd =
 
 bool FakeSensorApiAllowed()
 {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != NULL && GetProcAddress(ntdll, "wine_get_version") != NULL;
+    return RunningUnderWine();
 }
 
 bool UseFakeSensorApi()
