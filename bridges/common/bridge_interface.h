@@ -1,5 +1,5 @@
 // What a TAMBRILO bridge exports beside ShockproofGetAccelerometerData: a short
-// text that says which source it reads and what went wrong last.
+// text that says which source it reads, what went wrong last and what to do.
 #pragma once
 
 #include <windows.h>
@@ -10,3 +10,7 @@
 typedef DWORD (WINAPI *PFN_TAMBRILO_SENSOR_DESCRIBE)(LPWSTR text, DWORD capacity);
 
 const char SENSOR_DESCRIBE_EXPORT_NAME[] = "TambriloSensorDescribe";
+
+// The description is lines ended by \n; the one that begins with this, where
+// the bridge knows the fix for its problem, says in a sentence what to do.
+const WCHAR BRIDGE_ADVICE_PREFIX[] = L"advice: ";

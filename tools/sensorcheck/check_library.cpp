@@ -84,20 +84,18 @@ ExportMatch MatchExportName(const char *name, const char *wanted)
 
 namespace {
 
-// Adds a name to a comma-separated list; a list that would overflow ends in
-// "and more", for which room is kept.
+// Adds a name to a comma-separated list; a name that would overflow it cuts
+// the list there, and the check says in its own words that more follow.
 void AppendName(char *list, size_t capacity, BOOL *cut, const char *name)
 {
-    const char more[] = ", and more";
     size_t used = strlen(list);
     if (*cut)
         return;
-    if (used + 2 + strlen(name) + sizeof(more) <= capacity) {
+    if (used + 2 + strlen(name) < capacity) {
         if (used > 0)
             StringCchCatA(list, capacity, ", ");
         StringCchCatA(list, capacity, name);
     } else {
-        StringCchCatA(list, capacity, more);
         *cut = TRUE;
     }
 }

@@ -3,6 +3,8 @@
 #include "sensorcheck.h"
 
 #include "../../bridges/common/bridge_interface.h"
+#include "check_text.h"
+#include "messages.h"
 
 #include <stdarg.h>
 #include <strsafe.h>
@@ -25,24 +27,24 @@ const DWORD CALL_LIMIT_MS = 5000;
 // What each exit code means, for the help text and the closing line.
 struct ExitMeaning {
     CheckExit Code;
-    LPCWSTR Text;
+    MessageKey Text;
 };
 const ExitMeaning ExitMeanings[] = {
-    {CHECK_WORKS, L"the sensor works"},
-    {CHECK_TRACE_NOT_WRITTEN, L"the trace file could not be written"},
-    {CHECK_BAD_ARGUMENTS, L"bad arguments"},
-    {CHECK_NO_LIBRARY, L"no library file at the path"},
-    {CHECK_NOT_32BIT_DLL, L"the file is not a 32-bit DLL"},
-    {CHECK_DOES_NOT_LOAD, L"Windows does not load the library"},
-    {CHECK_NO_EXPORT, L"the library lacks the export ShockproofGetAccelerometerData"},
-    {CHECK_NO_SAMPLES, L"every call returned 0: no samples"},
-    {CHECK_WRITES_PAST_RECORD, L"the library writes past the 20-byte record"},
-    {CHECK_FROZEN, L"the readings are frozen"},
-    {CHECK_ZERO_G, L"the zero-g references are implausible"},
-    {CHECK_TEMPERATURE, L"the temperature is implausible"},
-    {CHECK_OFF_CENTRE, L"at rest, calibrated y is beyond the dead zone"},
-    {CHECK_HANGS, L"a call into the library does not return"},
-    {CHECK_CRASHES, L"the library crashes"},
+    {CHECK_WORKS, MSG_EXIT_WORKS},
+    {CHECK_TRACE_NOT_WRITTEN, MSG_EXIT_TRACE_NOT_WRITTEN},
+    {CHECK_BAD_ARGUMENTS, MSG_EXIT_BAD_ARGUMENTS},
+    {CHECK_NO_LIBRARY, MSG_EXIT_NO_LIBRARY},
+    {CHECK_NOT_32BIT_DLL, MSG_EXIT_NOT_32BIT_DLL},
+    {CHECK_DOES_NOT_LOAD, MSG_EXIT_DOES_NOT_LOAD},
+    {CHECK_NO_EXPORT, MSG_EXIT_NO_EXPORT},
+    {CHECK_NO_SAMPLES, MSG_EXIT_NO_SAMPLES},
+    {CHECK_WRITES_PAST_RECORD, MSG_EXIT_WRITES_PAST_RECORD},
+    {CHECK_FROZEN, MSG_EXIT_FROZEN},
+    {CHECK_ZERO_G, MSG_EXIT_ZERO_G},
+    {CHECK_TEMPERATURE, MSG_EXIT_TEMPERATURE},
+    {CHECK_OFF_CENTRE, MSG_EXIT_OFF_CENTRE},
+    {CHECK_HANGS, MSG_EXIT_HANGS},
+    {CHECK_CRASHES, MSG_EXIT_CRASHES},
 };
 
 struct Options {
@@ -53,6 +55,8 @@ struct Options {
 
 HANDLE Out;
 BOOL OutIsConsole;
+// What the bridge's description says to do, or empty.
+WCHAR Advice[DESCRIPTION_LENGTH];
 
 // UTF-8 in a file or a pipe, with its line ends as CR LF; the console takes
 // the text as it is. A text longer than the buffers is cut.
@@ -76,46 +80,37 @@ void WriteText(LPCWSTR text)
     WriteFile(Out, bytes, static_cast<DWORD>(used), &written, NULL);
 }
 
-void Print(LPCWSTR format, ...)
+void Print(MessageKey key, ...)
 {
     WCHAR text[TEXT_LIMIT];
     va_list args;
-    va_start(args, format);
-    StringCchVPrintfW(text, TEXT_LIMIT, format, args);
+    va_start(args, key);
+    StringCchVPrintfW(text, TEXT_LIMIT, Say(key), args);
     va_end(args);
     WriteText(text);
 }
 
-// A finding: its label in the margin, the text wrapped at spaces under it.
-void Report(LPCWSTR label, LPCWSTR format, ...)
+// The label in the margin, padded to its width in columns.
+void WriteLabel(LPCWSTR label)
 {
-    WCHAR text[TEXT_LIMIT];
-    va_list args;
-    va_start(args, format);
-    StringCchVPrintfW(text, TEXT_LIMIT, format, args);
-    va_end(args);
+    WCHAR padded[LABEL_WIDTH + 32];
+    PadToColumns(label, LABEL_WIDTH, FALSE, padded, LABEL_WIDTH + 32);
+    WriteText(padded);
+}
 
+// A finding: its label in the margin, the text wrapped under it to the width
+// in columns.
+void ReportText(LPCWSTR label, LPCWSTR text)
+{
     const int room = WRAP_WIDTH - LABEL_WIDTH;
     int length = lstrlenW(text);
     int at = 0;
     BOOL first = TRUE;
     while (first || at < length) {
-        int end = at + room;
-        if (end >= length) {
-            end = length;
-        } else {
-            // A word longer than the room stays whole and overruns the line.
-            int space = end;
-            while (space > at && text[space] != L' ')
-                space--;
-            if (space == at)
-                while (space < length && text[space] != L' ')
-                    space++;
-            end = space;
-        }
-        WCHAR line[TEXT_LIMIT + LABEL_WIDTH + 2];
-        StringCchPrintfW(line, TEXT_LIMIT + LABEL_WIDTH + 2, L"%-*s%.*s\n", LABEL_WIDTH, first ? label : L"",
-                         end - at, text + at);
+        int end = LineEnd(text, length, at, room);
+        WriteLabel(first ? label : L"");
+        WCHAR line[TEXT_LIMIT + 2];
+        StringCchPrintfW(line, TEXT_LIMIT + 2, L"%.*s\n", end - at, text + at);
         WriteText(line);
         at = end;
         while (at < length && text[at] == L' ')
@@ -124,13 +119,33 @@ void Report(LPCWSTR label, LPCWSTR format, ...)
     }
 }
 
+void Report(MessageKey label, MessageKey key, ...)
+{
+    WCHAR text[TEXT_LIMIT];
+    va_list args;
+    va_start(args, key);
+    StringCchVPrintfW(text, TEXT_LIMIT, Say(key), args);
+    va_end(args);
+    ReportText(label == MESSAGE_COUNT ? L"" : Say(label), text);
+}
+
+// What to do: the bridge's own advice where it gave one, else the check's.
+void ReportWhatToDo(MessageKey key)
+{
+    if (Advice[0] != L'\0')
+        ReportText(Say(MSG_LABEL_WHAT_TO_DO), Advice);
+    else
+        Report(MSG_LABEL_WHAT_TO_DO, key);
+    Advice[0] = L'\0';
+}
+
 // The system's text for an error code, without its line end.
 void SystemText(DWORD code, LPWSTR szText, DWORD cchText)
 {
     DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0, szText,
                                   cchText, NULL);
     if (length == 0)
-        StringCchCopyW(szText, cchText, L"(the system has no text for it)");
+        StringCchCopyW(szText, cchText, Say(MSG_NO_SYSTEM_TEXT));
     length = lstrlenW(szText);
     while (length > 0 && (szText[length - 1] == L'\n' || szText[length - 1] == L'\r' || szText[length - 1] == L' '))
         szText[--length] = L'\0';
@@ -138,15 +153,18 @@ void SystemText(DWORD code, LPWSTR szText, DWORD cchText)
 
 int Finish(CheckExit code);
 
+// A line that goes on with the finding above it.
+const MessageKey NO_LABEL = MESSAGE_COUNT;
+
 // What the main thread is doing inside the library (NULL when it is not in
 // there) and since when; read by the watchdog and the crash report.
 LPCWSTR volatile InLibrary;
 volatile DWORD InLibrarySince;
 
-void Enter(LPCWSTR szWhat)
+void Enter(MessageKey what)
 {
     InLibrarySince = GetTickCount();
-    InLibrary = szWhat;
+    InLibrary = Say(what);
 }
 
 void Leave(void)
@@ -162,12 +180,9 @@ DWORD WINAPI Watchdog(LPVOID)
         Sleep(100);
         LPCWSTR what = InLibrary;
         if (what != NULL && GetTickCount() - InLibrarySince > CALL_LIMIT_MS) {
-            Print(L"\n");
-            Report(L"PROBLEM", L"The library's %s has not returned after %lu s. TAMBRILO calls it on its only "
-                               L"thread, so its window would freeze.",
-                   what, CALL_LIMIT_MS / 1000);
-            Report(L"what to do", L"The sensor or its driver does not answer: check that they are present and "
-                                  L"running, or install the library that matches this machine.");
+            WriteText(L"\n");
+            Report(MSG_LABEL_PROBLEM, MSG_HANGS, what, CALL_LIMIT_MS / 1000);
+            ReportWhatToDo(MSG_HANGS_ADVICE);
             // Not ExitProcess: that would call into the hung library again.
             TerminateProcess(GetCurrentProcess(), static_cast<UINT>(Finish(CHECK_HANGS)));
         }
@@ -181,19 +196,17 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS *info)
     LPCWSTR what = InLibrary;
     if (what == NULL)
         return EXCEPTION_CONTINUE_SEARCH;
-    Print(L"\n");
-    Report(L"PROBLEM", L"The library crashed in its %s (exception 0x%08lX at address %p). TAMBRILO would crash the "
-                       L"same way.",
-           what, info->ExceptionRecord->ExceptionCode, info->ExceptionRecord->ExceptionAddress);
-    Report(L"what to do", L"Install the library that matches this machine and TAMBRILO's 20-byte record; for a "
-                          L"bridge, report the crash with this output.");
+    WriteText(L"\n");
+    Report(MSG_LABEL_PROBLEM, MSG_CRASHES, what, info->ExceptionRecord->ExceptionCode,
+           info->ExceptionRecord->ExceptionAddress);
+    Report(MSG_LABEL_WHAT_TO_DO, MSG_CRASHES_ADVICE);
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(Finish(CHECK_CRASHES)));
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
 HMODULE LoadTheLibrary(void)
 {
-    Enter(L"start-up (LoadLibraryW)");
+    Enter(MSG_IN_START_UP);
     HMODULE hDll = LoadLibraryW(SENSOR_LIBRARY_PATH);
     DWORD error = GetLastError();
     Leave();
@@ -203,7 +216,7 @@ HMODULE LoadTheLibrary(void)
 
 void ReleaseTheLibrary(HMODULE hDll)
 {
-    Enter(L"release (FreeLibrary)");
+    Enter(MSG_IN_RELEASE);
     FreeLibrary(hDll);
     Leave();
 }
@@ -220,9 +233,7 @@ void ReportWindowsAnswer(void)
     }
     WCHAR szText[512];
     SystemText(error, szText, 512);
-    Report(L"", L"Windows answers TAMBRILO's request for it with \"%s\" (error %lu), which TAMBRILO shows; it takes "
-                L"no samples.",
-           szText, error);
+    Report(NO_LABEL, MSG_WINDOWS_ANSWERS, szText, error);
 }
 
 void Widen(const char *text, LPWSTR szWide, DWORD cchWide)
@@ -231,21 +242,35 @@ void Widen(const char *text, LPWSTR szWide, DWORD cchWide)
         szWide[0] = L'\0';
 }
 
+// A list of names from the file, with a word for the ones left out.
+void WidenList(const char *list, BOOL cut, LPWSTR szWide, DWORD cchWide)
+{
+    Widen(list, szWide, cchWide);
+    if (cut)
+        StringCchCatW(szWide, cchWide, Say(MSG_AND_MORE));
+}
+
+// The names that --lang takes, as one text: ja|en.
+void LanguageNames(LPWSTR szNames, DWORD cchNames)
+{
+    szNames[0] = L'\0';
+    for (DWORD i = 0; i < MESSAGE_TABLE_COUNT; i++) {
+        if (i > 0)
+            StringCchCatW(szNames, cchNames, L"|");
+        StringCchCatW(szNames, cchNames, MESSAGE_TABLES[i]->Name);
+    }
+}
+
 void Usage(void)
 {
-    Print(L"Usage: sensorcheck [--seconds N] [--record FILE]\n"
-          L"       sensorcheck --help\n\n"
-          L"Loads %s as TAMBRILO does and says what it\n"
-          L"finds, then samples it 10 times a second for N seconds (%lu unless given;\n"
-          L"1 to %lu) and judges the readings.\n\n"
-          L"  --seconds N     sample for N seconds\n"
-          L"  --record FILE   write every sample to FILE, a CSV trace that the\n"
-          L"                  Sensor.DLL stand-in replays (TAMBRILO_SENSOR_REPLAY=FILE)\n"
-          L"                  and tools/plot_trace.py draws\n\n"
-          L"Exit codes (the lowest that applies):\n",
-          SENSOR_LIBRARY_PATH, DEFAULT_SECONDS, MAX_SECONDS);
-    for (const ExitMeaning &meaning : ExitMeanings)
-        Print(L"  %2d  %s\n", meaning.Code, meaning.Text);
+    WCHAR szNames[32];
+    LanguageNames(szNames, 32);
+    Print(MSG_USAGE, szNames, SENSOR_LIBRARY_PATH, DEFAULT_SECONDS, MAX_SECONDS, szNames);
+    for (const ExitMeaning &meaning : ExitMeanings) {
+        WCHAR line[TEXT_LIMIT];
+        StringCchPrintfW(line, TEXT_LIMIT, L"  %2d  %s\n", meaning.Code, Say(meaning.Text));
+        WriteText(line);
+    }
 }
 
 BOOL ParseSeconds(LPCWSTR text, DWORD *seconds)
@@ -273,18 +298,18 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
             options->Help = TRUE;
         } else if (lstrcmpW(argument, L"--seconds") == 0 && i + 1 < argc) {
             if (!ParseSeconds(argv[++i], &options->Seconds)) {
-                Print(L"sensorcheck: --seconds takes a whole number from 1 to %lu, not \"%s\"\n\n", MAX_SECONDS,
-                      argv[i]);
+                Print(MSG_BAD_SECONDS, MAX_SECONDS, argv[i]);
                 return FALSE;
             }
         } else if (lstrcmpW(argument, L"--record") == 0 && i + 1 < argc && argv[i + 1][0] != L'\0') {
             options->RecordPath = argv[++i];
+        } else if (lstrcmpW(argument, L"--lang") == 0 && i + 1 < argc) {
+            // Chosen before any word is said, in ChooseLanguage.
+            i++;
         } else {
-            Print(L"sensorcheck: %s \"%s\"\n\n",
-                  lstrcmpW(argument, L"--seconds") == 0 || lstrcmpW(argument, L"--record") == 0
-                      ? L"a value is missing after"
-                      : L"unknown argument",
-                  argument);
+            BOOL valueMissing = lstrcmpW(argument, L"--seconds") == 0 || lstrcmpW(argument, L"--record") == 0 ||
+                                lstrcmpW(argument, L"--lang") == 0;
+            Print(valueMissing ? MSG_VALUE_MISSING : MSG_UNKNOWN_ARGUMENT, argument);
             return FALSE;
         }
     }
@@ -297,7 +322,7 @@ LPCWSTR MachineName(WORD machine)
     case IMAGE_FILE_MACHINE_AMD64: return L"x64";
     case IMAGE_FILE_MACHINE_IA64: return L"Itanium";
     case IMAGE_FILE_MACHINE_ARM64: return L"ARM64";
-    default: return L"a 64-bit processor";
+    default: return Say(MSG_SOME_64BIT_PROCESSOR);
     }
 }
 
@@ -314,18 +339,18 @@ void ReportNative64BitFolder(void)
         FAILED(StringCchPrintfW(szNative, MAX_PATH, L"%s\\Sysnative\\Sensor.DLL", szWindows)))
         return;
     if (GetFileAttributesW(szNative) == INVALID_FILE_ATTRIBUTES) {
-        Report(L"note", L"This is 64-bit Windows, where %s is %s\\SysWOW64 for a 32-bit program such as TAMBRILO; "
-                        L"the 64-bit %s\\System32 holds no Sensor.DLL either.",
-               SENSOR_LIBRARY_PATH, szWindows, szWindows);
+        Report(MSG_LABEL_NOTE, MSG_NO_NATIVE_LIBRARY_EITHER, SENSOR_LIBRARY_PATH, szWindows, szWindows);
         return;
     }
     LibraryFile native;
     BOOL read = InspectLibraryFile(szNative, &native);
-    Report(L"note", L"A Sensor.DLL%s sits in %s\\System32, the 64-bit system folder, instead. On 64-bit Windows a "
-                    L"32-bit program such as TAMBRILO sees %s\\SysWOW64 under the name system32.",
-           read && native.Kind == IMAGE_64BIT ? L" (a 64-bit one)" : (read && native.Kind == IMAGE_DLL32 ? L" (a 32-bit one)" : L""),
-           szWindows, szWindows);
-    Report(L"what to do", L"Put the 32-bit Sensor.DLL in %s\\SysWOW64.", szWindows);
+    LPCWSTR kind = L"";
+    if (read && native.Kind == IMAGE_64BIT)
+        kind = Say(MSG_A_64BIT_ONE);
+    else if (read && native.Kind == IMAGE_DLL32)
+        kind = Say(MSG_A_32BIT_ONE);
+    Report(MSG_LABEL_NOTE, MSG_NATIVE_LIBRARY_INSTEAD, kind, szWindows, szWindows);
+    Report(MSG_LABEL_WHAT_TO_DO, MSG_NATIVE_LIBRARY_ADVICE, szWindows);
 }
 
 // The file on the disk, before Windows loads it; CHECK_WORKS when loading it is worth a try.
@@ -336,16 +361,13 @@ CheckExit CheckLibraryFile(void)
         WCHAR szText[512];
         SystemText(file.Error, szText, 512);
         if (file.Error == ERROR_FILE_NOT_FOUND || file.Error == ERROR_PATH_NOT_FOUND) {
-            Report(L"PROBLEM", L"There is no file at %s.", SENSOR_LIBRARY_PATH);
+            Report(MSG_LABEL_PROBLEM, MSG_NO_FILE, SENSOR_LIBRARY_PATH);
             ReportWindowsAnswer();
             ReportNative64BitFolder();
-            Report(L"what to do", L"Install the sensor's 32-bit Sensor.DLL, or a TAMBRILO bridge, at exactly %s: "
-                                  L"TAMBRILO looks for it nowhere else.",
-                   SENSOR_LIBRARY_PATH);
+            Report(MSG_LABEL_WHAT_TO_DO, MSG_NO_FILE_ADVICE, SENSOR_LIBRARY_PATH);
             return CHECK_NO_LIBRARY;
         }
-        Report(L"note", L"The file at %s cannot be read here: \"%s\" (error %lu). Loading it is tried all the same.",
-               SENSOR_LIBRARY_PATH, szText, file.Error);
+        Report(MSG_LABEL_NOTE, MSG_FILE_UNREADABLE, SENSOR_LIBRARY_PATH, szText, file.Error);
         return CHECK_WORKS;
     }
 
@@ -357,39 +379,32 @@ CheckExit CheckLibraryFile(void)
             StringCchPrintfW(szStart + used, 64 - used, i == 0 ? L"%02X" : L" %02X", file.Start[i]);
         }
         if (file.Size == 0)
-            Report(L"PROBLEM", L"The file at %s is empty (0 bytes).", SENSOR_LIBRARY_PATH);
+            Report(MSG_LABEL_PROBLEM, MSG_FILE_EMPTY, SENSOR_LIBRARY_PATH);
         else
-            Report(L"PROBLEM", L"The file at %s (%lu bytes) is not a Windows program file at all: it lacks the MZ and "
-                               L"PE headers that every DLL begins with (its first bytes are %s).",
-                   SENSOR_LIBRARY_PATH, file.Size, szStart);
+            Report(MSG_LABEL_PROBLEM, MSG_FILE_NOT_PE, SENSOR_LIBRARY_PATH, file.Size, szStart);
         ReportWindowsAnswer();
-        Report(L"what to do", L"The file is damaged, or something else renamed. Replace it with the sensor's 32-bit "
-                              L"Sensor.DLL or a TAMBRILO bridge.");
+        Report(MSG_LABEL_WHAT_TO_DO, MSG_FILE_NOT_PE_ADVICE);
         return CHECK_NOT_32BIT_DLL;
     }
     case IMAGE_64BIT:
-        Report(L"PROBLEM", L"The file at %s is a 64-bit DLL (for %s). TAMBRILO is a 32-bit program, and a 32-bit "
-                           L"program can load only a 32-bit DLL.",
-               SENSOR_LIBRARY_PATH, MachineName(file.Machine));
+        Report(MSG_LABEL_PROBLEM, MSG_FILE_64BIT, SENSOR_LIBRARY_PATH, MachineName(file.Machine));
         ReportWindowsAnswer();
-        Report(L"what to do", L"Install the 32-bit (x86) build of the library instead. On 64-bit Windows it "
-                              L"belongs in C:\\Windows\\SysWOW64, the folder a 32-bit program sees as system32.");
+        Report(MSG_LABEL_WHAT_TO_DO, MSG_FILE_64BIT_ADVICE);
         return CHECK_NOT_32BIT_DLL;
     case IMAGE_OTHER_MACHINE:
-        Report(L"PROBLEM", L"The file at %s is built for another processor (machine 0x%04X), not for x86.",
-               SENSOR_LIBRARY_PATH, file.Machine);
+        Report(MSG_LABEL_PROBLEM, MSG_FILE_OTHER_MACHINE, SENSOR_LIBRARY_PATH, file.Machine);
         ReportWindowsAnswer();
-        Report(L"what to do", L"Install the 32-bit x86 build of the library.");
+        Report(MSG_LABEL_WHAT_TO_DO, MSG_FILE_OTHER_MACHINE_ADVICE);
         return CHECK_NOT_32BIT_DLL;
     case IMAGE_NOT_DLL:
-        Report(L"PROBLEM", L"The file at %s is a 32-bit program (an .exe renamed), not a DLL.", SENSOR_LIBRARY_PATH);
+        Report(MSG_LABEL_PROBLEM, MSG_FILE_NOT_DLL, SENSOR_LIBRARY_PATH);
         ReportWindowsAnswer();
-        Report(L"what to do", L"Replace it with the sensor's 32-bit Sensor.DLL or a TAMBRILO bridge.");
+        Report(MSG_LABEL_WHAT_TO_DO, MSG_FILE_NOT_DLL_ADVICE);
         return CHECK_NOT_32BIT_DLL;
     case IMAGE_DLL32:
         break;
     }
-    Report(L"ok", L"The file is there: %lu bytes, a 32-bit DLL.", file.Size);
+    Report(MSG_LABEL_OK, MSG_FILE_OK, file.Size);
     return CHECK_WORKS;
 }
 
@@ -400,39 +415,29 @@ void ReportMissingExport(void)
     SystemText(error, szText, 512);
     WCHAR szExport[64];
     Widen(SENSOR_EXPORT_NAME, szExport, 64);
-    Report(L"PROBLEM", L"Windows loads the library, but it has no export named %s: \"%s\" (error %lu), which "
-                       L"TAMBRILO shows; it takes no samples.",
-           szExport, szText, error);
+    Report(MSG_LABEL_PROBLEM, MSG_NO_EXPORT, szExport, szText, error);
 
     LibraryFile file;
     InspectLibraryFile(SENSOR_LIBRARY_PATH, &file);
     WCHAR szName[64];
     if (file.Decorated[0] != '\0') {
         Widen(file.Decorated, szName, 64);
-        Report(L"", L"It exports %s instead: the same function under the decorated name that a compiler gives a "
-                    L"__stdcall function, which Windows does not match to the plain name.",
-               szName);
-        Report(L"what to do", L"Rebuild the library so that it exports the plain name: with a .def file "
-                              L"(EXPORTS %s) or, with MSVC, /EXPORT:%s=_%s@4.",
-               szExport, szExport, szExport);
+        Report(NO_LABEL, MSG_DECORATED_EXPORT, szName);
+        Report(MSG_LABEL_WHAT_TO_DO, MSG_DECORATED_EXPORT_ADVICE, szExport, szExport, szExport);
     } else if (file.Near[0] != '\0') {
         Widen(file.Near, szName, 64);
-        Report(L"", L"It exports %s, which is close but not the same: Windows matches export names exactly, case "
-                    L"included.",
-               szName);
-        Report(L"what to do", L"Rebuild it to export exactly %s, or install the sensor's own Sensor.DLL.", szExport);
+        Report(NO_LABEL, MSG_NEAR_EXPORT, szName);
+        Report(MSG_LABEL_WHAT_TO_DO, MSG_NEAR_EXPORT_ADVICE, szExport);
     } else {
-        WCHAR szOthers[160];
-        Widen(file.Others, szOthers, 160);
+        WCHAR szOthers[200];
+        WidenList(file.Others, file.OthersCut, szOthers, 200);
         if (!file.ExportsRead)
-            Report(L"", L"Its export directory is damaged.");
+            Report(NO_LABEL, MSG_EXPORTS_DAMAGED);
         else if (file.ExportCount == 0)
-            Report(L"", L"It exports no names at all.");
+            Report(NO_LABEL, MSG_NO_EXPORTS);
         else
-            Report(L"", L"Its %lu exports are: %s.", file.ExportCount, szOthers);
-        Report(L"what to do", L"This is not the sensor's library, or a damaged build of it. Install the sensor's "
-                              L"32-bit Sensor.DLL, or a TAMBRILO bridge, at %s.",
-               SENSOR_LIBRARY_PATH);
+            Report(NO_LABEL, MSG_EXPORT_LIST, file.ExportCount, szOthers);
+        Report(MSG_LABEL_WHAT_TO_DO, MSG_NOT_SENSOR_LIBRARY_ADVICE, SENSOR_LIBRARY_PATH);
     }
 }
 
@@ -440,7 +445,7 @@ void ReportMissingExport(void)
 void Describe(PFN_TAMBRILO_SENSOR_DESCRIBE describe, LPWSTR szText)
 {
     ZeroMemory(szText, DESCRIPTION_LENGTH * sizeof(WCHAR));
-    Enter(L"description (TambriloSensorDescribe)");
+    Enter(MSG_IN_DESCRIPTION);
     DWORD length = describe(szText, DESCRIPTION_LENGTH);
     Leave();
     szText[length < DESCRIPTION_LENGTH ? length : DESCRIPTION_LENGTH - 1] = L'\0';
@@ -458,13 +463,13 @@ void ShowProgress(DWORD call, DWORD calls, DWORD elapsed, const SampleSummary *s
     if (summary->Samples > 0)
         StringCchPrintfW(szLast, 48, L"x %+ld, y %+ld", x, y);
     else
-        StringCchCopyW(szLast, 48, L"no sample yet");
+        StringCchCopyW(szLast, 48, Say(MSG_NO_SAMPLE_YET));
+    if (!OutIsConsole && call % 10 != 0 && call != calls)
+        return;
     if (OutIsConsole)
-        Print(L"\r  %lu.%lu s: %lu of %lu calls, %lu returned 0, %s      ", elapsed / 1000, elapsed % 1000 / 100,
-              call, calls, summary->ZeroResults, szLast);
-    else if (call % 10 == 0 || call == calls)
-        Print(L"  %lu.%lu s: %lu of %lu calls, %lu returned 0, %s\n", elapsed / 1000, elapsed % 1000 / 100, call,
-              calls, summary->ZeroResults, szLast);
+        WriteText(L"\r");
+    Print(MSG_PROGRESS, elapsed / 1000, elapsed % 1000 / 100, call, calls, summary->ZeroResults, szLast);
+    WriteText(OutIsConsole ? L"      " : L"\n");
 }
 
 // Calls the export 10 times a second on a fixed schedule, each time with a
@@ -496,7 +501,7 @@ BOOL TakeSamples(PFN_GET_ACCELEROMETER_DATA sample, DWORD seconds, HANDLE hTrace
         FillMemory(guarded.Guard, GUARD_LENGTH, GUARD_BYTE);
         TraceSample taken;
         taken.Milliseconds = elapsed();
-        Enter(L"sample call (ShockproofGetAccelerometerData)");
+        Enter(MSG_IN_SAMPLE_CALL);
         taken.Result = sample(&guarded.Record);
         Leave();
         taken.Record = guarded.Record;
@@ -515,123 +520,140 @@ BOOL TakeSamples(PFN_GET_ACCELEROMETER_DATA sample, DWORD seconds, HANDLE hTrace
             WCHAR szText[512];
             SystemText(error, szText, 512);
             if (OutIsConsole)
-                Print(L"\n");
-            Report(L"PROBLEM", L"Writing the trace failed after %lu samples: \"%s\" (error %lu); sampling goes on.",
-                   call, szText, error);
+                WriteText(L"\n");
+            Report(MSG_LABEL_PROBLEM, MSG_TRACE_WRITE_FAILED, call, szText, error);
             traced = FALSE;
         }
         ShowProgress(call + 1, calls, last, summary, x, y);
     }
     if (OutIsConsole)
-        Print(L"\n");
+        WriteText(L"\n");
     *span = last;
     return traced;
 }
 
+// One row of the statistics, its name padded to the column in console columns.
+void PrintRow(LPCWSTR name, LONG min, LONG max, double mean, double spread)
+{
+    WCHAR padded[64], row[TEXT_LIMIT];
+    PadToColumns(name, 22, FALSE, padded, 64);
+    StringCchPrintfW(row, TEXT_LIMIT, L"%s %8ld %8ld %10.2f %9.2f\n", padded, min, max, mean, spread);
+    WriteText(row);
+}
+
 void PrintStatistics(const SampleSummary *summary, DWORD span)
 {
-    Print(L"\n%lu calls", summary->Calls);
+    Print(MSG_STATISTICS_CALLS, summary->Calls);
     if (summary->Calls >= 2 && span > 0) {
         DWORD rate = static_cast<DWORD>((summary->Calls - 1) * 10000ULL / span);
-        Print(L" in %lu.%lu s: %lu.%lu calls/s", span / 1000, span % 1000 / 100, rate / 10, rate % 10);
+        Print(MSG_STATISTICS_RATE, span / 1000, span % 1000 / 100, rate / 10, rate % 10);
     }
     DWORD share = summary->Calls == 0 ? 0 : static_cast<DWORD>(summary->ZeroResults * 1000ULL / summary->Calls);
-    Print(L"; %lu returned 0 (%lu.%lu %%).\n", summary->ZeroResults, share / 10, share % 10);
+    Print(MSG_STATISTICS_ZERO_RESULTS, summary->ZeroResults, share / 10, share % 10);
     if (summary->Samples == 0)
         return;
 
-    Print(L"\n%-22s %8s %8s %10s %9s\n", L"field", L"min", L"max", L"mean", L"spread");
+    const struct {
+        MessageKey Name;
+        int Columns;
+    } heads[] = {{MSG_COLUMN_FIELD, 22}, {MSG_COLUMN_MIN, 9}, {MSG_COLUMN_MAX, 9}, {MSG_COLUMN_MEAN, 11},
+                 {MSG_COLUMN_SPREAD, 10}};
+    WriteText(L"\n");
+    for (const auto &head : heads) {
+        WCHAR padded[64];
+        PadToColumns(Say(head.Name), head.Columns, head.Name != MSG_COLUMN_FIELD, padded, 64);
+        WriteText(padded);
+    }
+    WriteText(L"\n");
     for (DWORD i = 0; i < RECORD_FIELD_COUNT; i++) {
         WCHAR szName[32];
         Widen(RecordFieldName(i), szName, 32);
         const FieldSummary *field = &summary->Field[i];
-        Print(L"%-22s %8ld %8ld %10.2f %9.2f\n", szName, field->Min, field->Max, SummaryMean(summary, field),
-              SummarySpread(summary, field));
+        PrintRow(szName, field->Min, field->Max, SummaryMean(summary, field), SummarySpread(summary, field));
     }
     const FieldSummary *calibrated[2] = {&summary->CalibratedX, &summary->CalibratedY};
-    LPCWSTR names[2] = {L"calibrated x", L"calibrated y"};
+    const MessageKey names[2] = {MSG_CALIBRATED_X, MSG_CALIBRATED_Y};
     for (int i = 0; i < 2; i++)
-        Print(L"%-22s %8ld %8ld %10.2f %9.2f\n", names[i], calibrated[i]->Min, calibrated[i]->Max,
-              SummaryMean(summary, calibrated[i]), SummarySpread(summary, calibrated[i]));
-    Print(L"(calibrated: averaged minus the first sample's zero-g, as TAMBRILO shows it)\n\n");
+        PrintRow(Say(names[i]), calibrated[i]->Min, calibrated[i]->Max, SummaryMean(summary, calibrated[i]),
+                 SummarySpread(summary, calibrated[i]));
+    Print(MSG_CALIBRATED_NOTE);
 }
 
 void ReportVerdicts(const SampleSummary *summary, DWORD problems)
 {
     auto has = [problems](CheckExit code) { return (problems & (1u << code)) != 0; };
     if (has(CHECK_WRITES_PAST_RECORD)) {
-        Report(L"PROBLEM", L"In %lu of %lu calls the library wrote past the 20-byte record it was given. TAMBRILO "
-                           L"keeps that record among its own data, which such a library overwrites.",
-               summary->Overruns, summary->Calls);
-        Report(L"what to do", L"The library expects another record layout: install the one that fills TAMBRILO's "
-                              L"20-byte record, or fix the bridge.");
+        Report(MSG_LABEL_PROBLEM, MSG_OVERRUNS, summary->Overruns, summary->Calls);
+        Report(MSG_LABEL_WHAT_TO_DO, MSG_OVERRUNS_ADVICE);
     }
     if (has(CHECK_NO_SAMPLES)) {
-        Report(L"PROBLEM", L"Every one of the %lu calls returned 0: the library is there but gives no readings, "
-                           L"and TAMBRILO's window stays blank.",
-               summary->Calls);
-        Report(L"what to do", L"Check that the sensor is present and its driver or service runs; a TAMBRILO "
-                              L"bridge's description above says which source it reads.");
+        Report(MSG_LABEL_PROBLEM, MSG_NO_SAMPLES, summary->Calls);
+        ReportWhatToDo(MSG_NO_SAMPLES_ADVICE);
         return;
     }
 
     const FieldSummary *zeroX = &summary->Field[FIELD_ZERO_G_X], *zeroY = &summary->Field[FIELD_ZERO_G_Y];
     const FieldSummary *temperature = &summary->Field[FIELD_TEMPERATURE];
     if (has(CHECK_FROZEN)) {
-        Report(L"PROBLEM", L"Not one field changed over %lu samples, not even the raw values, which a live "
-                           L"sensor's noise always moves: the library returns a fixed record.",
-               summary->Samples);
-        Report(L"what to do", L"Check that the sensor's driver runs and updates its readings; a bridge may read a "
-                              L"source that has stopped. Tilting the machine during the check must move them.");
+        Report(MSG_LABEL_PROBLEM, MSG_FROZEN, summary->Samples);
+        ReportWhatToDo(MSG_FROZEN_ADVICE);
     } else if (summary->Samples >= 2) {
-        Report(L"ok", L"The readings change from sample to sample.");
+        Report(MSG_LABEL_OK, MSG_READINGS_CHANGE);
     }
     if (has(CHECK_ZERO_G)) {
-        Report(L"PROBLEM", L"The zero-g references (X %ld..%ld, Y %ld..%ld) lie outside %ld..%ld, the middle of the "
-                           L"sensor's range where it reads at rest. TAMBRILO subtracts them, so its calibrated x and y "
-                           L"will be far off.",
-               zeroX->Min, zeroX->Max, zeroY->Min, zeroY->Max, ZERO_G_LOW, ZERO_G_HIGH);
-        Report(L"what to do", L"Recalibrate the sensor with its own utility; for a bridge, check how it scales its "
-                              L"source to the sensor's 10-bit range.");
+        Report(MSG_LABEL_PROBLEM, MSG_ZERO_G_OUTSIDE, zeroX->Min, zeroX->Max, zeroY->Min, zeroY->Max, ZERO_G_LOW,
+               ZERO_G_HIGH);
+        Report(MSG_LABEL_WHAT_TO_DO, MSG_ZERO_G_ADVICE);
     } else {
-        Report(L"ok", L"The zero-g references (X %ld..%ld, Y %ld..%ld) lie within %ld..%ld.", zeroX->Min,
-               zeroX->Max, zeroY->Min, zeroY->Max, ZERO_G_LOW, ZERO_G_HIGH);
+        Report(MSG_LABEL_OK, MSG_ZERO_G_WITHIN, zeroX->Min, zeroX->Max, zeroY->Min, zeroY->Max, ZERO_G_LOW,
+               ZERO_G_HIGH);
     }
     if (has(CHECK_TEMPERATURE)) {
-        Report(L"PROBLEM", L"The temperature reads %ld..%ld C, outside %ld..%ld C: the field is not filled, or the "
-                           L"record's layout is not the one TAMBRILO reads.",
-               temperature->Min, temperature->Max, TEMPERATURE_LOW, TEMPERATURE_HIGH);
-        Report(L"what to do", L"Install the sensor's own library for this machine; for a bridge, check its "
-                              L"temperature source.");
+        Report(MSG_LABEL_PROBLEM, MSG_TEMPERATURE_OUTSIDE, temperature->Min, temperature->Max, TEMPERATURE_LOW,
+               TEMPERATURE_HIGH);
+        Report(MSG_LABEL_WHAT_TO_DO, MSG_TEMPERATURE_ADVICE);
     } else {
-        Report(L"ok", L"The temperature reads %ld..%ld C, within %ld..%ld C.", temperature->Min, temperature->Max,
-               TEMPERATURE_LOW, TEMPERATURE_HIGH);
+        Report(MSG_LABEL_OK, MSG_TEMPERATURE_WITHIN, temperature->Min, temperature->Max, TEMPERATURE_LOW,
+               TEMPERATURE_HIGH);
     }
     double y = SummaryMean(summary, &summary->CalibratedY);
     if (has(CHECK_OFF_CENTRE)) {
-        Report(L"PROBLEM", L"The machine was at rest (averaged X and Y spread %.2f and %.2f), yet calibrated y "
-                           L"averaged %+.1f, beyond the dead zone (|y| < %ld): TAMBRILO's window would keep sliding "
-                           L"%s on its own.",
-               SummarySpread(summary, &summary->Field[FIELD_ACCEL_X]),
-               SummarySpread(summary, &summary->Field[FIELD_ACCEL_Y]), y, DEAD_ZONE, y > 0 ? L"right" : L"left");
-        Report(L"what to do", L"Start TAMBRILO (and this check) with the machine level and still: both calibrate on "
-                              L"the first sample. If it was level, the sensor's zero-g Y does not match its level "
-                              L"reading: recalibrate it.");
+        Report(MSG_LABEL_PROBLEM, MSG_OFF_CENTRE, SummarySpread(summary, &summary->Field[FIELD_ACCEL_X]),
+               SummarySpread(summary, &summary->Field[FIELD_ACCEL_Y]), y, DEAD_ZONE,
+               Say(y > 0 ? MSG_TO_THE_RIGHT : MSG_TO_THE_LEFT));
+        Report(MSG_LABEL_WHAT_TO_DO, MSG_OFF_CENTRE_ADVICE);
     } else if (SummaryAtRest(summary)) {
-        Report(L"ok", L"At rest, calibrated y averaged %+.1f: inside the dead zone, so the window stays put.", y);
+        Report(MSG_LABEL_OK, MSG_CENTRED, y);
     } else {
-        Report(L"note", L"The machine moved during the check (averaged Y spread %.1f), so its rest position is not "
-                        L"judged; check again with the machine still to judge it.",
-               SummarySpread(summary, &summary->Field[FIELD_ACCEL_Y]));
+        Report(MSG_LABEL_NOTE, MSG_MOVED, SummarySpread(summary, &summary->Field[FIELD_ACCEL_Y]));
     }
+    // Advice that no verdict took is the bridge's own word on its source.
+    if (Advice[0] != L'\0')
+        ReportWhatToDo(MSG_NO_SAMPLES_ADVICE);
 }
 
 int Finish(CheckExit code)
 {
     for (const ExitMeaning &meaning : ExitMeanings)
         if (meaning.Code == code)
-            Print(L"\nResult: %s (exit code %d).\n", meaning.Text, code);
+            Print(MSG_RESULT, Say(meaning.Text), code);
     return code;
+}
+
+// The bridge's description as it wrote it, a line each, indented under its
+// label; its advice line is kept for "what to do".
+void ReportDescription(MessageKey heading, LPCWSTR szText)
+{
+    Report(MSG_LABEL_BRIDGE, heading);
+    int at = 0, start, length;
+    while (NextDescriptionLine(szText, &at, &start, &length)) {
+        if (IsAdviceLine(szText + start, length))
+            continue;
+        WCHAR line[DESCRIPTION_LENGTH + LABEL_WIDTH + 4];
+        StringCchPrintfW(line, ARRAYSIZE(line), L"%*s%.*s\n", LABEL_WIDTH + 2, L"", length, szText + start);
+        WriteText(line);
+    }
+    DescriptionAdvice(szText, Advice, DESCRIPTION_LENGTH);
 }
 
 // Everything after the file check, with the library loaded as the program loads it.
@@ -642,22 +664,15 @@ int CheckLoadedLibrary(const Options *options)
         DWORD error = GetLastError();
         WCHAR szText[512];
         SystemText(error, szText, 512);
-        Report(L"PROBLEM", L"Windows does not load the library: \"%s\" (error %lu), which TAMBRILO shows; it takes "
-                           L"no samples.",
-               szText, error);
+        Report(MSG_LABEL_PROBLEM, MSG_DOES_NOT_LOAD, szText, error);
         LibraryFile file;
         InspectLibraryFile(SENSOR_LIBRARY_PATH, &file);
         if (file.Missing[0] != '\0') {
-            WCHAR szMissing[160];
-            Widen(file.Missing, szMissing, 160);
-            Report(L"", L"It needs %s, which Windows does not find.", szMissing);
+            WCHAR szMissing[200];
+            WidenList(file.Missing, file.MissingCut, szMissing, 200);
+            Report(NO_LABEL, MSG_NEEDS_MISSING_DLLS, szMissing);
         }
-        Report(L"what to do", error == ERROR_MOD_NOT_FOUND
-                                  ? L"A DLL that the library needs is missing: reinstall the library with everything "
-                                    L"it came with (a runtime it names above belongs beside it in the system "
-                                    L"folder)."
-                                  : L"The library's own start-up failed or it is damaged: reinstall it, and check "
-                                    L"that its sensor and driver are present.");
+        Report(MSG_LABEL_WHAT_TO_DO, error == ERROR_MOD_NOT_FOUND ? MSG_MISSING_DLL_ADVICE : MSG_START_UP_ADVICE);
         return Finish(CHECK_DOES_NOT_LOAD);
     }
     // Through the generic function type, so that no compiler sees an
@@ -671,14 +686,14 @@ int CheckLoadedLibrary(const Options *options)
     }
     WCHAR szExport[64];
     Widen(SENSOR_EXPORT_NAME, szExport, 64);
-    Report(L"ok", L"Windows loads it, and it exports %s.", szExport);
+    Report(MSG_LABEL_OK, MSG_LOADS, szExport);
 
     PFN_TAMBRILO_SENSOR_DESCRIBE describe = reinterpret_cast<PFN_TAMBRILO_SENSOR_DESCRIBE>(
         reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_DESCRIBE_EXPORT_NAME)));
     WCHAR szBefore[DESCRIPTION_LENGTH], szAfter[DESCRIPTION_LENGTH];
     if (describe != NULL) {
         Describe(describe, szBefore);
-        Report(L"bridge", L"It describes itself: \"%s\"", szBefore);
+        ReportDescription(MSG_DESCRIBES_ITSELF, szBefore);
     }
 
     HANDLE hTrace = INVALID_HANDLE_VALUE;
@@ -688,28 +703,26 @@ int CheckLoadedLibrary(const Options *options)
             DWORD error = GetLastError();
             WCHAR szText[512];
             SystemText(error, szText, 512);
-            Report(L"PROBLEM", L"The trace %s cannot be written: \"%s\" (error %lu).", options->RecordPath, szText,
-                   error);
-            Report(L"what to do", L"Name a file in a folder that exists and that you may write to.");
+            Report(MSG_LABEL_PROBLEM, MSG_TRACE_CANNOT_BE_WRITTEN, options->RecordPath, szText, error);
+            Report(MSG_LABEL_WHAT_TO_DO, MSG_TRACE_FOLDER_ADVICE);
             ReleaseTheLibrary(hDll);
             return Finish(CHECK_TRACE_NOT_WRITTEN);
         }
     }
 
-    Print(L"\nSampling 10 times a second for %lu s%s:\n", options->Seconds,
-          hTrace != INVALID_HANDLE_VALUE ? L", recording the trace" : L"");
+    Print(MSG_SAMPLING, options->Seconds, hTrace != INVALID_HANDLE_VALUE ? Say(MSG_SAMPLING_RECORDED) : L"");
     SampleSummary summary;
     DWORD span = 0;
     BOOL traced = TakeSamples(sample, options->Seconds, hTrace, &summary, &span);
     if (hTrace != INVALID_HANDLE_VALUE) {
         CloseHandle(hTrace);
         if (traced)
-            Report(L"trace", L"%lu samples written to %s.", summary.Calls, options->RecordPath);
+            Report(MSG_LABEL_TRACE, MSG_TRACE_WRITTEN, summary.Calls, options->RecordPath);
     }
     if (describe != NULL) {
         Describe(describe, szAfter);
         if (lstrcmpW(szBefore, szAfter) != 0)
-            Report(L"bridge", L"After sampling it says: \"%s\"", szAfter);
+            ReportDescription(MSG_DESCRIBES_AFTER_SAMPLING, szAfter);
     }
 
     PrintStatistics(&summary, span);
@@ -718,6 +731,26 @@ int CheckLoadedLibrary(const Options *options)
     ReleaseTheLibrary(hDll);
     CheckExit code = ExitCodeOf(problems);
     return Finish(code == CHECK_WORKS && !traced ? CHECK_TRACE_NOT_WRITTEN : code);
+}
+
+// --lang's table, or the one of the user's language: before any word is said,
+// the usage error included. FALSE for a language that no table has.
+BOOL ChooseLanguage(int argc, wchar_t **argv)
+{
+    const MessageTable *table = MessageTableFor(GetUserDefaultUILanguage());
+    LPCWSTR named = NULL;
+    for (int i = 1; i + 1 < argc; i++)
+        if (lstrcmpW(argv[i], L"--lang") == 0)
+            named = argv[++i];
+    if (named != NULL && MessageTableNamed(named) != NULL)
+        table = MessageTableNamed(named);
+    UseMessages(table);
+    if (named == NULL || MessageTableNamed(named) != NULL)
+        return TRUE;
+    WCHAR szNames[32];
+    LanguageNames(szNames, 32);
+    Print(MSG_BAD_LANGUAGE, szNames, named);
+    return FALSE;
 }
 
 } // namespace
@@ -730,7 +763,7 @@ int wmain(int argc, wchar_t **argv)
     SetErrorMode(SEM_FAILCRITICALERRORS);
 
     Options options;
-    if (!ParseArguments(argc, argv, &options)) {
+    if (!ChooseLanguage(argc, argv) || !ParseArguments(argc, argv, &options)) {
         Usage();
         return CHECK_BAD_ARGUMENTS;
     }
@@ -744,7 +777,7 @@ int wmain(int argc, wchar_t **argv)
     if (hWatchdog != NULL)
         CloseHandle(hWatchdog);
 
-    Print(L"TAMBRILO sensor check of %s\n\n", SENSOR_LIBRARY_PATH);
+    Print(MSG_HEADER, SENSOR_LIBRARY_PATH);
     CheckExit code = CheckLibraryFile();
     if (code != CHECK_WORKS)
         return Finish(code);

@@ -1,0 +1,186 @@
+// The sensor check's texts in English, by key; the Japanese table holds the
+// same keys, each text taking the same arguments in the same order.
+#include "messages.h"
+
+namespace {
+
+const Message TEXTS[] = {
+    {MSG_LABEL_PROBLEM, L"PROBLEM"},
+    {MSG_LABEL_OK, L"ok"},
+    {MSG_LABEL_NOTE, L"note"},
+    {MSG_LABEL_WHAT_TO_DO, L"what to do"},
+    {MSG_LABEL_BRIDGE, L"bridge"},
+    {MSG_LABEL_TRACE, L"trace"},
+
+    {MSG_EXIT_WORKS, L"the sensor works"},
+    {MSG_EXIT_TRACE_NOT_WRITTEN, L"the trace file could not be written"},
+    {MSG_EXIT_BAD_ARGUMENTS, L"bad arguments"},
+    {MSG_EXIT_NO_LIBRARY, L"no library file at the path"},
+    {MSG_EXIT_NOT_32BIT_DLL, L"the file is not a 32-bit DLL"},
+    {MSG_EXIT_DOES_NOT_LOAD, L"Windows does not load the library"},
+    {MSG_EXIT_NO_EXPORT, L"the library lacks the export ShockproofGetAccelerometerData"},
+    {MSG_EXIT_NO_SAMPLES, L"every call returned 0: no samples"},
+    {MSG_EXIT_WRITES_PAST_RECORD, L"the library writes past the 20-byte record"},
+    {MSG_EXIT_FROZEN, L"the readings are frozen"},
+    {MSG_EXIT_ZERO_G, L"the zero-g references are implausible"},
+    {MSG_EXIT_TEMPERATURE, L"the temperature is implausible"},
+    {MSG_EXIT_OFF_CENTRE, L"at rest, calibrated y is beyond the dead zone"},
+    {MSG_EXIT_HANGS, L"a call into the library does not return"},
+    {MSG_EXIT_CRASHES, L"the library crashes"},
+
+    {MSG_USAGE, L"Usage: sensorcheck [--seconds N] [--record FILE] [--lang %s]\n"
+                L"       sensorcheck --help\n\n"
+                L"Loads %s as TAMBRILO does and says what it\n"
+                L"finds, then samples it 10 times a second for N seconds (%lu unless given;\n"
+                L"1 to %lu) and judges the readings.\n\n"
+                L"  --seconds N     sample for N seconds\n"
+                L"  --record FILE   write every sample to FILE, a CSV trace that the\n"
+                L"                  Sensor.DLL stand-in replays (TAMBRILO_SENSOR_REPLAY=FILE)\n"
+                L"                  and tools/plot_trace.py draws\n"
+                L"  --lang %s    speak this language (unless given, the one of Windows'\n"
+                L"                  display)\n\n"
+                L"Exit codes (the lowest that applies):\n"},
+    {MSG_BAD_SECONDS, L"sensorcheck: --seconds takes a whole number from 1 to %lu, not \"%s\"\n\n"},
+    {MSG_BAD_LANGUAGE, L"sensorcheck: --lang takes %s, not \"%s\"\n\n"},
+    {MSG_VALUE_MISSING, L"sensorcheck: a value is missing after \"%s\"\n\n"},
+    {MSG_UNKNOWN_ARGUMENT, L"sensorcheck: unknown argument \"%s\"\n\n"},
+
+    {MSG_HEADER, L"TAMBRILO sensor check of %s\n\n"},
+    {MSG_RESULT, L"\nResult: %s (exit code %d).\n"},
+    {MSG_NO_SYSTEM_TEXT, L"(the system has no text for it)"},
+    {MSG_WINDOWS_ANSWERS, L"Windows answers TAMBRILO's request for it with \"%s\" (error %lu), which TAMBRILO "
+                          L"shows; it takes no samples."},
+
+    {MSG_IN_START_UP, L"start-up (LoadLibraryW)"},
+    {MSG_IN_RELEASE, L"release (FreeLibrary)"},
+    {MSG_IN_DESCRIPTION, L"description (TambriloSensorDescribe)"},
+    {MSG_IN_SAMPLE_CALL, L"sample call (ShockproofGetAccelerometerData)"},
+    {MSG_HANGS, L"The library's %s has not returned after %lu s. TAMBRILO calls it on its only thread, so its "
+                L"window would freeze."},
+    {MSG_HANGS_ADVICE, L"The sensor or its driver does not answer: check that they are present and running, or "
+                       L"install the library that matches this machine."},
+    {MSG_CRASHES, L"The library crashed in its %s (exception 0x%08lX at address %p). TAMBRILO would crash the "
+                  L"same way."},
+    {MSG_CRASHES_ADVICE, L"Install the library that matches this machine and TAMBRILO's 20-byte record; for a "
+                         L"bridge, report the crash with this output."},
+
+    {MSG_SOME_64BIT_PROCESSOR, L"a 64-bit processor"},
+    {MSG_NO_NATIVE_LIBRARY_EITHER, L"This is 64-bit Windows, where %s is %s\\SysWOW64 for a 32-bit program such "
+                                   L"as TAMBRILO; the 64-bit %s\\System32 holds no Sensor.DLL either."},
+    {MSG_NATIVE_LIBRARY_INSTEAD, L"A Sensor.DLL%s sits in %s\\System32, the 64-bit system folder, instead. On "
+                                 L"64-bit Windows a 32-bit program such as TAMBRILO sees %s\\SysWOW64 under the "
+                                 L"name system32."},
+    {MSG_A_64BIT_ONE, L" (a 64-bit one)"},
+    {MSG_A_32BIT_ONE, L" (a 32-bit one)"},
+    {MSG_NATIVE_LIBRARY_ADVICE, L"Put the 32-bit Sensor.DLL in %s\\SysWOW64."},
+
+    {MSG_NO_FILE, L"There is no file at %s."},
+    {MSG_NO_FILE_ADVICE, L"Install the sensor's 32-bit Sensor.DLL, or a TAMBRILO bridge, at exactly %s: TAMBRILO "
+                         L"looks for it nowhere else."},
+    {MSG_FILE_UNREADABLE, L"The file at %s cannot be read here: \"%s\" (error %lu). Loading it is tried all the "
+                          L"same."},
+    {MSG_FILE_EMPTY, L"The file at %s is empty (0 bytes)."},
+    {MSG_FILE_NOT_PE, L"The file at %s (%lu bytes) is not a Windows program file at all: it lacks the MZ and PE "
+                      L"headers that every DLL begins with (its first bytes are %s)."},
+    {MSG_FILE_NOT_PE_ADVICE, L"The file is damaged, or something else renamed. Replace it with the sensor's 32-bit "
+                             L"Sensor.DLL or a TAMBRILO bridge."},
+    {MSG_FILE_64BIT, L"The file at %s is a 64-bit DLL (for %s). TAMBRILO is a 32-bit program, and a 32-bit program "
+                     L"can load only a 32-bit DLL."},
+    {MSG_FILE_64BIT_ADVICE, L"Install the 32-bit (x86) build of the library instead. On 64-bit Windows it belongs "
+                            L"in C:\\Windows\\SysWOW64, the folder a 32-bit program sees as system32."},
+    {MSG_FILE_OTHER_MACHINE, L"The file at %s is built for another processor (machine 0x%04X), not for x86."},
+    {MSG_FILE_OTHER_MACHINE_ADVICE, L"Install the 32-bit x86 build of the library."},
+    {MSG_FILE_NOT_DLL, L"The file at %s is a 32-bit program (an .exe renamed), not a DLL."},
+    {MSG_FILE_NOT_DLL_ADVICE, L"Replace it with the sensor's 32-bit Sensor.DLL or a TAMBRILO bridge."},
+    {MSG_FILE_OK, L"The file is there: %lu bytes, a 32-bit DLL."},
+
+    {MSG_DOES_NOT_LOAD, L"Windows does not load the library: \"%s\" (error %lu), which TAMBRILO shows; it takes no "
+                        L"samples."},
+    {MSG_NEEDS_MISSING_DLLS, L"It needs %s, which Windows does not find."},
+    {MSG_MISSING_DLL_ADVICE, L"A DLL that the library needs is missing: reinstall the library with everything it "
+                             L"came with (a runtime it names above belongs beside it in the system folder)."},
+    {MSG_START_UP_ADVICE, L"The library's own start-up failed or it is damaged: reinstall it, and check that its "
+                          L"sensor and driver are present."},
+    {MSG_AND_MORE, L", and more"},
+
+    {MSG_NO_EXPORT, L"Windows loads the library, but it has no export named %s: \"%s\" (error %lu), which TAMBRILO "
+                    L"shows; it takes no samples."},
+    {MSG_DECORATED_EXPORT, L"It exports %s instead: the same function under the decorated name that a compiler "
+                           L"gives a __stdcall function, which Windows does not match to the plain name."},
+    {MSG_DECORATED_EXPORT_ADVICE, L"Rebuild the library so that it exports the plain name: with a .def file "
+                                  L"(EXPORTS %s) or, with MSVC, /EXPORT:%s=_%s@4."},
+    {MSG_NEAR_EXPORT, L"It exports %s, which is close but not the same: Windows matches export names exactly, case "
+                      L"included."},
+    {MSG_NEAR_EXPORT_ADVICE, L"Rebuild it to export exactly %s, or install the sensor's own Sensor.DLL."},
+    {MSG_EXPORTS_DAMAGED, L"Its export directory is damaged."},
+    {MSG_NO_EXPORTS, L"It exports no names at all."},
+    {MSG_EXPORT_LIST, L"Its %lu exports are: %s."},
+    {MSG_NOT_SENSOR_LIBRARY_ADVICE, L"This is not the sensor's library, or a damaged build of it. Install the "
+                                    L"sensor's 32-bit Sensor.DLL, or a TAMBRILO bridge, at %s."},
+    {MSG_LOADS, L"Windows loads it, and it exports %s."},
+
+    {MSG_DESCRIBES_ITSELF, L"It describes itself:"},
+    {MSG_DESCRIBES_AFTER_SAMPLING, L"After sampling it says:"},
+
+    {MSG_TRACE_CANNOT_BE_WRITTEN, L"The trace %s cannot be written: \"%s\" (error %lu)."},
+    {MSG_TRACE_FOLDER_ADVICE, L"Name a file in a folder that exists and that you may write to."},
+    {MSG_TRACE_WRITE_FAILED, L"Writing the trace failed after %lu samples: \"%s\" (error %lu); sampling goes on."},
+    {MSG_TRACE_WRITTEN, L"%lu samples written to %s."},
+
+    {MSG_SAMPLING, L"\nSampling 10 times a second for %lu s%s:\n"},
+    {MSG_SAMPLING_RECORDED, L", recording the trace"},
+    {MSG_PROGRESS, L"  %lu.%lu s: %lu of %lu calls, %lu returned 0, %s"},
+    {MSG_NO_SAMPLE_YET, L"no sample yet"},
+
+    {MSG_STATISTICS_CALLS, L"\n%lu calls"},
+    {MSG_STATISTICS_RATE, L" in %lu.%lu s: %lu.%lu calls/s"},
+    {MSG_STATISTICS_ZERO_RESULTS, L"; %lu returned 0 (%lu.%lu %%).\n"},
+    {MSG_COLUMN_FIELD, L"field"},
+    {MSG_COLUMN_MIN, L"min"},
+    {MSG_COLUMN_MAX, L"max"},
+    {MSG_COLUMN_MEAN, L"mean"},
+    {MSG_COLUMN_SPREAD, L"spread"},
+    {MSG_CALIBRATED_X, L"calibrated x"},
+    {MSG_CALIBRATED_Y, L"calibrated y"},
+    {MSG_CALIBRATED_NOTE, L"(calibrated: averaged minus the first sample's zero-g, as TAMBRILO shows it)\n\n"},
+
+    {MSG_OVERRUNS, L"In %lu of %lu calls the library wrote past the 20-byte record it was given. TAMBRILO keeps "
+                   L"that record among its own data, which such a library overwrites."},
+    {MSG_OVERRUNS_ADVICE, L"The library expects another record layout: install the one that fills TAMBRILO's "
+                          L"20-byte record, or fix the bridge."},
+    {MSG_NO_SAMPLES, L"Every one of the %lu calls returned 0: the library is there but gives no readings, and "
+                     L"TAMBRILO's window stays blank."},
+    {MSG_NO_SAMPLES_ADVICE, L"Check that the sensor is present and its driver or service runs; a TAMBRILO "
+                            L"bridge's description above says which source it reads."},
+    {MSG_FROZEN, L"Not one field changed over %lu samples, not even the raw values, which a live sensor's noise "
+                 L"always moves: the library returns a fixed record."},
+    {MSG_FROZEN_ADVICE, L"Check that the sensor's driver runs and updates its readings; a bridge may read a source "
+                        L"that has stopped. Tilting the machine during the check must move them."},
+    {MSG_READINGS_CHANGE, L"The readings change from sample to sample."},
+    {MSG_ZERO_G_OUTSIDE, L"The zero-g references (X %ld..%ld, Y %ld..%ld) lie outside %ld..%ld, the middle of the "
+                         L"sensor's range where it reads at rest. TAMBRILO subtracts them, so its calibrated x and "
+                         L"y will be far off."},
+    {MSG_ZERO_G_ADVICE, L"Recalibrate the sensor with its own utility; for a bridge, check how it scales its source "
+                        L"to the sensor's 10-bit range."},
+    {MSG_ZERO_G_WITHIN, L"The zero-g references (X %ld..%ld, Y %ld..%ld) lie within %ld..%ld."},
+    {MSG_TEMPERATURE_OUTSIDE, L"The temperature reads %ld..%ld C, outside %ld..%ld C: the field is not filled, or "
+                              L"the record's layout is not the one TAMBRILO reads."},
+    {MSG_TEMPERATURE_ADVICE, L"Install the sensor's own library for this machine; for a bridge, check its "
+                             L"temperature source."},
+    {MSG_TEMPERATURE_WITHIN, L"The temperature reads %ld..%ld C, within %ld..%ld C."},
+    {MSG_OFF_CENTRE, L"The machine was at rest (averaged X and Y spread %.2f and %.2f), yet calibrated y averaged "
+                     L"%+.1f, beyond the dead zone (|y| < %ld): TAMBRILO's window would keep sliding %s on its "
+                     L"own."},
+    {MSG_TO_THE_RIGHT, L"right"},
+    {MSG_TO_THE_LEFT, L"left"},
+    {MSG_OFF_CENTRE_ADVICE, L"Start TAMBRILO (and this check) with the machine level and still: both calibrate on "
+                            L"the first sample. If it was level, the sensor's zero-g Y does not match its level "
+                            L"reading: recalibrate it."},
+    {MSG_CENTRED, L"At rest, calibrated y averaged %+.1f: inside the dead zone, so the window stays put."},
+    {MSG_MOVED, L"The machine moved during the check (averaged Y spread %.1f), so its rest position is not judged; "
+                L"check again with the machine still to judge it."},
+};
+
+} // namespace
+
+const MessageTable ENGLISH_MESSAGES = {L"en", LANG_ENGLISH, TEXTS, ARRAYSIZE(TEXTS)};
