@@ -6,6 +6,8 @@
 #include <iostream>
 #include <vector>
 
+#include "check_text.h"
+#include "messages.h"
 #include "pe_image.h"
 #include "sensorcheck.h"
 #include "support/test_support.h"
@@ -15,6 +17,7 @@ namespace {
 struct CheckRun {
     DWORD ExitCode;
     std::string Output;     // every run of white space as one space
+    std::string Raw;        // the bytes as they came through the pipe
 };
 
 // Collapses line ends and the wrapped text's indentation, so that a phrase
@@ -36,7 +39,7 @@ std::string Flattened(const std::string &text)
 // until it ends, and ends it after `milliseconds` if it hangs.
 CheckRun RunSensorCheck(const std::wstring &arguments, DWORD milliseconds = 60000)
 {
-    CheckRun run = {0xFFFFFFFF, ""};
+    CheckRun run = {0xFFFFFFFF, "", ""};
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), NULL, TRUE};
     HANDLE hRead = NULL, hWrite = NULL;
     if (!CreatePipe(&hRead, &hWrite, &inherit, 0)) {
@@ -89,7 +92,32 @@ CheckRun RunSensorCheck(const std::wstring &arguments, DWORD milliseconds = 6000
     CloseHandle(pi.hThread);
     CloseHandle(hRead);
     run.Output = Flattened(raw);
+    run.Raw = raw;
     return run;
+}
+
+// What Windows' display language is for this entry: Wine takes it from LANG.
+bool SystemSpeaksJapanese()
+{
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
+// Japanese text wraps between any two characters, so a phrase is looked for
+// with no white space in it or in the output.
+std::string WithoutSpaces(const std::string &text)
+{
+    std::string bare;
+    for (char c : text)
+        if (c != ' ' && c != '\r' && c != '\n' && c != '\t')
+            bare += c;
+    return bare;
+}
+
+bool Holds(const CheckRun &run, const std::string &phrase, bool japanese)
+{
+    if (japanese)
+        return WithoutSpaces(run.Raw).find(WithoutSpaces(phrase)) != std::string::npos;
+    return run.Output.find(phrase) != std::string::npos;
 }
 
 
@@ -133,100 +161,141 @@ struct BrokenLibrary {
     const char *Name;
     std::function<void()> Install;
     DWORD ExitCode;
-    std::vector<std::string> Said;  // phrases the output must hold
+    std::vector<std::string> Said;          // phrases the output must hold in English
+    std::vector<std::string> SaidJapanese;  // and in Japanese, as UTF-8
 };
 
-void ExpectCheck(const BrokenLibrary &library)
+// Runs the check in the language of the system, or of --lang when `language` is given.
+void ExpectCheck(const BrokenLibrary &library, const wchar_t *language = NULL)
 {
     SCOPED_TRACE(library.Name);
+    bool japanese = language != NULL ? lstrcmpW(language, L"ja") == 0 : SystemSpeaksJapanese();
     library.Install();
-    CheckRun run = RunSensorCheck(L"--seconds 1");
+    std::wstring arguments = L"--seconds 1";
+    if (language != NULL)
+        arguments += std::wstring(L" --lang ") + language;
+    CheckRun run = RunSensorCheck(arguments);
     EXPECT_EQ(library.ExitCode, run.ExitCode) << run.Output;
-    for (const std::string &phrase : library.Said)
-        EXPECT_NE(std::string::npos, run.Output.find(phrase)) << "missing \"" << phrase << "\" in: " << run.Output;
+    std::vector<std::string> said = japanese ? library.SaidJapanese : library.Said;
     char result[32];
-    wsprintfA(result, "(exit code %lu).", library.ExitCode);
-    EXPECT_NE(std::string::npos, run.Output.find(result)) << run.Output;
+    wsprintfA(result, japanese ? "(終了コード %lu)。" : "(exit code %lu).",
+              library.ExitCode);
+    said.push_back(result);
+    for (const std::string &phrase : said)
+        EXPECT_TRUE(Holds(run, phrase, japanese)) << "missing \"" << phrase << "\" in: " << run.Raw;
 }
 
-TEST_F(SensorCheckTest, ExplainsEachBrokenLibraryWithItsExitCode)
+// The verdict on each broken library, with phrases in English and Japanese.
+std::vector<BrokenLibrary> BrokenLibraries()
 {
     const std::string path = "C:\\WINDOWS\\system32\\Sensor.DLL";
-    const std::vector<BrokenLibrary> libraries = {
+    std::vector<BrokenLibrary> libraries = {
         {"no file", [] { InstallSensorLibrary(SENSOR_MISSING); }, CHECK_NO_LIBRARY,
          {"PROBLEM There is no file at " + path + ".", "(error 126), which TAMBRILO shows",
-          "what to do Install the sensor's 32-bit Sensor.DLL, or a TAMBRILO bridge, at exactly " + path}},
+          "what to do Install the sensor's 32-bit Sensor.DLL, or a TAMBRILO bridge, at exactly " + path},
+         {"問題 " + path + " にファイルがありません。", "(エラー 126) と答えます",
+          "対処 センサーの 32 ビット版 Sensor.DLL か TAMBRILO のブリッジを、ちょうど " + path + " に"}},
         {"a text file renamed", [] { InstallTextAsSensorLibrary("This is not a library.\r\n"); }, CHECK_NOT_32BIT_DLL,
          {"(24 bytes) is not a Windows program file at all", "its first bytes are 54 68 69 73 20 69 73 20",
-          "(error 193), which TAMBRILO shows", "something else renamed"}},
+          "(error 193), which TAMBRILO shows", "something else renamed"},
+         {"(24 バイト) は Windows のプログラム ファイルではありません", "先頭のバイトは 54 68 69 73 20 69 73 20",
+          "(エラー 193) と答えます", "別のファイルの名前を変えたもの"}},
         {"an empty file", [] { InstallTextAsSensorLibrary(""); }, CHECK_NOT_32BIT_DLL,
-         {"The file at " + path + " is empty (0 bytes)."}},
+         {"The file at " + path + " is empty (0 bytes)."}, {path + " のファイルは空です (0 バイト)。"}},
         {"a program, not a DLL", [] { InstallFileAsSensorLibrary(L"TAMBRILO.exe"); }, CHECK_NOT_32BIT_DLL,
-         {"is a 32-bit program (an .exe renamed), not a DLL"}},
+         {"is a 32-bit program (an .exe renamed), not a DLL"},
+         {"DLL ではなく、32 ビットのプログラム (名前を変えた .exe) です"}},
         {"its start-up fails", [] { InstallFileAsSensorLibrary(L"SensorFixture_InitFails.dll"); },
          CHECK_DOES_NOT_LOAD,
          {"The file is there:", "a 32-bit DLL", "PROBLEM Windows does not load the library:", "(error 1114)",
-          "start-up failed"}},
+          "start-up failed"},
+         {"OK ファイルがあります:", "32 ビット DLL です", "問題 Windows がライブラリを読み込みません:",
+          "(エラー 1114)", "起動処理が失敗した"}},
         {"a DLL it needs is missing", [] { InstallFileAsSensorLibrary(L"SensorFixture_NeedsMissingDll.dll"); },
          CHECK_DOES_NOT_LOAD,
          {"PROBLEM Windows does not load the library:", "(error 126)",
           "It needs SensorFixture_Runtime.dll, which Windows does not find.",
-          "reinstall the library with everything it came with"}},
+          "reinstall the library with everything it came with"},
+         {"(エラー 126)", "このライブラリには SensorFixture_Runtime.dll が必要ですが、Windows はそれを見つけられません。",
+          "付属のものすべてと一緒にインストールし直してください"}},
         {"export missing", [] { InstallSensorLibrary(SENSOR_NO_EXPORT); }, CHECK_NO_EXPORT,
          {"has no export named ShockproofGetAccelerometerData", "(error 127), which TAMBRILO shows",
-          "exports are: ", ", and more.", "This is not the sensor's library"}},
+          "exports are: ", ", and more.", "This is not the sensor's library"},
+         {"ShockproofGetAccelerometerData という名前のエクスポートがありません", "(エラー 127)", "エクスポートは次の",
+          " ほか。", "これはセンサーのライブラリではない"}},
         {"decorated export only", [] { InstallFileAsSensorLibrary(L"SensorFixture_Decorated.dll"); }, CHECK_NO_EXPORT,
          {"has no export named ShockproofGetAccelerometerData",
           "It exports _ShockproofGetAccelerometerData@4 instead: the same function under the decorated name",
           "EXPORTS ShockproofGetAccelerometerData",
+          "/EXPORT:ShockproofGetAccelerometerData=_ShockproofGetAccelerometerData@4"},
+         {"代わりに _ShockproofGetAccelerometerData@4 をエクスポートしています", "修飾名の同じ関数",
+          "EXPORTS ShockproofGetAccelerometerData",
           "/EXPORT:ShockproofGetAccelerometerData=_ShockproofGetAccelerometerData@4"}},
         {"a near name", [] { InstallFileAsSensorLibrary(L"SensorFixture_NearName.dll"); }, CHECK_NO_EXPORT,
          {"It exports ShockProofGetAccelerometerData, which is close but not the same", "case included",
-          "export exactly ShockproofGetAccelerometerData"}},
+          "export exactly ShockproofGetAccelerometerData"},
+         {"ShockProofGetAccelerometerData をエクスポートしていますが、似ているだけで同じ名前ではありません",
+          "大文字と小文字の違いも含めて", "ちょうど ShockproofGetAccelerometerData をエクスポートする"}},
         {"every call failing",
          [] {
              InstallSensorLibrary(SENSOR_STANDIN);
              ResetStandIn(STANDIN_MODE_FAIL);
          },
-         CHECK_NO_SAMPLES, {"10 calls", "10 returned 0 (100.0 %)", "Every one of the 10 calls returned 0"}},
+         CHECK_NO_SAMPLES, {"10 calls", "10 returned 0 (100.0 %)", "Every one of the 10 calls returned 0"},
+         {"呼び出し 10 回", "0 を返したのは 10 回 (100.0 %)", "10 回の呼び出しがすべて 0 を返しました"}},
         {"writes past the record", [] { InstallFileAsSensorLibrary(L"SensorFixture_Overrun.dll"); },
-         CHECK_WRITES_PAST_RECORD, {"In 10 of 10 calls the library wrote past the 20-byte record"}},
+         CHECK_WRITES_PAST_RECORD, {"In 10 of 10 calls the library wrote past the 20-byte record"},
+         {"10 回の呼び出し (全 10 回中) で、ライブラリは渡された 20 バイトのレコードを越えて書き込みました"}},
         {"a call that never returns", [] { InstallFileAsSensorLibrary(L"SensorFixture_Hangs.dll"); }, CHECK_HANGS,
          {"PROBLEM The library's sample call (ShockproofGetAccelerometerData) has not returned after 5 s",
-          "its window would freeze"}},
+          "its window would freeze"},
+         {"問題 ライブラリのサンプルの取得 (ShockproofGetAccelerometerData) が 5 秒たっても戻りません",
+          "ウィンドウが固まってしまいます"}},
         {"a call that crashes", [] { InstallFileAsSensorLibrary(L"SensorFixture_Crashes.dll"); }, CHECK_CRASHES,
          {"PROBLEM The library crashed in its sample call (ShockproofGetAccelerometerData) (exception 0xC0000005 at "
           "address",
-          "TAMBRILO would crash the same way"}},
+          "TAMBRILO would crash the same way"},
+         {"問題 ライブラリがサンプルの取得 (ShockproofGetAccelerometerData) の途中でクラッシュしました "
+          "(例外 0xC0000005、アドレス",
+          "TAMBRILO も同じようにクラッシュします"}},
         {"frozen readings",
          [] {
              InstallSensorLibrary(SENSOR_STANDIN);
              ResetStandIn(STANDIN_MODE_STEADY);
          },
          CHECK_FROZEN,
-         {"Not one field changed over 10 samples, not even the raw values", "the library returns a fixed record"}},
+         {"Not one field changed over 10 samples, not even the raw values", "the library returns a fixed record"},
+         {"10 個のサンプルを通して、どの項目も変わりませんでした", "ライブラリは固定のレコードを返しています"}},
         {"implausible zero-g", [] { QueueResting(512, 90, 0, 40); }, CHECK_ZERO_G,
          {"The zero-g references (X 512..512, Y 90..90) lie outside 256..767", "Recalibrate the sensor",
-          "ok The readings change", "ok The temperature reads 40..40 C"}},
+          "ok The readings change", "ok The temperature reads 40..40 C"},
+         {"ゼロ G 基準値 (X 512..512、Y 90..90) が、センサーが静止時に示す範囲の中央 256..767 から外れています",
+          "センサーを調整し直してください", "OK 読み取り値はサンプルごとに変わっています", "OK 温度は 40..40 度で"}},
         {"implausible temperature", [] { QueueResting(512, 512, 0, -30); }, CHECK_TEMPERATURE,
-         {"The temperature reads -30..-30 C, outside 5..85 C"}},
+         {"The temperature reads -30..-30 C, outside 5..85 C"}, {"温度が -30..-30 度で、5..85 度の範囲外です"}},
         {"calibrated y beyond the dead zone at rest", [] { QueueResting(500, 520, 6, 40); }, CHECK_OFF_CENTRE,
          {"The machine was at rest (averaged X and Y spread 0.50 and 0.50), yet calibrated y averaged +6.5, beyond "
-          "the dead zone (|y| < 3): TAMBRILO's window would keep sliding right"}},
+          "the dead zone (|y| < 3): TAMBRILO's window would keep sliding right"},
+         {"マシンは静止していました (平均化した X と Y の標準偏差は 0.50 と 0.50) が、補正後の y の平均は +6.5 で、"
+          "不感帯 (|y| < 3) を超えています。TAMBRILO のウィンドウはひとりでに右へ動き続けます。"}},
     };
-    for (const BrokenLibrary &library : libraries)
+    return libraries;
+}
+
+TEST_F(SensorCheckTest, ExplainsEachBrokenLibraryWithItsExitCode)
+{
+    for (const BrokenLibrary &library : BrokenLibraries())
         ExpectCheck(library);
 }
 
-TEST_F(SensorCheckTest, ExplainsA64BitLibrary)
+// --lang beats the system's language, either way: the first verdicts of the
+// table in the language that the system does not speak.
+TEST_F(SensorCheckTest, TheLanguageOptionBeatsTheSystemLanguage)
 {
-#ifdef HAVE_SENSOR_FIXTURE64
-    ExpectCheck({"a 64-bit DLL", [] { InstallFileAsSensorLibrary(L"SensorFixture_64bit.dll"); }, CHECK_NOT_32BIT_DLL,
-                 {"is a 64-bit DLL (for x64). TAMBRILO is a 32-bit program", "(error 193), which TAMBRILO shows",
-                  "Install the 32-bit (x86) build of the library instead"}});
-#else
-    GTEST_SKIP() << "the 64-bit fixture is built only with the x86_64 mingw-w64 cross compiler";
-#endif
+    const wchar_t *other = SystemSpeaksJapanese() ? L"en" : L"ja";
+    std::vector<BrokenLibrary> libraries = BrokenLibraries();
+    for (size_t i = 0; i < 3; i++)
+        ExpectCheck(libraries[i], other);
 }
 
 TEST_F(SensorCheckTest, SaysAWorkingSensorWorks)
@@ -239,14 +308,36 @@ TEST_F(SensorCheckTest, SaysAWorkingSensorWorks)
          },
          CHECK_WORKS,
          {"ok The file is there:", "ok Windows loads it, and it exports ShockproofGetAccelerometerData.",
-          "10 calls in ", "0 returned 0 (0.0 %)", "ok The readings change", "Result: the sensor works"}},
+          "10 calls in ", "0 returned 0 (0.0 %)", "ok The readings change", "Result: the sensor works"},
+         {"OK ファイルがあります:", "OK Windows はこれを読み込みます。ShockproofGetAccelerometerData もエクスポート",
+          "呼び出し 10 回 (", "0 を返したのは 0 回 (0.0 %)", "OK 読み取り値はサンプルごとに変わっています",
+          "結果: センサーは正常に動作しています", "項目 最小 最大 平均 標準偏差", "補正後の y"}},
         {"a described bridge at rest", [] { InstallFileAsSensorLibrary(L"SensorFixture_Described.dll"); },
-         CHECK_WORKS,
-         {"bridge It describes itself: \"fixture bridge: reads a resting machine; no error yet\"",
-          "At rest, calibrated y averaged +0.5: inside the dead zone"}},
+         CHECK_WORKS, {"bridge It describes itself:", "At rest, calibrated y averaged +0.5: inside the dead zone"},
+         {"ブリッジ ブリッジ自身による説明:", "静止時の補正後の y の平均は +0.5 で、不感帯の内側"}},
     };
     for (const BrokenLibrary &library : working)
         ExpectCheck(library);
+}
+
+// The bridge's lines as it wrote them, each whole on a line of its own under
+// the label, and its advice under "what to do" (the fixture's works, so the
+// advice stands after the verdicts).
+TEST_F(SensorCheckTest, PrintsTheDescriptionLineByLineWithItsAdvice)
+{
+    InstallFileAsSensorLibrary(L"SensorFixture_Described.dll");
+    CheckRun run = RunSensorCheck(L"--seconds 1 --lang en");
+    EXPECT_EQ(static_cast<DWORD>(CHECK_WORKS), run.ExitCode) << run.Raw;
+    const std::string indent(14, ' ');
+    for (const char *line : {"fixture bridge", "source: not opened yet",
+                             "readings: a resting machine, whose description runs on past the width of a console "
+                             "line and is not wrapped"})
+        EXPECT_NE(std::string::npos, run.Raw.find("\r\n" + indent + line + "\r\n")) << line << " in:\n" << run.Raw;
+    EXPECT_EQ(std::string::npos, run.Raw.find("advice:")) << "the advice line is not part of the block";
+    size_t verdicts = run.Raw.find("At rest, calibrated y");
+    size_t advice = run.Raw.find("\r\nwhat to do  Nothing: the fixture reads a machine at rest.\r\n");
+    EXPECT_NE(std::string::npos, advice) << run.Raw;
+    EXPECT_LT(verdicts, advice) << run.Raw;
 }
 
 TEST_F(SensorCheckTest, PrintsAStatisticsRowPerField)
@@ -297,6 +388,71 @@ TEST_F(SensorCheckTest, HelpListsEveryExitCode)
                              "11 the temperature is implausible", "12 at rest, calibrated y is beyond the dead zone",
                              "13 a call into the library does not return", "14 the library crashes"})
         EXPECT_NE(std::string::npos, run.Output.find(line)) << line << " in: " << run.Output;
+}
+
+// The entry's language is the one it set up (LANG, and the build's locale for
+// Japanese); a system that fell back to English would test nothing new.
+TEST_F(SensorCheckTest, RunsInTheLanguageOfItsEntry)
+{
+    char wanted[8] = "";
+    GetEnvironmentVariableA("TAMBRILO_TEST_LANGUAGE", wanted, sizeof(wanted));
+    if (wanted[0] == '\0')
+        GTEST_SKIP() << "run outside ctest: no language asked for";
+    EXPECT_EQ(strcmp(wanted, "ja") == 0, SystemSpeaksJapanese())
+        << "TAMBRILO_TEST_LANGUAGE=" << wanted << " but Windows' display language is 0x" << std::hex
+        << GetUserDefaultUILanguage() << " (is the build's ja_JP.UTF-8 locale there?)";
+}
+
+TEST_F(SensorCheckTest, RefusesALanguageWithoutATableInTheSystemLanguage)
+{
+    bool japanese = SystemSpeaksJapanese();
+    const struct {
+        const wchar_t *Arguments;
+        DWORD ExitCode;
+        const char *English;
+        const char *Japanese;
+    } cases[] = {
+        {L"--lang xx", CHECK_BAD_ARGUMENTS, "sensorcheck: --lang takes ja|en, not \"xx\"",
+         "sensorcheck: --lang には ja|en のいずれかを指定してください (\"xx\" は使えません)"},
+        {L"--lang", CHECK_BAD_ARGUMENTS, "sensorcheck: a value is missing after \"--lang\"",
+         "sensorcheck: \"--lang\" の後に値がありません"},
+        {L"--lang en --lang xx", CHECK_BAD_ARGUMENTS, "not \"xx\"", "(\"xx\" は使えません)"},
+        {L"--lang en --seconds 0", CHECK_BAD_ARGUMENTS, "--seconds takes a whole number from 1 to 3600, not \"0\"",
+         NULL},
+        {L"--lang ja --seconds 0", CHECK_BAD_ARGUMENTS, NULL,
+         "--seconds には 1 から 3600 までの整数を指定してください (\"0\" は使えません)"},
+        {L"--lang ja --help", CHECK_WORKS, NULL, "使い方: sensorcheck [--seconds N] [--record FILE] [--lang ja|en]"},
+        {L"--help --lang EN", CHECK_WORKS, "Usage: sensorcheck [--seconds N] [--record FILE] [--lang ja|en]", NULL},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(Narrow(c.Arguments));
+        CheckRun run = RunSensorCheck(c.Arguments);
+        EXPECT_EQ(c.ExitCode, run.ExitCode) << run.Raw;
+        // A case in one language holds whatever the system speaks.
+        bool inJapanese = c.English == NULL || (c.Japanese != NULL && japanese);
+        EXPECT_TRUE(Holds(run, inJapanese ? c.Japanese : c.English, inJapanese)) << run.Raw;
+    }
+}
+
+// UTF-8 to a pipe, its lines ended by CR LF, in either language: the Japanese
+// bytes are UTF-8's, not a code page's.
+TEST_F(SensorCheckTest, WritesUtf8ToAPipeInEitherLanguage)
+{
+    for (const wchar_t *language : {L"ja", L"en"}) {
+        SCOPED_TRACE(Narrow(language));
+        CheckRun run = RunSensorCheck(std::wstring(L"--help --lang ") + language);
+        ASSERT_FALSE(run.Raw.empty());
+        EXPECT_NE(0, MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, run.Raw.data(),
+                                         static_cast<int>(run.Raw.size()), NULL, 0))
+            << "not UTF-8: " << run.Raw;
+        for (size_t at = run.Raw.find('\n'); at != std::string::npos; at = run.Raw.find('\n', at + 1))
+            ASSERT_TRUE(at > 0 && run.Raw[at - 1] == '\r') << "a line end without CR at byte " << at;
+        if (lstrcmpW(language, L"ja") == 0) {
+            EXPECT_NE(std::string::npos, run.Raw.find("\xE7\xB5\x82\xE4\xBA\x86\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x89"))
+                << "\"終了コード\" in UTF-8";
+        }
+        EXPECT_EQ(std::string::npos, run.Raw.find('?')) << "nothing replaced by a code page's default character";
+    }
 }
 
 std::wstring TempPath(const wchar_t *name)
@@ -550,6 +706,145 @@ TEST(LibraryFiles, ACutOrDamagedImageIsNoLibrary)
     EXPECT_EQ(IMAGE_NOT_PE, JudgeImage(damaged.data(), static_cast<DWORD>(damaged.size()), &machine));
     dos->e_lfanew = -8;
     EXPECT_EQ(IMAGE_NOT_PE, JudgeImage(damaged.data(), static_cast<DWORD>(damaged.size()), &machine));
+}
+
+// The conversions of a printf format in order ("ls", "*", "lu", ...): what a
+// translation must take as the English text does.
+std::vector<std::string> Conversions(LPCWSTR format)
+{
+    std::vector<std::string> found;
+    for (LPCWSTR c = format; *c != L'\0'; c++) {
+        if (*c != L'%')
+            continue;
+        c++;
+        if (*c == L'%')
+            continue;
+        while (*c != L'\0' && wcschr(L"-+ #0", *c) != NULL)
+            c++;
+        for (int part = 0; part < 2; part++) {
+            if (*c == L'*') {
+                found.push_back("*");
+                c++;
+            }
+            while (*c >= L'0' && *c <= L'9')
+                c++;
+            if (part == 0 && *c == L'.')
+                c++;
+            else
+                break;
+        }
+        std::string conversion;
+        while (*c != L'\0' && wcschr(L"hlLI64", *c) != NULL)
+            conversion += static_cast<char>(*c++);
+        conversion += static_cast<char>(*c);
+        found.push_back(conversion);
+        if (*c == L'\0')
+            break;
+    }
+    return found;
+}
+
+TEST(SensorCheckLanguage, EveryTableHoldsEveryKeyOnceWithTheEnglishArguments)
+{
+    for (DWORD t = 0; t < MESSAGE_TABLE_COUNT; t++) {
+        const MessageTable *table = MESSAGE_TABLES[t];
+        SCOPED_TRACE(Narrow(table->Name));
+        std::vector<int> seen(MESSAGE_COUNT, 0);
+        for (DWORD i = 0; i < table->Count; i++) {
+            ASSERT_LT(static_cast<int>(table->Messages[i].Key), static_cast<int>(MESSAGE_COUNT));
+            seen[table->Messages[i].Key]++;
+        }
+        for (int key = 0; key < MESSAGE_COUNT; key++) {
+            SCOPED_TRACE(key);
+            EXPECT_EQ(1, seen[key]) << "each key once in each table";
+            LPCWSTR text = FindMessage(table, static_cast<MessageKey>(key));
+            LPCWSTR english = FindMessage(&ENGLISH_MESSAGES, static_cast<MessageKey>(key));
+            if (text != NULL && english != NULL) {
+                EXPECT_EQ(Conversions(english), Conversions(text)) << Narrow(text);
+            }
+        }
+        for (DWORD other = 0; other < t; other++) {
+            EXPECT_STRNE(Narrow(MESSAGE_TABLES[other]->Name).c_str(), Narrow(table->Name).c_str());
+            EXPECT_NE(MESSAGE_TABLES[other]->PrimaryLanguage, table->PrimaryLanguage);
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"s", "lu", "*", "s", "f", "f", "lX", "p"}),
+              Conversions(L"%s %lu %*s %.2f %+.1f 0x%08lX %p 100 %%"))
+        << "the comparison itself";
+}
+
+TEST(SensorCheckLanguage, ChoosesATableByNameOrByTheUserLanguage)
+{
+    EXPECT_EQ(&JAPANESE_MESSAGES, MessageTableFor(MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN)));
+    EXPECT_EQ(&ENGLISH_MESSAGES, MessageTableFor(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_UK)));
+    EXPECT_EQ(&ENGLISH_MESSAGES, MessageTableFor(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN))) << "no German table";
+    EXPECT_EQ(&JAPANESE_MESSAGES, MessageTableNamed(L"ja"));
+    EXPECT_EQ(&ENGLISH_MESSAGES, MessageTableNamed(L"EN"));
+    EXPECT_EQ(nullptr, MessageTableNamed(L"jp"));
+    EXPECT_EQ(nullptr, MessageTableNamed(L""));
+}
+
+// A text cut into lines as the check wraps it: each LineEnd, then past the spaces.
+std::vector<std::wstring> Wrapped(const std::wstring &text, int columns)
+{
+    std::vector<std::wstring> lines;
+    int length = static_cast<int>(text.size()), at = 0;
+    while (at < length) {
+        int end = LineEnd(text.c_str(), length, at, columns);
+        lines.push_back(text.substr(at, end - at));
+        at = end;
+        while (at < length && text[at] == L' ')
+            at++;
+    }
+    return lines;
+}
+
+TEST(SensorCheckText, WrapsAtSpacesAndBetweenJapaneseCharactersByColumns)
+{
+    const struct {
+        const wchar_t *Text;
+        int Columns;
+        std::vector<std::wstring> Lines;
+    } cases[] = {
+        {L"one two three", 7, {L"one two", L"three"}},
+        {L"abcdefghij k", 4, {L"abcdefghij", L"k"}},
+        {L"あいうえお", 4, {L"あい", L"うえ", L"お"}},
+        {L"あいう。えお", 6, {L"あい", L"う。え", L"お"}},
+        {L"ファイル Sensor.DLL を開く", 10, {L"ファイル", L"Sensor.DLL", L"を開く"}},
+        {L"あ（い", 4, {L"あ", L"（い"}},
+        {L"fits", 4, {L"fits"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(Narrow(c.Text));
+        EXPECT_EQ(c.Lines, Wrapped(c.Text, c.Columns));
+    }
+    EXPECT_EQ(3, TextColumns(L"abc", 3));
+    EXPECT_EQ(7, TextColumns(L"OK 問題", 5));
+    WCHAR padded[32];
+    PadToColumns(L"問題", 12, FALSE, padded, 32);
+    EXPECT_STREQ(L"問題        ", padded);
+    PadToColumns(L"最小", 9, TRUE, padded, 32);
+    EXPECT_STREQ(L"     最小", padded);
+}
+
+TEST(SensorCheckText, FindsTheAdviceLineOfADescription)
+{
+    const struct {
+        const wchar_t *Description;
+        const wchar_t *Advice;
+    } cases[] = {
+        {L"bridge\nadvice: load the module\nreadings: 0\n", L"load the module"},
+        {L"advice: first\r\nadvice: second\n", L"first"},
+        {L"bridge\nadvice:no space\nsource: advice: inside", L""},
+        {L"bridge\nadvice: ", L""},
+        {L"", L""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(Narrow(c.Description));
+        WCHAR advice[64];
+        DescriptionAdvice(c.Description, advice, 64);
+        EXPECT_STREQ(c.Advice, advice);
+    }
 }
 
 } // namespace

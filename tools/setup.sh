@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   gcc-mingw-w64-x86-64-posix
   clang lld
-  googletest
+  googletest locales
   wine wine32:i386 wine64
   xvfb xauth xdotool x11-utils imagemagick
   nsis zip unzip
