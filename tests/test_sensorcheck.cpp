@@ -455,6 +455,88 @@ TEST_F(SensorCheckTest, WritesUtf8ToAPipeInEitherLanguage)
     }
 }
 
+// The characters on the screen of a console that the real sensorcheck.exe
+// had to itself, read through the console's own interface once it ended.
+std::wstring ConsoleScreenOfACheck(const std::wstring &arguments)
+{
+    std::wstring exe = BesideThisProgram(L"sensorcheck.exe");
+    std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(exe.c_str(), &commandLine[0], NULL, NULL, FALSE, CREATE_NEW_CONSOLE, NULL, NULL, &si, &pi)) {
+        ADD_FAILURE() << "starting sensorcheck.exe: error " << GetLastError();
+        return L"";
+    }
+    // Attached while it runs, this process keeps the console after it ends.
+    FreeConsole();
+    BOOL attached = FALSE;
+    for (DWORD waited = 0; !attached && waited < 10000; waited += 10) {
+        attached = AttachConsole(pi.dwProcessId);
+        if (!attached)
+            Sleep(10);
+    }
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 60000));
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    std::wstring screen;
+    if (!attached) {
+        ADD_FAILURE() << "AttachConsole: error " << GetLastError();
+        return screen;
+    }
+    HANDLE hOut = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                              OPEN_EXISTING, 0, NULL);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (hOut != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(hOut, &info)) {
+        DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwCursorPosition.Y + 1);
+        screen.resize(cells);
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(hOut, &screen[0], cells, COORD{0, 0}, &read);
+        screen.resize(read);
+    } else {
+        ADD_FAILURE() << "the console's screen: error " << GetLastError();
+    }
+    if (hOut != INVALID_HANDLE_VALUE)
+        CloseHandle(hOut);
+    FreeConsole();
+    return screen;
+}
+
+std::string Utf8(const std::wstring &text)
+{
+    std::string bytes(text.size() * 3 + 1, '\0');
+    int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &bytes[0],
+                                     static_cast<int>(bytes.size()), NULL, NULL);
+    bytes.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return bytes;
+}
+
+// To a console the text goes whole, through WriteConsoleW, whatever the
+// console's code page: the Japanese characters are on the screen as written.
+TEST_F(SensorCheckTest, WritesWholeCharactersToAConsoleInEitherLanguage)
+{
+    InstallSensorLibrary(SENSOR_STANDIN);
+    ResetStandIn(STANDIN_MODE_SIMULATE);
+    const struct {
+        const wchar_t *Language;
+        std::vector<std::string> Said;
+    } cases[] = {
+        {L"ja", {"TAMBRILO センサー チェック: C:\\WINDOWS\\system32\\Sensor.DLL", "1 秒に 10 回、1 秒間サンプルを取ります",
+                 "0 を返したのは 0 回、x", "結果: センサーは正常に動作しています (終了コード 0)。"}},
+        {L"en", {"TAMBRILO sensor check of C:\\WINDOWS\\system32\\Sensor.DLL", "10 of 10 calls, 0 returned 0",
+                 "Result: the sensor works (exit code 0)."}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(Narrow(c.Language));
+        std::string screen = WithoutSpaces(Utf8(ConsoleScreenOfACheck(std::wstring(L"--seconds 1 --lang ") +
+                                                                      c.Language)));
+        for (const std::string &phrase : c.Said)
+            EXPECT_NE(std::string::npos, screen.find(WithoutSpaces(phrase))) << phrase << " on: " << screen;
+    }
+}
+
 std::wstring TempPath(const wchar_t *name)
 {
     wchar_t folder[MAX_PATH];
