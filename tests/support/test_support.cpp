@@ -22,6 +22,11 @@ bool RunningUnderWine()
     return ntdll != NULL && GetProcAddress(ntdll, "wine_get_version") != NULL;
 }
 
+bool UnderFileSizeLimit()
+{
+    return GetEnvironmentVariableW(L"TAMBRILO_FILE_SIZE_LIMIT", NULL, 0) != 0;
+}
+
 std::string UnixFileName(const std::wstring &path)
 {
     typedef char *(CDECL * PFN_WINE_GET_UNIX_FILE_NAME)(LPCWSTR);
