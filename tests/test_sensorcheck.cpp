@@ -337,20 +337,6 @@ void WriteText(const std::wstring &path, const char *text)
     CloseHandle(hFile);
 }
 
-// The whole file's bytes; empty when it cannot be read.
-std::string ReadBytes(const std::wstring &path)
-{
-    std::string bytes;
-    HANDLE hFile = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-    char chunk[4096];
-    DWORD got = 0;
-    while (hFile != INVALID_HANDLE_VALUE && ReadFile(hFile, chunk, sizeof(chunk), &got, NULL) && got > 0)
-        bytes.append(chunk, got);
-    if (hFile != INVALID_HANDLE_VALUE)
-        CloseHandle(hFile);
-    return bytes;
-}
-
 TEST_F(SensorCheckTest, RecordsOverAFileThatIsThereOnlyWhenToldTo)
 {
     InstallSensorLibrary(SENSOR_STANDIN);
@@ -374,7 +360,7 @@ TEST_F(SensorCheckTest, RecordsOverAFileThatIsThereOnlyWhenToldTo)
         EXPECT_EQ(static_cast<DWORD>(CHECK_BAD_ARGUMENTS), run.ExitCode) << run.Output;
         EXPECT_NE(std::string::npos, run.Output.find(c.Said)) << run.Output;
         EXPECT_EQ(std::string::npos, run.Output.find("Sampling")) << "refused before the check: " << run.Output;
-        EXPECT_EQ(text, ReadBytes(notes));
+        EXPECT_EQ(text, ReadWholeFile(notes));
     }
 
     CheckRun run = RunSensorCheck(L"--seconds 1 --overwrite --record \"" + notes + L"\"");
@@ -457,7 +443,9 @@ TEST(SensorCheckShortWrite, ATraceCutShortKeepsItsSamplesWithTheReasonAndTheLowe
     if (!UnderFileSizeLimit())
         GTEST_SKIP() << "runs in the entry test_sensorcheck_short_write, which limits the size of a file";
     std::wstring standIn = BesideThisProgram(L"SensorStandIn.dll");
-    ASSERT_EQ(ReadBytes(standIn), ReadBytes(SENSOR_LIBRARY_PATH)) << "the stand-in is not at the fixed path";
+    std::string standInBytes = ReadWholeFile(standIn);
+    ASSERT_FALSE(standInBytes.empty()) << Narrow(standIn);
+    ASSERT_EQ(standInBytes, ReadWholeFile(SENSOR_LIBRARY_PATH)) << "the stand-in is not at the fixed path";
     ResetStandIn(STANDIN_MODE_STEADY);
     std::wstring path = TempPath(L"short_write.csv");
     DeleteFileW(path.c_str());

@@ -50,20 +50,6 @@ void WriteWholeFile(const std::wstring &path, const std::string &bytes)
     CloseHandle(hFile);
 }
 
-std::string ReadWholeFile(const std::wstring &path)
-{
-    std::string bytes;
-    HANDLE hFile = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-    EXPECT_NE(INVALID_HANDLE_VALUE, hFile) << "error " << GetLastError();
-    char chunk[4096];
-    DWORD got = 0;
-    while (hFile != INVALID_HANDLE_VALUE && ReadFile(hFile, chunk, sizeof(chunk), &got, NULL) && got > 0)
-        bytes.append(chunk, got);
-    if (hFile != INVALID_HANDLE_VALUE)
-        CloseHandle(hFile);
-    return bytes;
-}
-
 bool SameSample(const TraceSample &a, const TraceSample &b)
 {
     return a.Milliseconds == b.Milliseconds && a.Result == b.Result &&

@@ -91,6 +91,9 @@ bool RunningUnderWine();
 // write that crosses it is cut short, as on a disk that fills up.
 bool UnderFileSizeLimit();
 
+// The whole file's bytes; empty when it cannot be read.
+std::string ReadWholeFile(const std::wstring &path);
+
 // Wine's own conversion of a Windows path to the Unix one; empty outside Wine.
 std::string UnixFileName(const std::wstring &path);
 

@@ -139,6 +139,14 @@ void SystemText(DWORD code, LPWSTR szText, DWORD cchText)
 
 int Finish(CheckExit code);
 
+// What to do when the trace cannot be written, by the system's reason.
+void AdviseOnTrace(DWORD error)
+{
+    Report(L"what to do", error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
+                              ? L"Make room on the disk that holds the trace, or record it to another one."
+                              : L"Name a file in a folder that exists and that you may write to.");
+}
+
 // What the main thread is doing inside the library (NULL when it is not in
 // there) and since when; read by the watchdog and the crash report.
 LPCWSTR volatile InLibrary;
@@ -544,6 +552,7 @@ BOOL TakeSamples(PFN_GET_ACCELEROMETER_DATA sample, DWORD seconds, HANDLE hTrace
             Report(L"PROBLEM", L"Writing the trace failed after %lu samples: \"%s\" (error %lu). The trace keeps "
                                L"those samples, every line whole; sampling goes on.",
                    call, szText, error);
+            AdviseOnTrace(error);
             traced = FALSE;
         }
         ShowProgress(call + 1, calls, last, summary, x, y);
@@ -723,7 +732,7 @@ int CheckLoadedLibrary(const Options *options)
             SystemText(error, szText, 512);
             Report(L"PROBLEM", L"The trace %s cannot be written: \"%s\" (error %lu).", options->RecordPath, szText,
                    error);
-            Report(L"what to do", L"Name a file in a folder that exists and that you may write to.");
+            AdviseOnTrace(error);
             return Finish(CHECK_TRACE_NOT_WRITTEN);
         }
     }
