@@ -223,9 +223,9 @@ namespace {
 // reason) as the last error.
 BOOL WriteWholeLine(HANDLE hFile, const char *line, DWORD length)
 {
-    LARGE_INTEGER start, here = {};
+    LARGE_INTEGER start, zero = {};
     // A file that cannot seek (a device, a pipe) cannot be cut back either.
-    BOOL seekable = SetFilePointerEx(hFile, here, &start, FILE_CURRENT);
+    BOOL seekable = SetFilePointerEx(hFile, zero, &start, FILE_CURRENT);
     DWORD done = 0;
     while (done < length) {
         DWORD written = 0;
@@ -242,7 +242,8 @@ BOOL WriteWholeLine(HANDLE hFile, const char *line, DWORD length)
     DWORD error = GetLastError();
     if (error == ERROR_SUCCESS)
         error = ERROR_DISK_FULL;
-    if (done > 0 && seekable && SetFilePointerEx(hFile, start, NULL, FILE_BEGIN))
+    // Also when nothing seemed to be taken: a failed write may have left some of it.
+    if (seekable && SetFilePointerEx(hFile, start, NULL, FILE_BEGIN))
         SetEndOfFile(hFile);
     SetLastError(error);
     return FALSE;
