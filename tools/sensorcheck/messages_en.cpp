@@ -28,7 +28,7 @@ const Message TEXTS[] = {
     {MSG_EXIT_HANGS, L"a call into the library does not return"},
     {MSG_EXIT_CRASHES, L"the library crashes"},
 
-    {MSG_USAGE, L"Usage: sensorcheck [--seconds N] [--record FILE] [--lang %s]\n"
+    {MSG_USAGE, L"Usage: sensorcheck [--seconds N] [--record FILE] [--overwrite] [--lang %s]\n"
                 L"       sensorcheck --help\n\n"
                 L"Loads %s as TAMBRILO does and says what it\n"
                 L"finds, then samples it 10 times a second for N seconds (%lu unless given;\n"
@@ -36,7 +36,9 @@ const Message TEXTS[] = {
                 L"  --seconds N     sample for N seconds\n"
                 L"  --record FILE   write every sample to FILE, a CSV trace that the\n"
                 L"                  Sensor.DLL stand-in replays (TAMBRILO_SENSOR_REPLAY=FILE)\n"
-                L"                  and tools/plot_trace.py draws\n"
+                L"                  and tools/plot_trace.py draws; a FILE that is there\n"
+                L"                  already is refused (exit code 2)\n"
+                L"  --overwrite     let --record replace a FILE that is there\n"
                 L"  --lang %s    speak this language (unless given, the one of Windows'\n"
                 L"                  display)\n\n"
                 L"Exit codes (the lowest that applies):\n"},
@@ -124,7 +126,12 @@ const Message TEXTS[] = {
 
     {MSG_TRACE_CANNOT_BE_WRITTEN, L"The trace %s cannot be written: \"%s\" (error %lu)."},
     {MSG_TRACE_FOLDER_ADVICE, L"Name a file in a folder that exists and that you may write to."},
-    {MSG_TRACE_WRITE_FAILED, L"Writing the trace failed after %lu samples: \"%s\" (error %lu); sampling goes on."},
+    {MSG_TRACE_DISK_ADVICE, L"Make room on the disk that holds the trace, or record it to another one."},
+    {MSG_TRACE_WRITE_FAILED, L"Writing the trace failed after %lu samples: \"%s\" (error %lu). The trace keeps "
+                             L"those samples, every line whole; sampling goes on."},
+    {MSG_RECORD_IS_A_FOLDER, L"sensorcheck: %s is a folder; --record takes the name of a file for the trace.\n"},
+    {MSG_RECORD_IS_THERE, L"sensorcheck: %s is there already, and --record does not replace a file; name another "
+                          L"file, or add --overwrite to replace it with the trace.\n"},
     {MSG_TRACE_WRITTEN, L"%lu samples written to %s."},
 
     {MSG_SAMPLING, L"\nSampling 10 times a second for %lu s%s:\n"},

@@ -28,7 +28,7 @@ const Message TEXTS[] = {
     {MSG_EXIT_HANGS, L"ライブラリの呼び出しが戻りません"},
     {MSG_EXIT_CRASHES, L"ライブラリがクラッシュします"},
 
-    {MSG_USAGE, L"使い方: sensorcheck [--seconds N] [--record FILE] [--lang %s]\n"
+    {MSG_USAGE, L"使い方: sensorcheck [--seconds N] [--record FILE] [--overwrite] [--lang %s]\n"
                 L"        sensorcheck --help\n\n"
                 L"%s を TAMBRILO と同じように読み込んで、\n"
                 L"見つかったことを報告します。続いて 1 秒に 10 回、N 秒間 (指定がなければ %lu 秒、\n"
@@ -36,7 +36,9 @@ const Message TEXTS[] = {
                 L"  --seconds N     N 秒間サンプルを取る\n"
                 L"  --record FILE   すべてのサンプルを FILE に書き込む。CSV 形式のトレースで、\n"
                 L"                  Sensor.DLL の代替品が再生し (TAMBRILO_SENSOR_REPLAY=FILE)、\n"
-                L"                  tools/plot_trace.py がグラフにする\n"
+                L"                  tools/plot_trace.py がグラフにする。すでにある FILE には\n"
+                L"                  書き込まない (終了コード 2)\n"
+                L"  --overwrite     すでにある FILE を --record のトレースで置き換える\n"
                 L"  --lang %s    この言語で表示する (指定がなければ Windows の表示言語)\n\n"
                 L"終了コード (当てはまるもののうち最も小さい値):\n"},
     {MSG_BAD_SECONDS, L"sensorcheck: --seconds には 1 から %lu までの整数を指定してください (\"%s\" は使えません)\n\n"},
@@ -129,8 +131,13 @@ const Message TEXTS[] = {
 
     {MSG_TRACE_CANNOT_BE_WRITTEN, L"トレース %s を書き込めません: \"%s\" (エラー %lu)。"},
     {MSG_TRACE_FOLDER_ADVICE, L"存在していて、書き込みが許されたフォルダーにあるファイルを指定してください。"},
+    {MSG_TRACE_DISK_ADVICE, L"トレースを置くディスクの空き領域を増やすか、別のディスクに記録してください。"},
     {MSG_TRACE_WRITE_FAILED, L"%lu 個のサンプルの後で、トレースの書き込みに失敗しました: \"%s\" (エラー %lu)。"
-                             L"サンプリングは続けます。"},
+                             L"トレースにはそこまでのサンプルが、どの行も欠けずに残ります。サンプリングは続けます。"},
+    {MSG_RECORD_IS_A_FOLDER, L"sensorcheck: %s はフォルダーです。--record にはトレースを書き込むファイルの名前を"
+                             L"指定してください。\n"},
+    {MSG_RECORD_IS_THERE, L"sensorcheck: %s はすでにあります。--record は既存のファイルを置き換えません。"
+                          L"別のファイル名を指定するか、--overwrite を付けてトレースで置き換えてください。\n"},
     {MSG_TRACE_WRITTEN, L"%lu 個のサンプルを %s に書き込みました。"},
 
     {MSG_SAMPLING, L"\n1 秒に 10 回、%lu 秒間サンプルを取ります%s:\n"},

@@ -50,6 +50,7 @@ const ExitMeaning ExitMeanings[] = {
 struct Options {
     DWORD Seconds;
     LPCWSTR RecordPath;     // NULL: no trace
+    BOOL Overwrite;         // the trace may replace a file that is there
     BOOL Help;
 };
 
@@ -155,6 +156,13 @@ int Finish(CheckExit code);
 
 // A line that goes on with the finding above it.
 const MessageKey NO_LABEL = MESSAGE_COUNT;
+
+// What to do when the trace cannot be written, by the system's reason.
+void AdviseOnTrace(DWORD error)
+{
+    Report(MSG_LABEL_WHAT_TO_DO, error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? MSG_TRACE_DISK_ADVICE
+                                                                                              : MSG_TRACE_FOLDER_ADVICE);
+}
 
 // What the main thread is doing inside the library (NULL when it is not in
 // there) and since when; read by the watchdog and the crash report.
@@ -291,6 +299,7 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
 {
     options->Seconds = DEFAULT_SECONDS;
     options->RecordPath = NULL;
+    options->Overwrite = FALSE;
     options->Help = FALSE;
     for (int i = 1; i < argc; i++) {
         LPCWSTR argument = argv[i];
@@ -303,6 +312,8 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
             }
         } else if (lstrcmpW(argument, L"--record") == 0 && i + 1 < argc && argv[i + 1][0] != L'\0') {
             options->RecordPath = argv[++i];
+        } else if (lstrcmpW(argument, L"--overwrite") == 0) {
+            options->Overwrite = TRUE;
         } else if (lstrcmpW(argument, L"--lang") == 0 && i + 1 < argc) {
             // Chosen before any word is said, in ChooseLanguage.
             i++;
@@ -314,6 +325,22 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
         }
     }
     return TRUE;
+}
+
+// A trace never silently takes the place of a file that is there; a folder it cannot take at all.
+BOOL RecordPathIsFree(const Options *options)
+{
+    DWORD attributes = GetFileAttributesW(options->RecordPath);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return TRUE;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        Print(MSG_RECORD_IS_A_FOLDER, options->RecordPath);
+        return FALSE;
+    }
+    if (options->Overwrite)
+        return TRUE;
+    Print(MSG_RECORD_IS_THERE, options->RecordPath);
+    return FALSE;
 }
 
 LPCWSTR MachineName(WORD machine)
@@ -522,6 +549,7 @@ BOOL TakeSamples(PFN_GET_ACCELEROMETER_DATA sample, DWORD seconds, HANDLE hTrace
             if (OutIsConsole)
                 WriteText(L"\n");
             Report(MSG_LABEL_PROBLEM, MSG_TRACE_WRITE_FAILED, call, szText, error);
+            AdviseOnTrace(error);
             traced = FALSE;
         }
         ShowProgress(call + 1, calls, last, summary, x, y);
@@ -698,14 +726,20 @@ int CheckLoadedLibrary(const Options *options)
 
     HANDLE hTrace = INVALID_HANDLE_VALUE;
     if (options->RecordPath != NULL) {
-        hTrace = CreateTraceFile(options->RecordPath);
+        hTrace = CreateTraceFile(options->RecordPath, options->Overwrite);
         if (hTrace == INVALID_HANDLE_VALUE) {
             DWORD error = GetLastError();
+            ReleaseTheLibrary(hDll);
+            // Made since the check began.
+            if (error == ERROR_FILE_EXISTS) {
+                WriteText(L"\n");
+                RecordPathIsFree(options);
+                return Finish(CHECK_BAD_ARGUMENTS);
+            }
             WCHAR szText[512];
             SystemText(error, szText, 512);
             Report(MSG_LABEL_PROBLEM, MSG_TRACE_CANNOT_BE_WRITTEN, options->RecordPath, szText, error);
-            Report(MSG_LABEL_WHAT_TO_DO, MSG_TRACE_FOLDER_ADVICE);
-            ReleaseTheLibrary(hDll);
+            AdviseOnTrace(error);
             return Finish(CHECK_TRACE_NOT_WRITTEN);
         }
     }
@@ -729,8 +763,9 @@ int CheckLoadedLibrary(const Options *options)
     DWORD problems = JudgeSamples(&summary);
     ReportVerdicts(&summary, problems);
     ReleaseTheLibrary(hDll);
-    CheckExit code = ExitCodeOf(problems);
-    return Finish(code == CHECK_WORKS && !traced ? CHECK_TRACE_NOT_WRITTEN : code);
+    if (!traced)
+        problems |= 1u << CHECK_TRACE_NOT_WRITTEN;
+    return Finish(ExitCodeOf(problems));
 }
 
 // --lang's table, or the one of the user's language: before any word is said,
@@ -771,6 +806,8 @@ int wmain(int argc, wchar_t **argv)
         Usage();
         return CHECK_WORKS;
     }
+    if (options.RecordPath != NULL && !RecordPathIsFree(&options))
+        return CHECK_BAD_ARGUMENTS;
 
     SetUnhandledExceptionFilter(ReportCrash);
     HANDLE hWatchdog = CreateThread(NULL, 0, Watchdog, NULL, 0, NULL);
