@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-# Checks README.md and docs/*.md: every link to a file, picture or heading
+# Checks README.md, README.ja.md and docs/*.md: every link to a file, picture or heading
 # resolves, and every tools/ script that a code block names exists.
 """Usage: doc_links_check.py ROOT   (the repository, or a tree laid out like it)"""
 
@@ -145,6 +145,9 @@ def main():
     root = os.path.realpath(sys.argv[1])
     docs = os.path.join(root, "docs")
     names = [os.path.join(root, "README.md")]
+    # The Japanese front page, where the tree has one.
+    if os.path.isfile(os.path.join(root, "README.ja.md")):
+        names.append(os.path.join(root, "README.ja.md"))
     if os.path.isdir(docs):
         names += sorted(os.path.join(docs, n) for n in os.listdir(docs) if n.endswith(".md"))
     pages = {}
