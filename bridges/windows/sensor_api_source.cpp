@@ -53,7 +53,8 @@ static BOOL ComStarted;
 static ISensorManager *Manager;
 static ISensor *Sensor;
 static BOOL SensorBroken;           // left, or failing for good: the next close lets go of it
-static DWORD FailingSince;          // tick of the first failing GetData of a run of them, 0 for none
+static BOOL Failing;                // GetData failed, and has not given a report since
+static DWORD FailingSince;          // tick of the first failing GetData of that run
 static DWORD NextAsk;               // the manager is not asked again before this tick
 static DWORD AskWait;               // 0 while asking works
 static WCHAR AskProblem[BRIDGE_PROBLEM_LENGTH];   // what the last asking found wrong
@@ -344,7 +345,7 @@ static BOOL FindSensor(LPWSTR problem)
         return AskingFailed(problem);
     }
     SetReporting(Sensor);
-    FailingSince = 0;
+    Failing = FALSE;
     LastReportTime = 0;
     return TRUE;
 }
@@ -442,8 +443,9 @@ static BridgeRead FailedReport(LPWSTR problem, HRESULT hr)
         return state;
     SayFailure(problem, L"the accelerometer gave no report", hr, L"; looking for it again");
     DWORD now = GetTickCount();
-    if (FailingSince == 0)
-        FailingSince = now | 1;
+    if (!Failing)
+        FailingSince = now;
+    Failing = TRUE;
     if (now - FailingSince < FAILURE_LASTS_MS)
         return BRIDGE_READ_NOT_YET;
     SensorBroken = TRUE;
@@ -482,7 +484,7 @@ BridgeRead BridgeReadSource(BridgeReading *reading, LPWSTR problem)
     }
     if (FAILED(hr) || report == NULL)
         return FailedReport(problem, FAILED(hr) ? hr : E_POINTER);
-    FailingSince = 0;
+    Failing = FALSE;
     ULONGLONG time;
     if (!IsNewReport(report, &time)) {
         ISensorDataReport_Release(report);

@@ -48,7 +48,7 @@ struct FakeSensorSlot {
     DWORD LaterAfter;
     DWORD LaterPending;             // 1 until it took LaterState
     DWORD Connections;              // ISensor objects made for this arrival: each a client's connection
-    DWORD FirstConnectTick;         // 0 until the first
+    DWORD FirstConnectTick;         // of the first of them
     DWORD NoDataAfterConnect;       // ms after each connection that GetData answers ERROR_NO_DATA
     WCHAR FriendlyName[FAKE_SENSOR_TEXT_LENGTH];
     WCHAR Description[FAKE_SENSOR_TEXT_LENGTH];    // where the sensor sits, as drivers word it

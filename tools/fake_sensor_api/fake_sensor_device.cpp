@@ -29,7 +29,7 @@ SENSOR_ID FakeSensorId(DWORD slot)
 // Under the lock: the state that the sensor takes by itself, once its time came.
 static void TakeScheduledState(FakeSensorSlot *slot)
 {
-    if (slot->LaterPending && slot->FirstConnectTick != 0 &&
+    if (slot->LaterPending && slot->Connections != 0 &&
         GetTickCount() - slot->FirstConnectTick >= slot->LaterAfter) {
         slot->State = slot->LaterState;
         slot->LaterPending = 0;
@@ -585,9 +585,8 @@ HRESULT CreateFakeSensor(DWORD slot, ISensor **ppSensor)
     FakeSensorSlot *s = &control->Slots[slot];
     sensor->Generation = s->Generation;
     sensor->ConnectTick = GetTickCount();
-    s->Connections++;
-    if (s->FirstConnectTick == 0)
-        s->FirstConnectTick = sensor->ConnectTick | 1;
+    if (s->Connections++ == 0)
+        s->FirstConnectTick = sensor->ConnectTick;
     TakeScheduledState(s);
     sensor->AnnouncedState = s->State;
     UnlockFakeSensorApi();
