@@ -162,7 +162,6 @@ static DWORD WINAPI Sampler(LPVOID parameter)
     DWORD nextOpen = GetTickCount();
     DWORD deadline = nextOpen;
     BOOL attempted = FALSE;
-    BOOL notYet = FALSE;
 
     for (;;) {
         DWORD now = GetTickCount();
@@ -175,7 +174,7 @@ static DWORD WINAPI Sampler(LPVOID parameter)
             if (open)
                 ResetBridgeRecord(&history);
         }
-        notYet = FALSE;
+        BOOL notYet = FALSE;
         if (open) {
             BridgeReading reading = {};
             WCHAR problem[BRIDGE_PROBLEM_LENGTH] = L"";

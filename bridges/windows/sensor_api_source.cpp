@@ -336,7 +336,6 @@ static BOOL FindSensor(LPWSTR problem)
     if (found != NULL)
         ISensorCollection_Release(found);
     if (FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_NOT_FOUND)) {
-        ReleaseSensor();
         SayFailure(problem, L"the Windows Sensor API could not list its accelerometers", hr, L"; no samples");
         return AskingFailed(problem);
     }
