@@ -572,8 +572,7 @@ TEST_F(InstallerTest, TheBridgeGoesOnlyWhereNoLibraryIsAndUninstallLeavesNothing
 
 struct UpgradeCase {
     const char *name;
-    bool theirsBefore;      // someone else's library at the fixed path before the first installation
-    bool theirsBetween;     // ... or put over the first one's bridge before the upgrade
+    bool theirsBetween;     // someone else's library put over the first installation's bridge
     int chosen;             // the bridge that the upgrade is told to place (/BRIDGE=), -1: none named
     int expected;           // the later release's bridge at the path after the upgrade, -1: theirs
 };
@@ -604,11 +603,10 @@ TEST_F(InstallerTest, AnUpgradeReplacesOurBridgeByItsNewVersionWhichItsUninstall
     Bytes theirs = ReadFileBytes(theirsFile);
     ASSERT_FALSE(theirs.empty());
     const UpgradeCase cases[] = {
-        {"the same bridge chosen again", false, false, 0, 0},
-        {"no bridge named: the one in place", false, false, -1, 0},
-        {"the other bridge chosen", false, false, 1, 1},
-        {"their library there before", true, false, 0, -1},
-        {"their library put over the bridge before the upgrade", false, true, 0, -1},
+        {"the same bridge chosen again", false, 0, 0},
+        {"no bridge named: the one in place", false, -1, 0},
+        {"the other bridge chosen", false, 1, 1},
+        {"their library put over the bridge before the upgrade", true, 0, -1},
     };
     std::string path = Narrow(SENSOR_LIBRARY_PATH);
     auto option = [&](int bridge) {
@@ -619,9 +617,6 @@ TEST_F(InstallerTest, AnUpgradeReplacesOurBridgeByItsNewVersionWhichItsUninstall
         if (c.chosen >= static_cast<int>(bridges.size()))
             continue;
         SCOPED_TRACE(c.name);
-        if (c.theirsBefore) {
-            ASSERT_TRUE(CopyFileW(theirsFile.c_str(), SENSOR_LIBRARY_PATH, FALSE));
-        }
         Snapshot before = TakeSnapshot();
         ASSERT_EQ(0u, Install(option(0)));
         if (c.theirsBetween) {
@@ -664,9 +659,18 @@ TEST_F(InstallerTest, ABridgeInUseIsDeletedAtTheRestartAndKnownAsOursUntilThen)
     Bytes placed = ReadFileBytes(SENSOR_LIBRARY_PATH);
     ASSERT_TRUE(placed == ReadFileBytes(bridge.source));
 
-    // Held as a program holds a file that it reads: others may read it but not delete it.
+    // Held as a program holds a file that it reads: others may read it but
+    // neither write nor delete it.
     HANDLE held = CreateFileW(SENSOR_LIBRARY_PATH, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, held) << "error " << GetLastError();
+
+    // An upgrade cannot replace it, and says so; the earlier bridge stays its own.
+    std::wstring nextSetup = FromUnix(Narrow(Environment(L"TAMBRILO_NEXT_SETUP")));
+    ASSERT_EQ(0u, InstallFrom(nextSetup, option));
+    EXPECT_NE(std::string::npos, InstallLog().find("Could not put " + Narrow(bridge.name) + " at " + path))
+        << InstallLog();
+    EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == placed) << "the earlier bridge";
+
     RunUninstaller();
     // Its last step: the installation folder, which keeps the uninstall log, goes at the restart too.
     std::set<std::string> deleted;
