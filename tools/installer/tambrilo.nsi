@@ -1,5 +1,5 @@
 ; The TAMBRILO installer: the release files in Program Files, a Start-menu shortcut,
-; an Apps and Features entry, and on request a bridge as Sensor.DLL where none is.
+; an Apps and Features entry, and on request a bridge as Sensor.DLL where no other library is.
 ;
 ; tools/make-dist.sh defines VERSION, FILES (the folder of the release files),
 ; RELEASE_FILES (their list, one RELEASE_FILE or RELEASE_BRIDGE line each),
@@ -58,7 +58,8 @@ UninstPage instfiles
 ; Both the installer and the uninstaller recognise the bridge by its bytes.
 !macro BRIDGE_RECORD_FUNCTIONS un
   ; The SHA-256 of a file as lower-case hex: push the path, call, pop the
-  ; digest, which is empty when the file cannot be read.
+  ; digest, which is empty when the file cannot be read or is larger than
+  ; any bridge (64 MB), so that no file at the library path holds us long.
   Function ${un}FileSha256
     Exch $0
     Push $1
@@ -71,7 +72,13 @@ UninstPage instfiles
     StrCpy $7 ""
     ; Shared with anyone, as a running TAMBRILO holds the library.
     System::Call 'kernel32::CreateFileW(w r0, i 0x80000000, i 7, p 0, i 3, i 0, p 0) p .r1'
+    StrCpy $2 1
     ${If} $1 <> -1
+      System::Call 'kernel32::GetFileSize(p r1, *i .r2) i .r3'
+    ${EndIf}
+    ; The high and low halves of the size.
+    ${If} $2 = 0
+    ${AndIf} $3 U<= 0x4000000
       ; PROV_RSA_AES, CRYPT_VERIFYCONTEXT; CALG_SHA_256.
       System::Call 'advapi32::CryptAcquireContextW(*p .r2, p 0, p 0, i 24, i 0xF0000000) i .r3'
       ${If} $3 <> 0
@@ -108,6 +115,8 @@ UninstPage instfiles
         ${EndIf}
         System::Call 'advapi32::CryptReleaseContext(p r2, i 0)'
       ${EndIf}
+    ${EndIf}
+    ${If} $1 <> -1
       System::Call 'kernel32::CloseHandle(p r1)'
     ${EndIf}
     StrCpy $0 $7
@@ -267,7 +276,7 @@ Function PlaceBridge
 FunctionEnd
 !endif
 !ifdef HAVE_BRIDGES
-  SectionGroup "Sensor bridge as Sensor.DLL, where there is none yet"
+  SectionGroup "Sensor bridge as Sensor.DLL, where no other library is"
     !include "${RELEASE_FILES}"
   SectionGroupEnd
 !endif
