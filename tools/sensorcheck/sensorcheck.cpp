@@ -48,6 +48,7 @@ const ExitMeaning ExitMeanings[] = {
 struct Options {
     DWORD Seconds;
     LPCWSTR RecordPath;     // NULL: no trace
+    BOOL Describe;
     BOOL Help;
 };
 
@@ -234,6 +235,7 @@ void Widen(const char *text, LPWSTR szWide, DWORD cchWide)
 void Usage(void)
 {
     Print(L"Usage: sensorcheck [--seconds N] [--record FILE]\n"
+          L"       sensorcheck --describe\n"
           L"       sensorcheck --help\n\n"
           L"Loads %s as TAMBRILO does and says what it\n"
           L"finds, then samples it 10 times a second for N seconds (%lu unless given;\n"
@@ -241,7 +243,9 @@ void Usage(void)
           L"  --seconds N     sample for N seconds\n"
           L"  --record FILE   write every sample to FILE, a CSV trace that the\n"
           L"                  Sensor.DLL stand-in replays (TAMBRILO_SENSOR_REPLAY=FILE)\n"
-          L"                  and tools/plot_trace.py draws\n\n"
+          L"                  and tools/plot_trace.py draws\n"
+          L"  --describe      call the library once, as TAMBRILO does first, and print\n"
+          L"                  a bridge's own description instead of sampling\n\n"
           L"Exit codes (the lowest that applies):\n",
           SENSOR_LIBRARY_PATH, DEFAULT_SECONDS, MAX_SECONDS);
     for (const ExitMeaning &meaning : ExitMeanings)
@@ -266,11 +270,14 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
 {
     options->Seconds = DEFAULT_SECONDS;
     options->RecordPath = NULL;
+    options->Describe = FALSE;
     options->Help = FALSE;
     for (int i = 1; i < argc; i++) {
         LPCWSTR argument = argv[i];
         if (lstrcmpW(argument, L"--help") == 0 || lstrcmpW(argument, L"-h") == 0 || lstrcmpW(argument, L"/?") == 0) {
             options->Help = TRUE;
+        } else if (lstrcmpW(argument, L"--describe") == 0) {
+            options->Describe = TRUE;
         } else if (lstrcmpW(argument, L"--seconds") == 0 && i + 1 < argc) {
             if (!ParseSeconds(argv[++i], &options->Seconds)) {
                 Print(L"sensorcheck: --seconds takes a whole number from 1 to %lu, not \"%s\"\n\n", MAX_SECONDS,
@@ -626,6 +633,30 @@ void ReportVerdicts(const SampleSummary *summary, DWORD problems)
     }
 }
 
+// --describe: the first call as the program makes it, then the bridge's own
+// words as they are, so that a launcher can say why there are no readings.
+int DescribeAfterFirstCall(HMODULE hDll, PFN_GET_ACCELEROMETER_DATA sample, PFN_TAMBRILO_SENSOR_DESCRIBE describe)
+{
+    GuardedRecord guarded;
+    ZeroMemory(&guarded.Record, sizeof(guarded.Record));
+    Enter(L"sample call (ShockproofGetAccelerometerData)");
+    BOOL sampled = sample(&guarded.Record) != 0;
+    Leave();
+    if (describe != NULL) {
+        WCHAR szText[DESCRIPTION_LENGTH];
+        Describe(describe, szText);
+        int length = lstrlenW(szText);
+        Report(L"bridge", L"It describes itself:");
+        Print(L"%s%s", szText, length > 0 && szText[length - 1] == L'\n' ? L"" : L"\n");
+    }
+    if (sampled)
+        Report(L"ok", L"The first call gave a sample.");
+    else
+        Report(L"PROBLEM", L"The first call returned 0: no sample, and TAMBRILO's window stays blank.");
+    ReleaseTheLibrary(hDll);
+    return Finish(sampled ? CHECK_WORKS : CHECK_NO_SAMPLES);
+}
+
 int Finish(CheckExit code)
 {
     for (const ExitMeaning &meaning : ExitMeanings)
@@ -675,6 +706,8 @@ int CheckLoadedLibrary(const Options *options)
 
     PFN_TAMBRILO_SENSOR_DESCRIBE describe = reinterpret_cast<PFN_TAMBRILO_SENSOR_DESCRIBE>(
         reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_DESCRIBE_EXPORT_NAME)));
+    if (options->Describe)
+        return DescribeAfterFirstCall(hDll, sample, describe);
     WCHAR szBefore[DESCRIPTION_LENGTH], szAfter[DESCRIPTION_LENGTH];
     if (describe != NULL) {
         Describe(describe, szBefore);
