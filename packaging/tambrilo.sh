@@ -45,7 +45,7 @@ fi
 # /usr/bin/tambrilo and an unpacked package alike.
 self=$(readlink -f "$0") || self=$0
 lib=$(dirname "$self")/../lib/tambrilo
-for file in TAMBRILO.exe sensorcheck.exe SensorBridgeLinux.dll SensorStandIn.dll; do
+for file in TAMBRILO.exe sensorcheck.exe SensorBridgeLinux.dll SensorStandIn.dll japanese-fonts.sh; do
     if [ ! -f "$lib/$file" ]; then
         say "$lib/$file is missing; reinstall the package (sudo apt install --reinstall tambrilo)"
         exit 1
@@ -101,7 +101,26 @@ make_prefix() {
         say "Wine could not make the prefix; see $data/wineboot.log"
         return 1
     fi
+    link_japanese_fonts
     : >"$prefix/.tambrilo-ready"
+}
+
+# The menu, the About box and the temperature line carry Japanese text, which
+# Wine's own fonts lack.
+link_japanese_fonts() {
+    # shellcheck source=packaging/japanese-fonts.sh
+    . "$lib/japanese-fonts.sh"
+    for font in $japanese_font_files; do
+        if [ ! -f "$font" ]; then
+            say "$font is missing: the Japanese text shows as boxes (sudo apt install fonts-ipafont-gothic)"
+            return 0
+        fi
+        ln -sf "$font" "$prefix/drive_c/windows/Fonts/"
+    done
+    japanese_font_registry | while IFS='|' read -r key name type value; do
+        wine reg add "$key" /v "$name" /t "$type" /d "$value" /f >>"$data/wineboot.log" 2>&1
+    done
+    wineserver -w
 }
 
 # Puts the package's library at the program's fixed path. A library there that

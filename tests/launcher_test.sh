@@ -82,6 +82,8 @@ start first 120
 if [ -n "$window" ]; then pass "the first run shows the window"; else fail "no window on the first run"; fi
 [ -f "$data/prefix/.tambrilo-ready" ] && pass "the first run made the prefix" || fail "no prefix in $data"
 cmp -s "$sensor_dll" "$bridge" && pass "the bridge is Sensor.DLL in the prefix" || fail "Sensor.DLL is not the bridge"
+grep -q '"MS UI Gothic"="IPAGothic"' "$data/prefix/user.reg" && pass "the prefix has the Japanese font" ||
+  fail "no IPA Gothic in the prefix's registry"
 said first "no sensor found" && fail "the first run says no sensor: $(cat "$scratch/first.err")"
 if [ -n "$window" ]; then
   before=$(window_x)

@@ -5,6 +5,7 @@
 # Usage: package_checks.sh LIST DEB STANDIN SCRATCH
 set -euo pipefail
 
+here=$(dirname "$(realpath "$0")")
 [ $# -eq 4 ] || { echo "usage: $0 LIST DEB STANDIN SCRATCH" >&2; exit 2; }
 list=$1 deb=$2 standin=$3 scratch=$(realpath -m "$4")
 status=0
@@ -43,7 +44,8 @@ same_files() {
       README.txt) cmp "$root/usr/share/doc/tambrilo/README.md" "$source" || return 1 ;;
     esac
   done <"$list"
-  [ "$(find "$lib" -type f | wc -l)" -eq 4 ]
+  cmp "$lib/japanese-fonts.sh" "$here/../packaging/japanese-fonts.sh" || return 1
+  [ "$(find "$lib" -type f | wc -l)" -eq 5 ]
 }
 check "the program files are the build's" same_files
 
