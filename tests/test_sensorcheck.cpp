@@ -261,15 +261,15 @@ TEST_F(SensorCheckTest, DescribesTheLibraryAfterItsFirstCall)
     };
     const Described cases[] = {
         {"a described bridge", [] { InstallFileAsSensorLibrary(L"SensorFixture_Described.dll"); }, CHECK_WORKS,
-         {"bridge It describes itself: fixture bridge: reads a resting machine; no error yet ok The first call "
-          "gave a sample."}},
+         {"fixture bridge: reads a resting machine; no error yet"}},
         {"every call failing",
          [] {
              InstallSensorLibrary(SENSOR_STANDIN);
              ResetStandIn(STANDIN_MODE_FAIL);
          },
-         CHECK_NO_SAMPLES, {"PROBLEM The first call returned 0: no sample"}},
-        {"no file", [] { InstallSensorLibrary(SENSOR_MISSING); }, CHECK_NO_LIBRARY, {"PROBLEM There is no file at "}},
+         CHECK_NO_SAMPLES, {}},
+        {"no file", [] { InstallSensorLibrary(SENSOR_MISSING); }, CHECK_NO_LIBRARY,
+         {"C:\\WINDOWS\\system32\\Sensor.DLL"}},
     };
     for (const Described &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -56,7 +56,7 @@ add_custom_command(OUTPUT ${TAMBRILO_ZIP} ${TAMBRILO_SETUP}
 
 # The Debian package: the release's program files, and the stand-in as the
 # simulated sensor.
-file(GLOB packaging_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/*
+file(GLOB packaging_inputs LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/*
      ${CMAKE_SOURCE_DIR}/packaging/debian/*)
 add_custom_command(OUTPUT ${TAMBRILO_DEB}
   COMMAND ${CMAKE_SOURCE_DIR}/packaging/make-deb.sh ${TAMBRILO_RELEASE_LIST} ${PROJECT_VERSION}
