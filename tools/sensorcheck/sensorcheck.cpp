@@ -49,6 +49,7 @@ struct Options {
     DWORD Seconds;
     LPCWSTR RecordPath;     // NULL: no trace
     BOOL Overwrite;         // the trace may replace a file that is there
+    BOOL Describe;
     BOOL Help;
 };
 
@@ -243,6 +244,7 @@ void Widen(const char *text, LPWSTR szWide, DWORD cchWide)
 void Usage(void)
 {
     Print(L"Usage: sensorcheck [--seconds N] [--record FILE] [--overwrite]\n"
+          L"       sensorcheck --describe\n"
           L"       sensorcheck --help\n\n"
           L"Loads %s as TAMBRILO does and says what it\n"
           L"finds, then samples it 10 times a second for N seconds (%lu unless given;\n"
@@ -252,7 +254,9 @@ void Usage(void)
           L"                  Sensor.DLL stand-in replays (TAMBRILO_SENSOR_REPLAY=FILE)\n"
           L"                  and tools/plot_trace.py draws; a FILE that is there\n"
           L"                  already is refused (exit code 2)\n"
-          L"  --overwrite     let --record replace a FILE that is there\n\n"
+          L"  --overwrite     let --record replace a FILE that is there\n"
+          L"  --describe      call the library once, as TAMBRILO does first, and print\n"
+          L"                  a bridge's own description instead of sampling\n\n"
           L"Exit codes (the lowest that applies):\n",
           SENSOR_LIBRARY_PATH, DEFAULT_SECONDS, MAX_SECONDS);
     for (const ExitMeaning &meaning : ExitMeanings)
@@ -278,11 +282,14 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
     options->Seconds = DEFAULT_SECONDS;
     options->RecordPath = NULL;
     options->Overwrite = FALSE;
+    options->Describe = FALSE;
     options->Help = FALSE;
     for (int i = 1; i < argc; i++) {
         LPCWSTR argument = argv[i];
         if (lstrcmpW(argument, L"--help") == 0 || lstrcmpW(argument, L"-h") == 0 || lstrcmpW(argument, L"/?") == 0) {
             options->Help = TRUE;
+        } else if (lstrcmpW(argument, L"--describe") == 0) {
+            options->Describe = TRUE;
         } else if (lstrcmpW(argument, L"--seconds") == 0 && i + 1 < argc) {
             if (!ParseSeconds(argv[++i], &options->Seconds)) {
                 Print(L"sensorcheck: --seconds takes a whole number from 1 to %lu, not \"%s\"\n\n", MAX_SECONDS,
@@ -661,6 +668,30 @@ void ReportVerdicts(const SampleSummary *summary, DWORD problems)
     }
 }
 
+// --describe: the first call as the program makes it, then the bridge's own
+// words as they are, so that a launcher can say why there are no readings.
+int DescribeAfterFirstCall(HMODULE hDll, PFN_GET_ACCELEROMETER_DATA sample, PFN_TAMBRILO_SENSOR_DESCRIBE describe)
+{
+    GuardedRecord guarded;
+    ZeroMemory(&guarded.Record, sizeof(guarded.Record));
+    Enter(L"sample call (ShockproofGetAccelerometerData)");
+    BOOL sampled = sample(&guarded.Record) != 0;
+    Leave();
+    if (describe != NULL) {
+        WCHAR szText[DESCRIPTION_LENGTH];
+        Describe(describe, szText);
+        int length = lstrlenW(szText);
+        Report(L"bridge", L"It describes itself:");
+        Print(L"%s%s", szText, length > 0 && szText[length - 1] == L'\n' ? L"" : L"\n");
+    }
+    if (sampled)
+        Report(L"ok", L"The first call gave a sample.");
+    else
+        Report(L"PROBLEM", L"The first call returned 0: no sample, and TAMBRILO's window stays blank.");
+    ReleaseTheLibrary(hDll);
+    return Finish(sampled ? CHECK_WORKS : CHECK_NO_SAMPLES);
+}
+
 int Finish(CheckExit code)
 {
     for (const ExitMeaning &meaning : ExitMeanings)
@@ -710,6 +741,8 @@ int CheckLoadedLibrary(const Options *options)
 
     PFN_TAMBRILO_SENSOR_DESCRIBE describe = reinterpret_cast<PFN_TAMBRILO_SENSOR_DESCRIBE>(
         reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_DESCRIBE_EXPORT_NAME)));
+    if (options->Describe)
+        return DescribeAfterFirstCall(hDll, sample, describe);
     WCHAR szBefore[DESCRIPTION_LENGTH], szAfter[DESCRIPTION_LENGTH];
     if (describe != NULL) {
         Describe(describe, szBefore);
