@@ -341,6 +341,39 @@ TEST_F(SensorCheckTest, PrintsTheDescriptionLineByLineWithItsAdvice)
     EXPECT_LT(verdicts, advice) << run.Raw;
 }
 
+// --describe makes the first call and prints a bridge's words after it,
+// without sampling.
+TEST_F(SensorCheckTest, DescribesTheLibraryAfterItsFirstCall)
+{
+    struct Described {
+        const char *Name;
+        void (*Install)();
+        CheckExit ExitCode;
+        std::vector<std::string> Said;
+    };
+    const Described cases[] = {
+        {"a described bridge", [] { InstallFileAsSensorLibrary(L"SensorFixture_Described.dll"); }, CHECK_WORKS,
+         {"fixture bridge source: not opened yet readings: a resting machine", "ok The first call gave a sample."}},
+        {"every call failing",
+         [] {
+             InstallSensorLibrary(SENSOR_STANDIN);
+             ResetStandIn(STANDIN_MODE_FAIL);
+         },
+         CHECK_NO_SAMPLES, {}},
+        {"no file", [] { InstallSensorLibrary(SENSOR_MISSING); }, CHECK_NO_LIBRARY,
+         {"C:\\WINDOWS\\system32\\Sensor.DLL"}},
+    };
+    for (const Described &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Install();
+        CheckRun run = RunSensorCheck(L"--describe --lang en");
+        EXPECT_EQ(static_cast<DWORD>(c.ExitCode), run.ExitCode) << run.Output;
+        for (const std::string &phrase : c.Said)
+            EXPECT_NE(std::string::npos, run.Output.find(phrase)) << "missing \"" << phrase << "\" in: " << run.Output;
+        EXPECT_EQ(std::string::npos, run.Output.find("Sampling")) << "nothing is sampled";
+    }
+}
+
 TEST_F(SensorCheckTest, PrintsAStatisticsRowPerField)
 {
     QueueResting(510, 511, 0, 40);

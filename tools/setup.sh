@@ -12,6 +12,7 @@ packages=(
   wine wine32:i386 wine64
   xvfb xauth xdotool x11-utils imagemagick
   nsis zip unzip
+  dpkg-dev lintian desktop-file-utils appstream man-db
   fonts-ipafont-gothic fonts-wine
   python3-matplotlib
 )

@@ -626,29 +626,34 @@ BOOL BridgeOpenSource(BridgeSourceInfo *info, LPWSTR problem)
     return TRUE;
 }
 
-BOOL BridgeReadSource(BridgeReading *reading, LPWSTR problem)
+BridgeRead BridgeReadSource(BridgeReading *reading, LPWSTR problem)
 {
     if (GetTickCount() - LastRefresh >= REFRESH_MS) {
         LastRefresh = GetTickCount();
         if (!OpenData(problem))
-            return FALSE;
+            return BRIDGE_READ_FAILED;
         if (!(Platform != NULL ? RefreshPlatform(problem) : RefreshIio(FALSE, problem)))
-            return FALSE;
+            return BRIDGE_READ_FAILED;
     }
     ZeroMemory(reading, sizeof(*reading));
     if (!(Platform != NULL ? ReadPlatform(reading, problem) : ReadIio(reading, problem)))
-        return FALSE;
+        return BRIDGE_READ_FAILED;
     reading->HasRest = HasRest;
     reading->Rest[0] = Rest[0];
     reading->Rest[1] = Rest[1];
     reading->HasTemperature = HasTemperature;
     reading->Temperature = Temperature;
-    return TRUE;
+    return BRIDGE_READ_GOOD;
 }
 
 void BridgeCloseSource(void)
 {
     CloseData();
+}
+
+// Everything is opened afresh each time.
+void BridgeEndSource(void)
+{
 }
 
 void BridgeDescribeSource(LPWSTR text, DWORD capacity)

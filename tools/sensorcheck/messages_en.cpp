@@ -29,6 +29,7 @@ const Message TEXTS[] = {
     {MSG_EXIT_CRASHES, L"the library crashes"},
 
     {MSG_USAGE, L"Usage: sensorcheck [--seconds N] [--record FILE] [--overwrite] [--lang %s]\n"
+                L"       sensorcheck --describe\n"
                 L"       sensorcheck --help\n\n"
                 L"Loads %s as TAMBRILO does and says what it\n"
                 L"finds, then samples it 10 times a second for N seconds (%lu unless given;\n"
@@ -39,6 +40,8 @@ const Message TEXTS[] = {
                 L"                  and tools/plot_trace.py draws; a FILE that is there\n"
                 L"                  already is refused (exit code 2)\n"
                 L"  --overwrite     let --record replace a FILE that is there\n"
+                L"  --describe      call the library once, as TAMBRILO does first, and print\n"
+                L"                  a bridge's own description instead of sampling\n"
                 L"  --lang %s    speak this language (unless given, the one of Windows'\n"
                 L"                  display)\n\n"
                 L"Exit codes (the lowest that applies):\n"},
@@ -123,6 +126,8 @@ const Message TEXTS[] = {
 
     {MSG_DESCRIBES_ITSELF, L"It describes itself:"},
     {MSG_DESCRIBES_AFTER_SAMPLING, L"After sampling it says:"},
+    {MSG_FIRST_CALL_SAMPLED, L"The first call gave a sample."},
+    {MSG_FIRST_CALL_RETURNED_0, L"The first call returned 0: no sample, and TAMBRILO's window stays blank."},
 
     {MSG_TRACE_CANNOT_BE_WRITTEN, L"The trace %s cannot be written: \"%s\" (error %lu)."},
     {MSG_TRACE_FOLDER_ADVICE, L"Name a file in a folder that exists and that you may write to."},

@@ -29,6 +29,7 @@ const Message TEXTS[] = {
     {MSG_EXIT_CRASHES, L"ライブラリがクラッシュします"},
 
     {MSG_USAGE, L"使い方: sensorcheck [--seconds N] [--record FILE] [--overwrite] [--lang %s]\n"
+                L"        sensorcheck --describe\n"
                 L"        sensorcheck --help\n\n"
                 L"%s を TAMBRILO と同じように読み込んで、\n"
                 L"見つかったことを報告します。続いて 1 秒に 10 回、N 秒間 (指定がなければ %lu 秒、\n"
@@ -39,6 +40,8 @@ const Message TEXTS[] = {
                 L"                  tools/plot_trace.py がグラフにする。すでにある FILE には\n"
                 L"                  書き込まない (終了コード 2)\n"
                 L"  --overwrite     すでにある FILE を --record のトレースで置き換える\n"
+                L"  --describe      サンプリングの代わりに、TAMBRILO の最初の呼び出しと同じく\n"
+                L"                  ライブラリを一度呼び出し、ブリッジ自身の説明を表示する\n"
                 L"  --lang %s    この言語で表示する (指定がなければ Windows の表示言語)\n\n"
                 L"終了コード (当てはまるもののうち最も小さい値):\n"},
     {MSG_BAD_SECONDS, L"sensorcheck: --seconds には 1 から %lu までの整数を指定してください (\"%s\" は使えません)\n\n"},
@@ -128,6 +131,9 @@ const Message TEXTS[] = {
 
     {MSG_DESCRIBES_ITSELF, L"ブリッジ自身による説明:"},
     {MSG_DESCRIBES_AFTER_SAMPLING, L"サンプリング後の説明:"},
+    {MSG_FIRST_CALL_SAMPLED, L"最初の呼び出しでサンプルが得られました。"},
+    {MSG_FIRST_CALL_RETURNED_0, L"最初の呼び出しが 0 を返しました。サンプルがないので、TAMBRILO のウィンドウは"
+                                L"空白のままです。"},
 
     {MSG_TRACE_CANNOT_BE_WRITTEN, L"トレース %s を書き込めません: \"%s\" (エラー %lu)。"},
     {MSG_TRACE_FOLDER_ADVICE, L"存在していて、書き込みが許されたフォルダーにあるファイルを指定してください。"},

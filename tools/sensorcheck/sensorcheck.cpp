@@ -51,6 +51,7 @@ struct Options {
     DWORD Seconds;
     LPCWSTR RecordPath;     // NULL: no trace
     BOOL Overwrite;         // the trace may replace a file that is there
+    BOOL Describe;
     BOOL Help;
 };
 
@@ -300,11 +301,14 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
     options->Seconds = DEFAULT_SECONDS;
     options->RecordPath = NULL;
     options->Overwrite = FALSE;
+    options->Describe = FALSE;
     options->Help = FALSE;
     for (int i = 1; i < argc; i++) {
         LPCWSTR argument = argv[i];
         if (lstrcmpW(argument, L"--help") == 0 || lstrcmpW(argument, L"-h") == 0 || lstrcmpW(argument, L"/?") == 0) {
             options->Help = TRUE;
+        } else if (lstrcmpW(argument, L"--describe") == 0) {
+            options->Describe = TRUE;
         } else if (lstrcmpW(argument, L"--seconds") == 0 && i + 1 < argc) {
             if (!ParseSeconds(argv[++i], &options->Seconds)) {
                 Print(MSG_BAD_SECONDS, MAX_SECONDS, argv[i]);
@@ -660,14 +664,6 @@ void ReportVerdicts(const SampleSummary *summary, DWORD problems)
         ReportWhatToDo(MSG_NO_SAMPLES_ADVICE);
 }
 
-int Finish(CheckExit code)
-{
-    for (const ExitMeaning &meaning : ExitMeanings)
-        if (meaning.Code == code)
-            Print(MSG_RESULT, Say(meaning.Text), code);
-    return code;
-}
-
 // The bridge's description as it wrote it, a line each, indented under its
 // label; its advice line is kept for "what to do".
 void ReportDescription(MessageKey heading, LPCWSTR szText)
@@ -682,6 +678,39 @@ void ReportDescription(MessageKey heading, LPCWSTR szText)
         WriteText(line);
     }
     DescriptionAdvice(szText, Advice, DESCRIPTION_LENGTH);
+}
+
+// --describe: the first call as the program makes it, then the bridge's own
+// words as they are, so that a launcher can say why there are no readings.
+int DescribeAfterFirstCall(HMODULE hDll, PFN_GET_ACCELEROMETER_DATA sample, PFN_TAMBRILO_SENSOR_DESCRIBE describe)
+{
+    GuardedRecord guarded;
+    ZeroMemory(&guarded.Record, sizeof(guarded.Record));
+    Enter(MSG_IN_SAMPLE_CALL);
+    BOOL sampled = sample(&guarded.Record) != 0;
+    Leave();
+    if (describe != NULL) {
+        WCHAR szText[DESCRIPTION_LENGTH];
+        Describe(describe, szText);
+        ReportDescription(MSG_DESCRIBES_ITSELF, szText);
+    }
+    if (sampled) {
+        Report(MSG_LABEL_OK, MSG_FIRST_CALL_SAMPLED);
+    } else {
+        Report(MSG_LABEL_PROBLEM, MSG_FIRST_CALL_RETURNED_0);
+        if (Advice[0] != L'\0')
+            ReportWhatToDo(MSG_NO_SAMPLES_ADVICE);
+    }
+    ReleaseTheLibrary(hDll);
+    return Finish(sampled ? CHECK_WORKS : CHECK_NO_SAMPLES);
+}
+
+int Finish(CheckExit code)
+{
+    for (const ExitMeaning &meaning : ExitMeanings)
+        if (meaning.Code == code)
+            Print(MSG_RESULT, Say(meaning.Text), code);
+    return code;
 }
 
 // Everything after the file check, with the library loaded as the program loads it.
@@ -718,6 +747,8 @@ int CheckLoadedLibrary(const Options *options)
 
     PFN_TAMBRILO_SENSOR_DESCRIBE describe = reinterpret_cast<PFN_TAMBRILO_SENSOR_DESCRIBE>(
         reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_DESCRIBE_EXPORT_NAME)));
+    if (options->Describe)
+        return DescribeAfterFirstCall(hDll, sample, describe);
     WCHAR szBefore[DESCRIPTION_LENGTH], szAfter[DESCRIPTION_LENGTH];
     if (describe != NULL) {
         Describe(describe, szBefore);
