@@ -78,7 +78,7 @@ struct ReleaseFile {
 };
 
 // A build's list of release files, named by the environment variable:
-// "file NAME SOURCE" or "bridge NAME SOURCE KEY TITLE", tab-separated.
+// "file NAME SOURCE" or "bridge NAME SOURCE KEY TITLE TITLE_JA", tab-separated.
 std::vector<ReleaseFile> ReleaseFiles(const wchar_t *listVariable = L"TAMBRILO_RELEASE_LIST")
 {
     std::vector<ReleaseFile> files;

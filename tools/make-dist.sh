@@ -25,12 +25,12 @@ mkdir "$stage/files"
 # The installer's list: one macro call for each file, which the script expands
 # once for installing, once for uninstalling, and so on.
 names=()
-while IFS=$'\t' read -r kind name source key title; do
+while IFS=$'\t' read -r kind name source key title title_ja; do
   cp "$source" "$stage/files/$name"
   names+=("$name")
   case $kind in
     file) echo "!insertmacro RELEASE_FILE \"$name\"" ;;
-    bridge) echo "!insertmacro RELEASE_BRIDGE \"$name\" $key \"$title\"" ;;
+    bridge) echo "!insertmacro RELEASE_BRIDGE \"$name\" $key \"$title\" \"$title_ja\"" ;;
     *) echo "make-dist: unknown kind '$kind' in $list" >&2; exit 1 ;;
   esac >> "$stage/release-files.nsh"
 done < "$list"
@@ -42,7 +42,7 @@ chmod 0644 "$stage/files/"*
 touch -d "@$epoch" "$stage/files/"*
 # Flat, without directory entries or extra attributes: exactly the list.
 (cd "$stage/files" && zip -q -X -D "$zip" "${names[@]}")
-makensis -V2 -WX -DVERSION="$version" -DFILES="$stage/files" -DRELEASE_FILES="$stage/release-files.nsh" \
+makensis -V2 -WX -INPUTCHARSET UTF8 -DVERSION="$version" -DFILES="$stage/files" -DRELEASE_FILES="$stage/release-files.nsh" \
   -DLIBRARY_PATH="$library" -DOUTFILE="$setup" "$root/tools/installer/tambrilo.nsi"
 echo "make-dist: $zip"
 echo "make-dist: $setup"

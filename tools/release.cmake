@@ -3,9 +3,10 @@
 # the installer, the Debian package and their SHA256SUMS.
 
 # release_file(NAME SOURCE): a file of the release under NAME; SOURCE is a
-# target (its built file) or a path. release_bridge(NAME TARGET KEY TITLE): a
-# bridge, which the installer can also put at the library path; KEY chooses it
-# on the installer's command line (/BRIDGE=KEY).
+# target (its built file) or a path. release_bridge(NAME TARGET KEY TITLE
+# TITLE_JA): a bridge, which the installer can also put at the library path;
+# KEY chooses it on the installer's command line (/BRIDGE=KEY), and the
+# installer names it TITLE in English, TITLE_JA in Japanese.
 set(release_lines "")
 set(release_inputs "")
 function(release_line line input)
@@ -19,9 +20,9 @@ macro(release_file name source)
     release_line("file\t${name}\t${source}" ${source})
   endif()
 endmacro()
-macro(release_bridge name target key title)
+macro(release_bridge name target key title title_ja)
   if(TARGET ${target})
-    release_line("bridge\t${name}\t$<TARGET_FILE:${target}>\t${key}\t${title}" ${target})
+    release_line("bridge\t${name}\t$<TARGET_FILE:${target}>\t${key}\t${title}\t${title_ja}" ${target})
   endif()
 endmacro()
 
@@ -29,8 +30,9 @@ release_file(TAMBRILO.exe TAMBRILO)
 if(TARGET sensorcheck)
   release_file(sensorcheck.exe sensorcheck)
 endif()
-release_bridge(SensorBridgeLinux.dll SensorBridgeLinux linux "Linux accelerometer, under Wine")
-release_bridge(SensorBridgeWindows.dll SensorBridgeWindows windows "Windows Sensor API")
+release_bridge(SensorBridgeLinux.dll SensorBridgeLinux linux "Linux accelerometer, under Wine"
+               "Linux の加速度センサー (Wine 上)")
+release_bridge(SensorBridgeWindows.dll SensorBridgeWindows windows "Windows Sensor API" "Windows Sensor API")
 release_file(README.txt ${CMAKE_SOURCE_DIR}/README.md)
 release_file(LICENSE.txt ${CMAKE_SOURCE_DIR}/LICENSE)
 

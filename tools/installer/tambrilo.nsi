@@ -7,6 +7,7 @@
 
 Unicode true
 SetCompressor /SOLID lzma
+!include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include Sections.nsh
@@ -43,11 +44,22 @@ Var Bridge
 Var PlacedBridge
 Var PlacedState
 
-Page components
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+; The installer speaks the system's language where it has it, silently too;
+; English, the first, where it does not. The program's name stays as it is.
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Japanese"
+LangString BRIDGE_GROUP ${LANG_ENGLISH} "Sensor bridge as Sensor.DLL, where no other library is"
+LangString BRIDGE_GROUP ${LANG_JAPANESE} "センサー ブリッジを Sensor.DLL として置く (ほかのライブラリがない場合だけ)"
+LangString NO_SUCH_BRIDGE ${LANG_ENGLISH} "This installer has no bridge named '$1'."
+LangString NO_SUCH_BRIDGE ${LANG_JAPANESE} "このインストーラーには '$1' という名前のブリッジはありません。"
+LangString RESTART_TO_REMOVE ${LANG_ENGLISH} "A restart completes the removal of ${LIBRARY_PATH}. Restart now?"
+LangString RESTART_TO_REMOVE ${LANG_JAPANESE} "${LIBRARY_PATH} の削除は再起動で完了します。今すぐ再起動しますか?"
 
 ; A line in the details window and in the install log.
 !macro Note text
@@ -168,7 +180,7 @@ Section "TAMBRILO" SEC_PROGRAM
   SectionIn RO
   SetOutPath "$INSTDIR"
   FileOpen $Log "$INSTDIR\${LOG_NAME}" w
-  !insertmacro Note "TAMBRILO ${VERSION}, installing into $INSTDIR"
+  !insertmacro Note "TAMBRILO ${VERSION}, installing into $INSTDIR (language $LANGUAGE)"
   ${If} $PlacedState == "gone"
     !insertmacro ForgetPlacedBridge
   ${EndIf}
@@ -176,7 +188,7 @@ Section "TAMBRILO" SEC_PROGRAM
     File "/oname=${name}" "${FILES}/${name}"
     !insertmacro Note "Installed $INSTDIR\${name}"
   !macroend
-  !macro RELEASE_BRIDGE name key title
+  !macro RELEASE_BRIDGE name key title title_ja
     !insertmacro RELEASE_FILE "${name}"
   !macroend
   !include "${RELEASE_FILES}"
@@ -206,7 +218,7 @@ SectionEnd
 ; A pass over the list that only learns whether it names a bridge.
 !macro RELEASE_FILE name
 !macroend
-!macro RELEASE_BRIDGE name key title
+!macro RELEASE_BRIDGE name key title title_ja
   !define /ifndef HAVE_BRIDGES
 !macroend
 !include "${RELEASE_FILES}"
@@ -216,8 +228,10 @@ SectionEnd
 ; that path (on 64-bit Windows: in SysWOW64), where nothing is there or where
 ; the bridge that an earlier installation put there still is: any other
 ; library is never overwritten, moved or removed.
-!macro RELEASE_BRIDGE name key title
-  Section /o "${title}" SEC_BRIDGE_${key}
+!macro RELEASE_BRIDGE name key title title_ja
+  LangString BRIDGE_TITLE_${key} ${LANG_ENGLISH} "${title}"
+  LangString BRIDGE_TITLE_${key} ${LANG_JAPANESE} "${title_ja}"
+  Section /o "$(BRIDGE_TITLE_${key})" SEC_BRIDGE_${key}
     Push "${name}"
     Call PlaceBridge
   SectionEnd
@@ -276,7 +290,7 @@ Function PlaceBridge
 FunctionEnd
 !endif
 !ifdef HAVE_BRIDGES
-  SectionGroup "Sensor bridge as Sensor.DLL, where no other library is"
+  SectionGroup "$(BRIDGE_GROUP)"
     !include "${RELEASE_FILES}"
   SectionGroupEnd
 !endif
@@ -297,7 +311,7 @@ Function .onInit
   ${GetOptions} $0 "/BRIDGE=" $1
   ${If} ${Errors}
     ${If} $PlacedState == "ours"
-      !macro RELEASE_BRIDGE name key title
+      !macro RELEASE_BRIDGE name key title title_ja
         ${If} $PlacedBridge == "${name}"
           !insertmacro SelectSection ${SEC_BRIDGE_${key}}
           StrCpy $Bridge ${SEC_BRIDGE_${key}}
@@ -307,7 +321,7 @@ Function .onInit
       !macroundef RELEASE_BRIDGE
     ${EndIf}
   ${Else}
-    !macro RELEASE_BRIDGE name key title
+    !macro RELEASE_BRIDGE name key title title_ja
       ${If} $1 == "${key}"
         !insertmacro SelectSection ${SEC_BRIDGE_${key}}
         StrCpy $Bridge ${SEC_BRIDGE_${key}}
@@ -316,7 +330,7 @@ Function .onInit
     !include "${RELEASE_FILES}"
     !macroundef RELEASE_BRIDGE
     ${If} $Bridge == -1
-      MessageBox MB_ICONSTOP "This installer has no bridge named '$1'." /SD IDOK
+      MessageBox MB_ICONSTOP "$(NO_SUCH_BRIDGE)" /SD IDOK
       SetErrorLevel 2
       Quit
     ${EndIf}
@@ -327,7 +341,7 @@ FunctionEnd
 ; One bridge at most: the one just ticked replaces the one before.
 Function .onSelChange
   StrCpy $0 -1
-  !macro RELEASE_BRIDGE name key title
+  !macro RELEASE_BRIDGE name key title title_ja
     ${If} ${SectionIsSelected} ${SEC_BRIDGE_${key}}
     ${AndIf} $Bridge != ${SEC_BRIDGE_${key}}
       StrCpy $0 ${SEC_BRIDGE_${key}}
@@ -341,7 +355,7 @@ Function .onSelChange
   ${AndIfNot} ${SectionIsSelected} $Bridge
     StrCpy $Bridge -1
   ${EndIf}
-  !macro RELEASE_BRIDGE name key title
+  !macro RELEASE_BRIDGE name key title title_ja
     ${If} $Bridge != ${SEC_BRIDGE_${key}}
       !insertmacro UnselectSection ${SEC_BRIDGE_${key}}
     ${EndIf}
@@ -370,7 +384,7 @@ Section "Uninstall"
   !macro RELEASE_FILE name
     Delete "$INSTDIR\${name}"
   !macroend
-  !macro RELEASE_BRIDGE name key title
+  !macro RELEASE_BRIDGE name key title title_ja
     !insertmacro RELEASE_FILE "${name}"
   !macroend
   !include "${RELEASE_FILES}"
@@ -385,7 +399,7 @@ Section "Uninstall"
     ; The log says why the folder stays, and goes with it at the restart.
     System::Call 'kernel32::MoveFileExW(w "$INSTDIR\${UNINSTALL_LOG_NAME}", p 0, i 4)'
     RMDir /REBOOTOK "$INSTDIR"
-    ${If} ${Cmd} `MessageBox MB_YESNO|MB_ICONQUESTION "A restart completes the removal of ${LIBRARY_PATH}. Restart now?" /SD IDNO IDYES`
+    ${If} ${Cmd} `MessageBox MB_YESNO|MB_ICONQUESTION "$(RESTART_TO_REMOVE)" /SD IDNO IDYES`
       Reboot
     ${EndIf}
   ${Else}
