@@ -492,6 +492,23 @@ TEST_F(InstallerTest, SilentInstallPutsFilesShortcutAndEntryInPlaceAndTheInstall
     EXPECT_FALSE(Exists(Shortcut()));
 }
 
+// Silently too, the installer speaks the system's language (Wine's, from
+// LANG): the log's first line names it; the files are the same either way
+// (the test above, which the Japanese entry runs as well).
+TEST_F(InstallerTest, SpeaksTheSystemLanguageSilentlyToo)
+{
+    bool japanese = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+    std::wstring wanted = Environment(L"TAMBRILO_TEST_LANGUAGE");
+    if (!wanted.empty()) {
+        EXPECT_EQ(wanted == L"ja", japanese) << "the entry's LANG did not give Wine its language";
+    }
+    ASSERT_EQ(0u, Install(L""));
+    std::string log = InstallLog();
+    EXPECT_NE(std::string::npos, log.substr(0, log.find('\n')).find(japanese ? "(language 1041)" : "(language 1033)"))
+        << log;
+    Uninstall();
+}
+
 struct LibraryCase {
     const char *name;
     bool libraryBefore;     // someone else's library at the fixed path before the installation

@@ -457,8 +457,10 @@ TEST_F(SensorCheckTest, RefusesALanguageWithoutATableInTheSystemLanguage)
          NULL},
         {L"--lang ja --seconds 0", CHECK_BAD_ARGUMENTS, NULL,
          "--seconds には 1 から 3600 までの整数を指定してください (\"0\" は使えません)"},
-        {L"--lang ja --help", CHECK_WORKS, NULL, "使い方: sensorcheck [--seconds N] [--record FILE] [--overwrite] [--lang ja|en]"},
-        {L"--help --lang EN", CHECK_WORKS, "Usage: sensorcheck [--seconds N] [--record FILE] [--overwrite] [--lang ja|en]", NULL},
+        {L"--lang ja --help", CHECK_WORKS, NULL,
+         "使い方: sensorcheck [--seconds N] [--record FILE] [--overwrite] [--lang ja|en]"},
+        {L"--help --lang EN", CHECK_WORKS, "Usage: sensorcheck [--seconds N] [--record FILE] [--overwrite] [--lang ja|en]",
+         NULL},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(Narrow(c.Arguments));

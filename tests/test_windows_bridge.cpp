@@ -333,6 +333,7 @@ struct FailureRow {
     void (*make)();
     void (*mend)();
     std::vector<const char *> said;     // the bridge's diagnostics, in order, each once
+    const char *advice = NULL;          // the start of its description's advice line, where it knows the fix
 };
 
 class WindowsBridgeFailureTest : public WindowsBridgeTest {
@@ -386,6 +387,12 @@ protected:
         for (size_t i = 0; i < said.size(); i++)
             EXPECT_NE(std::string::npos, said[i].find(row.said[i])) << said[i];
         EXPECT_NE(std::string::npos, LastProblem().find(row.said.back())) << Description();
+        size_t advice = Description().find("\nadvice: ");
+        if (row.advice == NULL) {
+            EXPECT_EQ(std::string::npos, advice) << Description();
+        } else {
+            EXPECT_NE(std::string::npos, Description().find(std::string("\nadvice: ") + row.advice)) << Description();
+        }
 
         row.mend();
         EXPECT_TRUE(Settles(512, 512)) << "samples again once mended";
@@ -397,19 +404,24 @@ TEST_F(WindowsBridgeFailureTest, ProblemsAtTheStart)
 {
     const FailureRow rows[] = {
         {"no accelerometer", [] { RemoveFakeSensor(0); }, AddRestingSensor,
-         {"the Windows Sensor API has no accelerometer; no samples"}},
+         {"the Windows Sensor API has no accelerometer; no samples"},
+         "This machine may have no accelerometer, or its driver is not installed: look for it under Sensors in "
+         "Device Manager"},
         {"no Sensor API", UnregisterFakeSensorApi, RegisterAgain,
-         {"this Windows has no Sensor API (its sensor manager is not registered)"}},
+         {"this Windows has no Sensor API (its sensor manager is not registered)"},
+         "This bridge needs the Windows Sensor API of Windows 7 or later"},
         {"group policy",
          [] { SetFakeSensorFailure(FAKE_CALL_CREATE_MANAGER, HRESULT_FROM_WIN32(ERROR_ACCESS_DISABLED_BY_POLICY)); },
          [] { SetFakeSensorFailure(FAKE_CALL_CREATE_MANAGER, S_OK); },
-         {"group policy turns the Windows Sensor API off"}},
+         {"group policy turns the Windows Sensor API off"},
+         "Ask the administrator to allow sensors: the group policy Windows Components > Location and Sensors"},
         {"listing fails", [] { SetFakeSensorFailure(FAKE_CALL_GET_SENSORS, E_FAIL); },
          [] { SetFakeSensorFailure(FAKE_CALL_GET_SENSORS, S_OK); },
          {"could not list its accelerometers (0x80004005"}},
         {"access denied", [] { SetFakeSensorState(0, SENSOR_STATE_ACCESS_DENIED); },
          [] { SetFakeSensorState(0, SENSOR_STATE_READY); },
-         {"the accelerometer is denied to this program"}},
+         {"the accelerometer is denied to this program"},
+         "Allow this user account to use the sensor in Windows' privacy settings (Settings > Privacy"},
         {"not available", [] { SetFakeSensorState(0, SENSOR_STATE_NOT_AVAILABLE); },
          [] { SetFakeSensorState(0, SENSOR_STATE_READY); }, {"the accelerometer is not available (sensor state 1)"}},
         {"initialising", [] { SetFakeSensorState(0, SENSOR_STATE_INITIALIZING); },
@@ -439,12 +451,14 @@ TEST_F(WindowsBridgeFailureTest, ProblemsWhileSampling)
     ASSERT_TRUE(Settles(512, 512));
     const FailureRow rows[] = {
         {"the sensor leaves and comes back", [] { RemoveFakeSensor(0); }, AddRestingSensor,
-         {"the accelerometer left (the Sensor API said so)", "the Windows Sensor API has no accelerometer"}},
+         {"the accelerometer left (the Sensor API said so)", "the Windows Sensor API has no accelerometer"},
+         "This machine may have no accelerometer"},
         {"no reports", [] { SetFakeSensorFailure(FAKE_CALL_GET_DATA, E_FAIL); },
          [] { SetFakeSensorFailure(FAKE_CALL_GET_DATA, S_OK); },
          {"the accelerometer gave no report (0x80004005"}},
         {"access taken away", [] { SetFakeSensorFailure(FAKE_CALL_GET_DATA, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)); },
-         [] { SetFakeSensorFailure(FAKE_CALL_GET_DATA, S_OK); }, {"the accelerometer is denied to this program"}},
+         [] { SetFakeSensorFailure(FAKE_CALL_GET_DATA, S_OK); }, {"the accelerometer is denied to this program"},
+         "Allow this user account to use the sensor in Windows' privacy settings"},
         {"the state changes", [] { SetFakeSensorState(0, SENSOR_STATE_NOT_AVAILABLE); },
          [] { SetFakeSensorState(0, SENSOR_STATE_READY); }, {"the accelerometer is not available"}},
         {"a value that is not a number", [] { SetFakeSensorReading(0, 0.0, 0.0, std::numeric_limits<double>::quiet_NaN(), VT_R8); },

@@ -12,6 +12,7 @@
 #include <math.h>
 #include <strsafe.h>
 
+#include "bridge_interface.h"
 #include "bridge_source.h"
 
 extern const WCHAR BRIDGE_NAME[] = L"SensorBridgeWindows";
@@ -65,6 +66,22 @@ static WCHAR Found[LIST_LENGTH];
 static WCHAR InUse[2 * NAME_LENGTH + 64];
 static WCHAR Interval[160];
 static WCHAR Sensitivity[160];
+// What to do about the last problem, where the fix is known; kept until a
+// reading comes, so that the description after the next opening still says it.
+static LPCWSTR Advice;
+
+static const WCHAR ADVICE_NO_ACCELEROMETER[] =
+    L"This machine may have no accelerometer, or its driver is not installed: look for it under Sensors in Device "
+    L"Manager, or install the driver from the machine's maker.";
+static const WCHAR ADVICE_NO_SENSOR_API[] =
+    L"This bridge needs the Windows Sensor API of Windows 7 or later; on this Windows install the sensor's own "
+    L"Sensor.DLL instead.";
+static const WCHAR ADVICE_POLICY[] =
+    L"Ask the administrator to allow sensors: the group policy Windows Components > Location and Sensors > Turn off "
+    L"sensors must not be enabled.";
+static const WCHAR ADVICE_ACCESS_DENIED[] =
+    L"Allow this user account to use the sensor in Windows' privacy settings (Settings > Privacy; on Windows 7, "
+    L"Control Panel > Location and Other Sensors), then start TAMBRILO again.";
 
 // "what (0x80070005: Access is denied)tail": the code and the system's text.
 static void SayFailure(LPWSTR problem, LPCWSTR what, HRESULT hr, LPCWSTR tail)
@@ -95,6 +112,8 @@ static LPCWSTR StateText(LONG state)
 
 static void SayState(LPWSTR problem, LONG state)
 {
+    if (state == SENSOR_STATE_ACCESS_DENIED)
+        Advice = ADVICE_ACCESS_DENIED;
     StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"the accelerometer is %s (sensor state %ld); no samples",
                      StateText(state), state);
 }
@@ -317,11 +336,13 @@ static BOOL FindSensor(LPWSTR problem)
                               reinterpret_cast<void **>(&Manager));
     if (hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DISABLED_BY_POLICY)) {
         StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH, L"group policy turns the Windows Sensor API off; no samples");
+        Advice = ADVICE_POLICY;
         return AskingFailed(problem);
     }
     if (hr == REGDB_E_CLASSNOTREG) {
         StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH,
                        L"this Windows has no Sensor API (its sensor manager is not registered); no samples");
+        Advice = ADVICE_NO_SENSOR_API;
         return AskingFailed(problem);
     }
     if (FAILED(hr)) {
@@ -341,6 +362,7 @@ static BOOL FindSensor(LPWSTR problem)
     }
     if (Sensor == NULL) {
         StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH, L"the Windows Sensor API has no accelerometer; no samples");
+        Advice = ADVICE_NO_ACCELEROMETER;
         return AskingFailed(problem);
     }
     SetReporting(Sensor);
@@ -499,6 +521,7 @@ BridgeRead BridgeReadSource(BridgeReading *reading, LPWSTR problem)
         return BRIDGE_READ_FAILED;
     LastReportTime = time;
     AskWait = 0;
+    Advice = NULL;
     // The Sensor API reports gravity on the sensor's axes (x to the right, y
     // away from the user, z out of the keyboard; -1 g on z when flat): the
     // front edge lowered pulls y negative, the right side lowered x positive.
@@ -536,9 +559,11 @@ void BridgeDescribeSource(LPWSTR text, DWORD capacity)
 {
     StringCchPrintfW(text, capacity,
                      L"source: Windows Sensor API, 3D accelerometers\n%s\n%s\n%s\n%s\n"
-                     L"frame: x = -Y, y = X, z = -Z of the sensor's axes",
+                     L"frame: x = -Y, y = X, z = -Z of the sensor's axes%s%s%s",
                      Found[0] != L'\0' ? Found : L"accelerometers found: none",
                      InUse[0] != L'\0' ? InUse : L"in use: none",
                      Interval[0] != L'\0' ? Interval : L"report interval: not set",
-                     Sensitivity[0] != L'\0' ? Sensitivity : L"change sensitivity: not set");
+                     Sensitivity[0] != L'\0' ? Sensitivity : L"change sensitivity: not set",
+                     Advice != NULL ? L"\n" : L"", Advice != NULL ? BRIDGE_ADVICE_PREFIX : L"",
+                     Advice != NULL ? Advice : L"");
 }

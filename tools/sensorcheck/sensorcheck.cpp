@@ -17,7 +17,8 @@ const DWORD MAX_SECONDS = 3600;
 const DWORD TEXT_LIMIT = 2048;
 const int WRAP_WIDTH = 79;
 const int LABEL_WIDTH = 12;
-const DWORD DESCRIPTION_LENGTH = 512;
+// A bridge's description with its source's lines, its problems and its advice.
+const DWORD DESCRIPTION_LENGTH = 2048;
 // Bytes behind the record that a library must leave alone.
 const DWORD GUARD_LENGTH = 16;
 const BYTE GUARD_BYTE = 0xA5;
