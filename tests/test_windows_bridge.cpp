@@ -387,11 +387,12 @@ protected:
         for (size_t i = 0; i < said.size(); i++)
             EXPECT_NE(std::string::npos, said[i].find(row.said[i])) << said[i];
         EXPECT_NE(std::string::npos, LastProblem().find(row.said.back())) << Description();
-        size_t advice = Description().find("\nadvice: ");
+        // Its own line: Narrow shows the line end as \n.
+        size_t advice = Description().find("\\nadvice: ");
         if (row.advice == NULL) {
             EXPECT_EQ(std::string::npos, advice) << Description();
         } else {
-            EXPECT_NE(std::string::npos, Description().find(std::string("\nadvice: ") + row.advice)) << Description();
+            EXPECT_NE(std::string::npos, Description().find(std::string("\\nadvice: ") + row.advice)) << Description();
         }
 
         row.mend();
