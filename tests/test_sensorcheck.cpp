@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "pe_image.h"
 #include "sensorcheck.h"
+#include "support/fake_sensor_support.h"
 #include "support/test_support.h"
 
 namespace {
@@ -372,6 +373,26 @@ TEST_F(SensorCheckTest, DescribesTheLibraryAfterItsFirstCall)
             EXPECT_NE(std::string::npos, run.Output.find(phrase)) << "missing \"" << phrase << "\" in: " << run.Output;
         EXPECT_EQ(std::string::npos, run.Output.find("Sampling")) << "nothing is sampled";
     }
+}
+
+// The Windows bridge on a Sensor API without an accelerometer: its advice
+// stands under "what to do" in place of the check's general one.
+TEST_F(SensorCheckTest, PrintsTheDescriptionsAdviceInPlaceOfItsOwn)
+{
+    if (!FakeSensorApiAllowed())
+        GTEST_SKIP() << "the fake Sensor API is registered only under Wine";
+    ASSERT_TRUE(UseFakeSensorApi()) << "no sensor";
+    InstallSensorLibrary(SENSOR_BRIDGE_WINDOWS);
+    bool japanese = SystemSpeaksJapanese();
+    CheckRun run = RunSensorCheck(L"--seconds 1");
+    EXPECT_EQ(static_cast<DWORD>(CHECK_NO_SAMPLES), run.ExitCode) << run.Raw;
+    std::string label = japanese ? "対処" : "what to do";
+    EXPECT_TRUE(Holds(run, label + " This machine may have no accelerometer, or its driver is not installed", japanese))
+        << run.Raw;
+    EXPECT_FALSE(Holds(run, japanese ? "そのドライバーまたはサービスが動作している" : "its driver or service runs",
+                       japanese))
+        << "the general advice gives way: " << run.Raw;
+    EXPECT_EQ(std::string::npos, run.Raw.find("advice:")) << run.Raw;
 }
 
 TEST_F(SensorCheckTest, PrintsAStatisticsRowPerField)
