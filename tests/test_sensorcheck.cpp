@@ -2,12 +2,14 @@
 // fixed path, its arguments and trace round trip, and its verdicts directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <vector>
 
 #include "pe_image.h"
 #include "sensorcheck.h"
+#include "support/crafted_dll.h"
 #include "support/test_support.h"
 
 namespace {
@@ -227,6 +229,68 @@ TEST_F(SensorCheckTest, ExplainsA64BitLibrary)
 #else
     GTEST_SKIP() << "the 64-bit fixture is built only with the x86_64 mingw-w64 cross compiler";
 #endif
+}
+
+// Export names that all start at one address and end only with the file's
+// last byte: every search for a name's end reads the rest of the file.
+std::vector<BYTE> LongExportNames(DWORD size, DWORD count)
+{
+    const DWORD nameRva = CRAFTED_DATA_RVA + sizeof(IMAGE_EXPORT_DIRECTORY) + count * sizeof(DWORD);
+    std::vector<BYTE> image = CraftDll(size);
+    PutExportNames(image, CRAFTED_DATA_RVA, count, nameRva);
+    std::fill(image.begin() + CraftedOffset(image, nameRva), image.end() - 1, 'A');
+    return image;
+}
+
+// Files made so that reading their tables name by name, or looking for every
+// DLL they import, takes minutes to hours: the real program judges each in
+// under 2 s more than it takes for an empty file.
+TEST_F(SensorCheckTest, JudgesAHostileFileOfUpTo64MBInUnder2Seconds)
+{
+    const DWORD budgetMs = 2000;
+    struct Hostile {
+        const char *Name;
+        std::function<std::vector<BYTE>()> Craft;
+        DWORD ExitCode;
+        std::string Said;
+    };
+    const std::vector<Hostile> cases = {
+        {"20,000 imports of a DLL that is nowhere",
+         [] {
+             const DWORD count = 20000;
+             const DWORD nameRva = CRAFTED_DATA_RVA + (count + 1) * sizeof(IMAGE_IMPORT_DESCRIPTOR);
+             std::vector<BYTE> image = CraftDll(CRAFTED_DATA_AT + (nameRva - CRAFTED_DATA_RVA) + 32);
+             PutImportDescriptors(image, CRAFTED_DATA_RVA, count, nameRva);
+             memcpy(&image[CraftedOffset(image, nameRva)], "NoSuchLibrary.dll", 18);
+             return image;
+         },
+         CHECK_NOT_32BIT_DLL, "is not a plausible sensor library: 20,000 imported DLLs. The check does not load it."},
+        {"1,000,000 export names of 60 MB in a file of 64 MB",
+         [] { return LongExportNames(LIBRARY_SIZE_LIMIT, 1000000); }, CHECK_NOT_32BIT_DLL,
+         "is not a plausible sensor library: 1,000,000 exported names."},
+        {"as many export names as a library may have, each of 64 MB",
+         [] { return LongExportNames(LIBRARY_SIZE_LIMIT, EXPORT_LIMIT); }, CHECK_NO_EXPORT,
+         "Its export directory is damaged."},
+        {"1,000 sections", [] { return CraftDll(4096, 1000); }, CHECK_NOT_32BIT_DLL,
+         "is not a plausible sensor library: 1,000 sections."},
+        {"a byte more than 64 MB", [] { return CraftDll(LIBRARY_SIZE_LIMIT + 1); }, CHECK_NOT_32BIT_DLL,
+         "is not a plausible sensor library: 67,108,865 bytes."},
+    };
+    InstallTextAsSensorLibrary("");
+    DWORD start = GetTickCount();
+    RunSensorCheck(L"--seconds 1");
+    const DWORD emptyMs = GetTickCount() - start;
+    for (const Hostile &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<BYTE> image = c.Craft();
+        InstallBytesAsSensorLibrary(image.data(), static_cast<DWORD>(image.size()));
+        start = GetTickCount();
+        CheckRun run = RunSensorCheck(L"--seconds 1", 30000);
+        DWORD elapsedMs = GetTickCount() - start;
+        EXPECT_LT(elapsedMs, emptyMs + budgetMs) << "an empty file took " << emptyMs << " ms";
+        EXPECT_EQ(c.ExitCode, run.ExitCode) << run.Output;
+        EXPECT_NE(std::string::npos, run.Output.find(c.Said)) << run.Output;
+    }
 }
 
 TEST_F(SensorCheckTest, SaysAWorkingSensorWorks)
