@@ -10,7 +10,7 @@ packages=(
   clang lld
   # the fuzz targets: clang's libFuzzer and sanitizer runtimes, and the
   # 32-bit C and C++ libraries for their -m32 build
-  libclang-rt-14-dev libc6-dev-i386 lib32stdc++-12-dev lib32gcc-12-dev
+  libclang-rt-14-dev libc6-dev-i386 lib32stdc++-12-dev lib32gcc-12-dev linux-libc-dev:i386
   googletest
   wine wine32:i386 wine64
   xvfb xauth xdotool x11-utils imagemagick
