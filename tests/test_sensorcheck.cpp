@@ -616,4 +616,56 @@ TEST(LibraryFiles, ACutOrDamagedImageIsNoLibrary)
     EXPECT_EQ(IMAGE_NOT_PE, JudgeImage(damaged.data(), static_cast<DWORD>(damaged.size()), &machine));
 }
 
+// Each table may be as long as its limit; one more entry, or a byte more than
+// the size limit, and the file is no plausible library, whose names are not read.
+TEST(LibraryFiles, TablesUpToTheirLimitsArePlausible)
+{
+    auto imports = [](DWORD count) {
+        const DWORD nameRva = CRAFTED_DATA_RVA + (count + 1) * sizeof(IMAGE_IMPORT_DESCRIPTOR);
+        std::vector<BYTE> image = CraftDll(CRAFTED_DATA_AT + (nameRva - CRAFTED_DATA_RVA) + 16);
+        PutImportDescriptors(image, CRAFTED_DATA_RVA, count, nameRva);
+        memcpy(&image[CraftedOffset(image, nameRva)], "kernel32.dll", 13);
+        return image;
+    };
+    auto exports = [](DWORD count) {
+        const DWORD nameRva = CRAFTED_DATA_RVA + sizeof(IMAGE_EXPORT_DIRECTORY) + count * sizeof(DWORD);
+        std::vector<BYTE> image = CraftDll(CRAFTED_DATA_AT + (nameRva - CRAFTED_DATA_RVA) + 16);
+        PutExportNames(image, CRAFTED_DATA_RVA, count, nameRva);
+        memcpy(&image[CraftedOffset(image, nameRva)], "Name", 5);
+        return image;
+    };
+    const struct {
+        const char *Name;
+        std::vector<BYTE> Image;
+        const wchar_t *Implausible;
+        ULONGLONG Count;        // of what is implausible
+        DWORD ExportCount;      // the names read
+    } cases[] = {
+        {"sections at the limit", CraftDll(1024, SECTION_LIMIT), NULL, 0, 0},
+        {"a section more", CraftDll(1024, SECTION_LIMIT + 1), L"sections", SECTION_LIMIT + 1, 0},
+        {"imports at the limit", imports(IMPORT_LIMIT), NULL, 0, 0},
+        {"an import more", imports(IMPORT_LIMIT + 1), L"imported DLLs", IMPORT_LIMIT + 1, 0},
+        {"exports at the limit", exports(EXPORT_LIMIT), NULL, 0, EXPORT_LIMIT},
+        {"an export more", exports(EXPORT_LIMIT + 1), L"exported names", EXPORT_LIMIT + 1, 0},
+        {"the size limit", CraftDll(LIBRARY_SIZE_LIMIT), NULL, 0, 0},
+        {"a byte more", CraftDll(LIBRARY_SIZE_LIMIT + 1), L"bytes", LIBRARY_SIZE_LIMIT + 1ULL, 0},
+    };
+    const std::wstring path = TempPath(L"limits.dll");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        HANDLE hFile = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, hFile);
+        DWORD written = 0;
+        WriteFile(hFile, c.Image.data(), static_cast<DWORD>(c.Image.size()), &written, NULL);
+        CloseHandle(hFile);
+        ASSERT_EQ(c.Image.size(), written);
+        LibraryFile file;
+        ASSERT_TRUE(InspectLibraryFile(path.c_str(), &file));
+        EXPECT_STREQ(c.Implausible, file.Implausible);
+        EXPECT_EQ(c.Count, file.Implausible != NULL ? file.ImplausibleCount : 0);
+        EXPECT_EQ(c.ExportCount, file.ExportCount);
+    }
+    DeleteFileW(path.c_str());
+}
+
 } // namespace
