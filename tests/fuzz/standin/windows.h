@@ -301,11 +301,23 @@ inline BOOL HeapFree(HANDLE, DWORD, void *block)
 #define GENERIC_WRITE 0x40000000u
 #define FILE_SHARE_READ 0x1
 #define FILE_SHARE_WRITE 0x2
+#define CREATE_NEW 1
 #define CREATE_ALWAYS 2
 #define OPEN_EXISTING 3
 #define FILE_ATTRIBUTE_NORMAL 0x80
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define ERROR_SUCCESS 0
 #define ERROR_FILE_NOT_FOUND 2
 #define ERROR_ACCESS_DENIED 5
+#define ERROR_FILE_EXISTS 80
+#define ERROR_DISK_FULL 112
+#define ERROR_INSUFFICIENT_BUFFER 122
+
+union LARGE_INTEGER {
+    LONGLONG QuadPart;
+};
 
 inline DWORD &StandInLastError(void)
 {
@@ -315,33 +327,81 @@ inline DWORD &StandInLastError(void)
 inline DWORD GetLastError(void) { return StandInLastError(); }
 inline void SetLastError(DWORD error) { StandInLastError() = error; }
 
+// The C library's error as the system's, for the few that the parsers tell apart.
+inline void StandInFailed(void)
+{
+    SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND
+                 : errno == EEXIST ? ERROR_FILE_EXISTS
+                 : errno == ENOSPC ? ERROR_DISK_FULL
+                                   : ERROR_ACCESS_DENIED);
+}
+
+inline void StandInPath(LPCWSTR path, char name[4096])
+{
+    size_t length = 0;
+    for (; path[length] != L'\0' && length + 1 < 4096; length++)
+        name[length] = static_cast<char>(path[length]);
+    name[length] = '\0';
+}
+
+inline int StandInDescriptor(HANDLE file) { return static_cast<int>(reinterpret_cast<intptr_t>(file)); }
+
 inline HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, void *, DWORD disposition, DWORD, HANDLE)
 {
     char name[4096];
-    size_t length = 0;
-    for (; path[length] != L'\0' && length + 1 < sizeof(name); length++)
-        name[length] = static_cast<char>(path[length]);
-    name[length] = '\0';
+    StandInPath(path, name);
     int flags = (access & GENERIC_WRITE) != 0 ? O_WRONLY : O_RDONLY;
     if (disposition == CREATE_ALWAYS)
         flags |= O_CREAT | O_TRUNC;
+    else if (disposition == CREATE_NEW)
+        flags |= O_CREAT | O_EXCL;
     int fd = open(name, flags, 0644);
     if (fd < 0) {
-        SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        StandInFailed();
         return INVALID_HANDLE_VALUE;
     }
     return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd));
 }
+inline BOOL DeleteFileW(LPCWSTR path)
+{
+    char name[4096];
+    StandInPath(path, name);
+    if (unlink(name) == 0)
+        return TRUE;
+    StandInFailed();
+    return FALSE;
+}
 inline BOOL ReadFile(HANDLE file, void *buffer, DWORD length, DWORD *got, void *)
 {
-    ssize_t count = read(static_cast<int>(reinterpret_cast<intptr_t>(file)), buffer, length);
+    ssize_t count = read(StandInDescriptor(file), buffer, length);
     *got = count < 0 ? 0 : static_cast<DWORD>(count);
+    if (count < 0)
+        StandInFailed();
     return count >= 0;
 }
 inline BOOL WriteFile(HANDLE file, const void *buffer, DWORD length, DWORD *written, void *)
 {
-    ssize_t count = write(static_cast<int>(reinterpret_cast<intptr_t>(file)), buffer, length);
+    ssize_t count = write(StandInDescriptor(file), buffer, length);
     *written = count < 0 ? 0 : static_cast<DWORD>(count);
+    if (count < 0)
+        StandInFailed();
     return count >= 0;
 }
-inline BOOL CloseHandle(HANDLE file) { return close(static_cast<int>(reinterpret_cast<intptr_t>(file))) == 0; }
+inline BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER *position, DWORD method)
+{
+    off_t at = lseek(StandInDescriptor(file), static_cast<off_t>(distance.QuadPart),
+                     method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : SEEK_END);
+    if (at < 0) {
+        StandInFailed();
+        return FALSE;
+    }
+    if (position != NULL)
+        position->QuadPart = at;
+    return TRUE;
+}
+inline BOOL SetEndOfFile(HANDLE file)
+{
+    off_t at = lseek(StandInDescriptor(file), 0, SEEK_CUR);
+    return at >= 0 && ftruncate(StandInDescriptor(file), at) == 0;
+}
+inline BOOL CloseHandle(HANDLE file) { return close(StandInDescriptor(file)) == 0; }
