@@ -2,7 +2,6 @@
 // fixed path, its arguments and trace round trip, and its verdicts directly.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <vector>
@@ -231,17 +230,6 @@ TEST_F(SensorCheckTest, ExplainsA64BitLibrary)
 #endif
 }
 
-// Export names that all start at one address and end only with the file's
-// last byte: every search for a name's end reads the rest of the file.
-std::vector<BYTE> LongExportNames(DWORD size, DWORD count)
-{
-    const DWORD nameRva = CRAFTED_DATA_RVA + sizeof(IMAGE_EXPORT_DIRECTORY) + count * sizeof(DWORD);
-    std::vector<BYTE> image = CraftDll(size);
-    PutExportNames(image, CRAFTED_DATA_RVA, count, nameRva);
-    std::fill(image.begin() + CraftedOffset(image, nameRva), image.end() - 1, 'A');
-    return image;
-}
-
 // Files made so that reading their tables name by name, or looking for every
 // DLL they import, takes minutes to hours: the real program judges each in
 // under 2 s more than it takes for an empty file.
@@ -255,21 +243,12 @@ TEST_F(SensorCheckTest, JudgesAHostileFileOfUpTo64MBInUnder2Seconds)
         std::string Said;
     };
     const std::vector<Hostile> cases = {
-        {"20,000 imports of a DLL that is nowhere",
-         [] {
-             const DWORD count = 20000;
-             const DWORD nameRva = CRAFTED_DATA_RVA + (count + 1) * sizeof(IMAGE_IMPORT_DESCRIPTOR);
-             std::vector<BYTE> image = CraftDll(CRAFTED_DATA_AT + (nameRva - CRAFTED_DATA_RVA) + 32);
-             PutImportDescriptors(image, CRAFTED_DATA_RVA, count, nameRva);
-             memcpy(&image[CraftedOffset(image, nameRva)], "NoSuchLibrary.dll", 18);
-             return image;
-         },
-         CHECK_NOT_32BIT_DLL, "is not a plausible sensor library: 20,000 imported DLLs. The check does not load it."},
+        {"20,000 imports of a DLL that is nowhere", [] { return CraftImports(20000); }, CHECK_NOT_32BIT_DLL, "is not a plausible sensor library: 20,000 imported DLLs. The check does not load it."},
         {"1,000,000 export names of 60 MB in a file of 64 MB",
-         [] { return LongExportNames(LIBRARY_SIZE_LIMIT, 1000000); }, CHECK_NOT_32BIT_DLL,
+         [] { return CraftExportNames(1000000, LIBRARY_SIZE_LIMIT); }, CHECK_NOT_32BIT_DLL,
          "is not a plausible sensor library: 1,000,000 exported names."},
         {"as many export names as a library may have, each of 64 MB",
-         [] { return LongExportNames(LIBRARY_SIZE_LIMIT, EXPORT_LIMIT); }, CHECK_NO_EXPORT,
+         [] { return CraftExportNames(EXPORT_LIMIT, LIBRARY_SIZE_LIMIT); }, CHECK_NO_EXPORT,
          "Its export directory is damaged."},
         {"1,000 sections", [] { return CraftDll(4096, 1000); }, CHECK_NOT_32BIT_DLL,
          "is not a plausible sensor library: 1,000 sections."},
@@ -620,20 +599,6 @@ TEST(LibraryFiles, ACutOrDamagedImageIsNoLibrary)
 // the size limit, and the file is no plausible library, whose names are not read.
 TEST(LibraryFiles, TablesUpToTheirLimitsArePlausible)
 {
-    auto imports = [](DWORD count) {
-        const DWORD nameRva = CRAFTED_DATA_RVA + (count + 1) * sizeof(IMAGE_IMPORT_DESCRIPTOR);
-        std::vector<BYTE> image = CraftDll(CRAFTED_DATA_AT + (nameRva - CRAFTED_DATA_RVA) + 16);
-        PutImportDescriptors(image, CRAFTED_DATA_RVA, count, nameRva);
-        memcpy(&image[CraftedOffset(image, nameRva)], "kernel32.dll", 13);
-        return image;
-    };
-    auto exports = [](DWORD count) {
-        const DWORD nameRva = CRAFTED_DATA_RVA + sizeof(IMAGE_EXPORT_DIRECTORY) + count * sizeof(DWORD);
-        std::vector<BYTE> image = CraftDll(CRAFTED_DATA_AT + (nameRva - CRAFTED_DATA_RVA) + 16);
-        PutExportNames(image, CRAFTED_DATA_RVA, count, nameRva);
-        memcpy(&image[CraftedOffset(image, nameRva)], "Name", 5);
-        return image;
-    };
     const struct {
         const char *Name;
         std::vector<BYTE> Image;
@@ -643,10 +608,10 @@ TEST(LibraryFiles, TablesUpToTheirLimitsArePlausible)
     } cases[] = {
         {"sections at the limit", CraftDll(1024, SECTION_LIMIT), NULL, 0, 0},
         {"a section more", CraftDll(1024, SECTION_LIMIT + 1), L"sections", SECTION_LIMIT + 1, 0},
-        {"imports at the limit", imports(IMPORT_LIMIT), NULL, 0, 0},
-        {"an import more", imports(IMPORT_LIMIT + 1), L"imported DLLs", IMPORT_LIMIT + 1, 0},
-        {"exports at the limit", exports(EXPORT_LIMIT), NULL, 0, EXPORT_LIMIT},
-        {"an export more", exports(EXPORT_LIMIT + 1), L"exported names", EXPORT_LIMIT + 1, 0},
+        {"imports at the limit", CraftImports(IMPORT_LIMIT), NULL, 0, 0},
+        {"an import more", CraftImports(IMPORT_LIMIT + 1), L"imported DLLs", IMPORT_LIMIT + 1, 0},
+        {"exports at the limit", CraftExportNames(EXPORT_LIMIT), NULL, 0, EXPORT_LIMIT},
+        {"an export more", CraftExportNames(EXPORT_LIMIT + 1), L"exported names", EXPORT_LIMIT + 1, 0},
         {"the size limit", CraftDll(LIBRARY_SIZE_LIMIT), NULL, 0, 0},
         {"a byte more", CraftDll(LIBRARY_SIZE_LIMIT + 1), L"bytes", LIBRARY_SIZE_LIMIT + 1ULL, 0},
     };

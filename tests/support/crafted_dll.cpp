@@ -1,7 +1,8 @@
-// 32-bit DLL images built from bytes: the headers a loader reads, sections
-// over the file's data, import descriptors and export names at given addresses.
+// 32-bit DLL images built from bytes: the headers a loader reads, sections over
+// the file's data, import descriptors and export names at given addresses or at length.
 #include "support/crafted_dll.h"
 
+#include <algorithm>
 #include <string.h>
 
 namespace {
@@ -104,4 +105,24 @@ void PutExportNames(std::vector<BYTE> &image, DWORD rva, DWORD count, DWORD name
     IMAGE_DATA_DIRECTORY &entry = CraftedHeaders(image)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     entry.VirtualAddress = rva;
     entry.Size = static_cast<DWORD>(sizeof(exports)) + count * static_cast<DWORD>(sizeof(DWORD));
+}
+
+std::vector<BYTE> CraftImports(DWORD count)
+{
+    const char name[] = "NoSuchLibrary.dll";
+    const DWORD nameRva = CRAFTED_DATA_RVA + (count + 1) * sizeof(IMAGE_IMPORT_DESCRIPTOR);
+    std::vector<BYTE> image = CraftDll(CRAFTED_DATA_AT + (nameRva - CRAFTED_DATA_RVA) + sizeof(name));
+    PutImportDescriptors(image, CRAFTED_DATA_RVA, count, nameRva);
+    memcpy(&image[CraftedOffset(image, nameRva)], name, sizeof(name));
+    return image;
+}
+
+std::vector<BYTE> CraftExportNames(DWORD count, DWORD size)
+{
+    const DWORD nameRva = CRAFTED_DATA_RVA + sizeof(IMAGE_EXPORT_DIRECTORY) + count * sizeof(DWORD);
+    const DWORD least = CRAFTED_DATA_AT + (nameRva - CRAFTED_DATA_RVA) + 16;
+    std::vector<BYTE> image = CraftDll(size > least ? size : least);
+    PutExportNames(image, CRAFTED_DATA_RVA, count, nameRva);
+    std::fill(image.begin() + CraftedOffset(image, nameRva), image.end() - 1, 'A');
+    return image;
 }

@@ -1,5 +1,5 @@
-// 32-bit DLL images built from bytes for the tests of hostile library files:
-// headers and sections laid out by hand, the tables placed where a test wants.
+// 32-bit DLL images built from bytes for the tests and benchmarks of hostile library
+// files: headers and sections laid out by hand, the tables placed where one wants.
 #pragma once
 
 #include <windows.h>
@@ -24,3 +24,11 @@ DWORD CraftedOffset(std::vector<BYTE> &image, DWORD rva);
 // Puts a table at an address and points the data directory's entry at it.
 void PutImportDescriptors(std::vector<BYTE> &image, DWORD rva, DWORD count, DWORD nameRva);
 void PutExportNames(std::vector<BYTE> &image, DWORD rva, DWORD count, DWORD nameRva);
+
+// A DLL whose import directory holds `count` descriptors, all naming one DLL
+// that is nowhere: each is looked for as Windows looks for a DLL.
+std::vector<BYTE> CraftImports(DWORD count);
+// A DLL of `size` bytes (0: just large enough) whose `count` export names all
+// start at one address and end only with the file's last byte: every search
+// for a name's end reads the rest of the file.
+std::vector<BYTE> CraftExportNames(DWORD count, DWORD size = 0);
