@@ -733,8 +733,8 @@ void ReadBetweenGuardPages(const std::vector<BYTE> &image, Read read)
 // check written as a sum lets the read land before the image.
 TEST(ProgramFile, TablesPlacedNearTheEndOfTheAddressSpaceAreRefused)
 {
-    const DWORD nearTop = 0xFFFFFFF0;
-    const DWORD secondRva = CRAFTED_DATA_RVA + 0x1000;
+    static const DWORD nearTop = 0xFFFFFFF0;
+    static const DWORD secondRva = CRAFTED_DATA_RVA + 0x1000;
     struct Case {
         const char *name;
         void (*place)(std::vector<BYTE> &image);
