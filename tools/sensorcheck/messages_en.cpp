@@ -98,6 +98,11 @@ const Message TEXTS[] = {
     {MSG_FILE_NOT_DLL, L"The file at %s is a 32-bit program (an .exe renamed), not a DLL."},
     {MSG_FILE_NOT_DLL_ADVICE, L"Replace it with the sensor's 32-bit Sensor.DLL or a TAMBRILO bridge."},
     {MSG_FILE_OK, L"The file is there: %lu bytes, a 32-bit DLL."},
+    {MSG_FILE_IMPLAUSIBLE, L"The file at %s is not a plausible sensor library: %s %s. The check does not load it."},
+    {MSG_PART_BYTES, L"bytes"},
+    {MSG_PART_SECTIONS, L"sections"},
+    {MSG_PART_IMPORTED_DLLS, L"imported DLLs"},
+    {MSG_PART_EXPORTED_NAMES, L"exported names"},
 
     {MSG_DOES_NOT_LOAD, L"Windows does not load the library: \"%s\" (error %lu), which TAMBRILO shows; it takes no "
                         L"samples."},

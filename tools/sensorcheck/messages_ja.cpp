@@ -100,6 +100,13 @@ const Message TEXTS[] = {
     {MSG_FILE_NOT_DLL, L"%s のファイルは DLL ではなく、32 ビットのプログラム (名前を変えた .exe) です。"},
     {MSG_FILE_NOT_DLL_ADVICE, L"センサーの 32 ビット版 Sensor.DLL か TAMBRILO のブリッジに置き換えてください。"},
     {MSG_FILE_OK, L"ファイルがあります: %lu バイトの 32 ビット DLL です。"},
+    // The count comes first: each part carries its counter word.
+    {MSG_FILE_IMPLAUSIBLE, L"%s のファイルはセンサー ライブラリとしてありえません: %s %s。"
+                           L"このチェックでは読み込みません。"},
+    {MSG_PART_BYTES, L"バイト"},
+    {MSG_PART_SECTIONS, L"個のセクション"},
+    {MSG_PART_IMPORTED_DLLS, L"個のインポート DLL"},
+    {MSG_PART_EXPORTED_NAMES, L"個のエクスポート名"},
 
     {MSG_DOES_NOT_LOAD, L"Windows がライブラリを読み込みません: \"%s\" (エラー %lu)。"
                         L"TAMBRILO はこれを表示するだけで、サンプルを取りません。"},

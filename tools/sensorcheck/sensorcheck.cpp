@@ -385,46 +385,74 @@ void ReportNative64BitFolder(void)
     Report(MSG_LABEL_WHAT_TO_DO, MSG_NATIVE_LIBRARY_ADVICE, szWindows);
 }
 
-// The file on the disk, before Windows loads it; CHECK_WORKS when loading it is worth a try.
-CheckExit CheckLibraryFile(void)
+// A count with its thousands apart by commas, as in "20,000".
+void GroupedNumber(ULONGLONG number, LPWSTR szText, DWORD cchText)
 {
-    LibraryFile file;
-    if (!InspectLibraryFile(SENSOR_LIBRARY_PATH, &file)) {
+    WCHAR reversed[32];
+    int length = 0;
+    do {
+        if (length % 4 == 3)
+            reversed[length++] = L',';
+        reversed[length++] = static_cast<WCHAR>(L'0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    DWORD at = 0;
+    while (length > 0 && at + 1 < cchText)
+        szText[at++] = reversed[--length];
+    szText[at] = L'\0';
+}
+
+// The file on the disk, before Windows loads it, read once into *file for the
+// later steps; CHECK_WORKS when loading it is worth a try.
+CheckExit CheckLibraryFile(LibraryFile *file)
+{
+    if (!InspectLibraryFile(SENSOR_LIBRARY_PATH, file)) {
         WCHAR szText[512];
-        SystemText(file.Error, szText, 512);
-        if (file.Error == ERROR_FILE_NOT_FOUND || file.Error == ERROR_PATH_NOT_FOUND) {
+        SystemText(file->Error, szText, 512);
+        if (file->Error == ERROR_FILE_NOT_FOUND || file->Error == ERROR_PATH_NOT_FOUND) {
             Report(MSG_LABEL_PROBLEM, MSG_NO_FILE, SENSOR_LIBRARY_PATH);
             ReportWindowsAnswer();
             ReportNative64BitFolder();
             Report(MSG_LABEL_WHAT_TO_DO, MSG_NO_FILE_ADVICE, SENSOR_LIBRARY_PATH);
             return CHECK_NO_LIBRARY;
         }
-        Report(MSG_LABEL_NOTE, MSG_FILE_UNREADABLE, SENSOR_LIBRARY_PATH, szText, file.Error);
+        Report(MSG_LABEL_NOTE, MSG_FILE_UNREADABLE, SENSOR_LIBRARY_PATH, szText, file->Error);
         return CHECK_WORKS;
     }
 
-    switch (file.Kind) {
+    if (file->Implausible != PLAUSIBLE) {
+        // In ImplausiblePart's order.
+        const MessageKey parts[] = {MESSAGE_COUNT, MSG_PART_BYTES, MSG_PART_SECTIONS, MSG_PART_IMPORTED_DLLS,
+                                    MSG_PART_EXPORTED_NAMES};
+        WCHAR szCount[32];
+        GroupedNumber(file->ImplausibleCount, szCount, 32);
+        // Not loaded, not even to hear Windows' answer: loading such a file can take minutes.
+        Report(MSG_LABEL_PROBLEM, MSG_FILE_IMPLAUSIBLE, SENSOR_LIBRARY_PATH, szCount, Say(parts[file->Implausible]));
+        Report(MSG_LABEL_WHAT_TO_DO, MSG_FILE_NOT_PE_ADVICE);
+        return CHECK_NOT_32BIT_DLL;
+    }
+    switch (file->Kind) {
     case IMAGE_NOT_PE: {
         WCHAR szStart[64] = L"";
-        for (DWORD i = 0; i < file.StartLength; i++) {
+        for (DWORD i = 0; i < file->StartLength; i++) {
             size_t used = lstrlenW(szStart);
-            StringCchPrintfW(szStart + used, 64 - used, i == 0 ? L"%02X" : L" %02X", file.Start[i]);
+            StringCchPrintfW(szStart + used, 64 - used, i == 0 ? L"%02X" : L" %02X", file->Start[i]);
         }
-        if (file.Size == 0)
+        if (file->Size == 0)
             Report(MSG_LABEL_PROBLEM, MSG_FILE_EMPTY, SENSOR_LIBRARY_PATH);
         else
-            Report(MSG_LABEL_PROBLEM, MSG_FILE_NOT_PE, SENSOR_LIBRARY_PATH, file.Size, szStart);
+            Report(MSG_LABEL_PROBLEM, MSG_FILE_NOT_PE, SENSOR_LIBRARY_PATH, file->Size, szStart);
         ReportWindowsAnswer();
         Report(MSG_LABEL_WHAT_TO_DO, MSG_FILE_NOT_PE_ADVICE);
         return CHECK_NOT_32BIT_DLL;
     }
     case IMAGE_64BIT:
-        Report(MSG_LABEL_PROBLEM, MSG_FILE_64BIT, SENSOR_LIBRARY_PATH, MachineName(file.Machine));
+        Report(MSG_LABEL_PROBLEM, MSG_FILE_64BIT, SENSOR_LIBRARY_PATH, MachineName(file->Machine));
         ReportWindowsAnswer();
         Report(MSG_LABEL_WHAT_TO_DO, MSG_FILE_64BIT_ADVICE);
         return CHECK_NOT_32BIT_DLL;
     case IMAGE_OTHER_MACHINE:
-        Report(MSG_LABEL_PROBLEM, MSG_FILE_OTHER_MACHINE, SENSOR_LIBRARY_PATH, file.Machine);
+        Report(MSG_LABEL_PROBLEM, MSG_FILE_OTHER_MACHINE, SENSOR_LIBRARY_PATH, file->Machine);
         ReportWindowsAnswer();
         Report(MSG_LABEL_WHAT_TO_DO, MSG_FILE_OTHER_MACHINE_ADVICE);
         return CHECK_NOT_32BIT_DLL;
@@ -436,11 +464,11 @@ CheckExit CheckLibraryFile(void)
     case IMAGE_DLL32:
         break;
     }
-    Report(MSG_LABEL_OK, MSG_FILE_OK, file.Size);
+    Report(MSG_LABEL_OK, MSG_FILE_OK, file->Size);
     return CHECK_WORKS;
 }
 
-void ReportMissingExport(void)
+void ReportMissingExport(const LibraryFile *file)
 {
     DWORD error = GetLastError();
     WCHAR szText[512];
@@ -449,26 +477,24 @@ void ReportMissingExport(void)
     Widen(SENSOR_EXPORT_NAME, szExport, 64);
     Report(MSG_LABEL_PROBLEM, MSG_NO_EXPORT, szExport, szText, error);
 
-    LibraryFile file;
-    InspectLibraryFile(SENSOR_LIBRARY_PATH, &file);
     WCHAR szName[64];
-    if (file.Decorated[0] != '\0') {
-        Widen(file.Decorated, szName, 64);
+    if (file->Decorated[0] != '\0') {
+        Widen(file->Decorated, szName, 64);
         Report(NO_LABEL, MSG_DECORATED_EXPORT, szName);
         Report(MSG_LABEL_WHAT_TO_DO, MSG_DECORATED_EXPORT_ADVICE, szExport, szExport, szExport);
-    } else if (file.Near[0] != '\0') {
-        Widen(file.Near, szName, 64);
+    } else if (file->Near[0] != '\0') {
+        Widen(file->Near, szName, 64);
         Report(NO_LABEL, MSG_NEAR_EXPORT, szName);
         Report(MSG_LABEL_WHAT_TO_DO, MSG_NEAR_EXPORT_ADVICE, szExport);
     } else {
         WCHAR szOthers[200];
-        WidenList(file.Others, file.OthersCut, szOthers, 200);
-        if (!file.ExportsRead)
+        WidenList(file->Others, file->OthersCut, szOthers, 200);
+        if (!file->ExportsRead)
             Report(NO_LABEL, MSG_EXPORTS_DAMAGED);
-        else if (file.ExportCount == 0)
+        else if (file->ExportCount == 0)
             Report(NO_LABEL, MSG_NO_EXPORTS);
         else
-            Report(NO_LABEL, MSG_EXPORT_LIST, file.ExportCount, szOthers);
+            Report(NO_LABEL, MSG_EXPORT_LIST, file->ExportCount, szOthers);
         Report(MSG_LABEL_WHAT_TO_DO, MSG_NOT_SENSOR_LIBRARY_ADVICE, SENSOR_LIBRARY_PATH);
     }
 }
@@ -715,7 +741,7 @@ int Finish(CheckExit code)
 }
 
 // Everything after the file check, with the library loaded as the program loads it.
-int CheckLoadedLibrary(const Options *options)
+int CheckLoadedLibrary(const Options *options, const LibraryFile *file)
 {
     HMODULE hDll = LoadTheLibrary();
     if (hDll == NULL) {
@@ -723,11 +749,9 @@ int CheckLoadedLibrary(const Options *options)
         WCHAR szText[512];
         SystemText(error, szText, 512);
         Report(MSG_LABEL_PROBLEM, MSG_DOES_NOT_LOAD, szText, error);
-        LibraryFile file;
-        InspectLibraryFile(SENSOR_LIBRARY_PATH, &file);
-        if (file.Missing[0] != '\0') {
+        if (file->Missing[0] != '\0') {
             WCHAR szMissing[200];
-            WidenList(file.Missing, file.MissingCut, szMissing, 200);
+            WidenList(file->Missing, file->MissingCut, szMissing, 200);
             Report(NO_LABEL, MSG_NEEDS_MISSING_DLLS, szMissing);
         }
         Report(MSG_LABEL_WHAT_TO_DO, error == ERROR_MOD_NOT_FOUND ? MSG_MISSING_DLL_ADVICE : MSG_START_UP_ADVICE);
@@ -738,7 +762,7 @@ int CheckLoadedLibrary(const Options *options)
     PFN_GET_ACCELEROMETER_DATA sample = reinterpret_cast<PFN_GET_ACCELEROMETER_DATA>(
         reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_EXPORT_NAME)));
     if (sample == NULL) {
-        ReportMissingExport();
+        ReportMissingExport(file);
         ReleaseTheLibrary(hDll);
         return Finish(CHECK_NO_EXPORT);
     }
@@ -847,8 +871,9 @@ int wmain(int argc, wchar_t **argv)
         CloseHandle(hWatchdog);
 
     Print(MSG_HEADER, SENSOR_LIBRARY_PATH);
-    CheckExit code = CheckLibraryFile();
+    LibraryFile file;
+    CheckExit code = CheckLibraryFile(&file);
     if (code != CHECK_WORKS)
         return Finish(code);
-    return CheckLoadedLibrary(&options);
+    return CheckLoadedLibrary(&options, &file);
 }
