@@ -111,7 +111,8 @@ end_wine
 # the program starts all the same.
 TAMBRILO_SYSFS_ROOT=$scratch/empty start nosensor 60
 [ -n "$window" ] && pass "without a sensor the window still shows" || fail "no window without a sensor"
-if said nosensor "no sensor found" && grep -q "^last problem: no accelerometer" "$scratch/nosensor.err" &&
+# The description stands as sensorcheck prints it: a line each, indented.
+if said nosensor "no sensor found" && grep -q "^ *last problem: no accelerometer" "$scratch/nosensor.err" &&
    said nosensor "tambrilo --simulated"; then
   pass "without a sensor it says so, with the bridge's description"
 else
@@ -123,7 +124,7 @@ end_wine
 check_status=0
 "$tambrilo" --check --seconds 1 >"$scratch/check.out" 2>&1 || check_status=$?
 if [ $check_status -eq 0 ] && grep -q "Result: the sensor works" "$scratch/check.out" &&
-   grep -q "^bridge .*SensorBridgeLinux" "$scratch/check.out"; then
+   grep -q "^bridge " "$scratch/check.out" && grep -q "^ \+SensorBridgeLinux" "$scratch/check.out"; then
   pass "--check runs sensorcheck on the bridge"
 else
   fail "--check (exit $check_status): $(cat "$scratch/check.out")"

@@ -83,12 +83,14 @@ void WriteText(LPCWSTR text)
     WriteFile(Out, bytes, static_cast<DWORD>(used), &written, NULL);
 }
 
-void Print(MessageKey key, ...)
+// The keys come as an int: va_start's last named parameter may not be of a
+// type that promotes, as an enumeration does.
+void Print(int key, ...)
 {
     WCHAR text[TEXT_LIMIT];
     va_list args;
     va_start(args, key);
-    StringCchVPrintfW(text, TEXT_LIMIT, Say(key), args);
+    StringCchVPrintfW(text, TEXT_LIMIT, Say(static_cast<MessageKey>(key)), args);
     va_end(args);
     WriteText(text);
 }
@@ -122,12 +124,12 @@ void ReportText(LPCWSTR label, LPCWSTR text)
     }
 }
 
-void Report(MessageKey label, MessageKey key, ...)
+void Report(MessageKey label, int key, ...)
 {
     WCHAR text[TEXT_LIMIT];
     va_list args;
     va_start(args, key);
-    StringCchVPrintfW(text, TEXT_LIMIT, Say(key), args);
+    StringCchVPrintfW(text, TEXT_LIMIT, Say(static_cast<MessageKey>(key)), args);
     va_end(args);
     ReportText(label == MESSAGE_COUNT ? L"" : Say(label), text);
 }
