@@ -1,5 +1,6 @@
 // The sensor check: the real sensorcheck.exe against broken libraries at the
-// fixed path, its arguments and trace round trip, and its verdicts directly.
+// fixed path, its arguments, its trace (round trip, a file that is there, a
+// disk that fills up), and its verdicts directly.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -297,6 +298,8 @@ TEST_F(SensorCheckTest, HelpListsEveryExitCode)
                              "11 the temperature is implausible", "12 at rest, calibrated y is beyond the dead zone",
                              "13 a call into the library does not return", "14 the library crashes"})
         EXPECT_NE(std::string::npos, run.Output.find(line)) << line << " in: " << run.Output;
+    EXPECT_NE(std::string::npos, run.Output.find("--overwrite let --record replace a FILE that is there"))
+        << run.Output;
 }
 
 std::wstring TempPath(const wchar_t *name)
@@ -315,6 +318,60 @@ TEST_F(SensorCheckTest, ATraceThatCannotBeWrittenIsAProblemOfItsOwn)
     EXPECT_NE(std::string::npos, run.Output.find("The trace C:\\no such folder\\trace.csv cannot be written"))
         << run.Output;
     EXPECT_NE(std::string::npos, run.Output.find("(error 3)")) << run.Output;
+    if (!RunningUnderWine())
+        return;
+    // Linux's /dev/full fails every write as a full disk does.
+    run = RunSensorCheck(L"--seconds 1 --overwrite --record Z:\\dev\\full");
+    EXPECT_EQ(static_cast<DWORD>(CHECK_TRACE_NOT_WRITTEN), run.ExitCode) << run.Output;
+    char disk[64];
+    wsprintfA(disk, "(error %lu)", static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_NE(std::string::npos, run.Output.find(disk)) << run.Output;
+}
+
+void WriteText(const std::wstring &path, const char *text)
+{
+    HANDLE hFile = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hFile) << "error " << GetLastError();
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(hFile, text, lstrlenA(text), &written, NULL));
+    CloseHandle(hFile);
+}
+
+TEST_F(SensorCheckTest, RecordsOverAFileThatIsThereOnlyWhenToldTo)
+{
+    InstallSensorLibrary(SENSOR_STANDIN);
+    ResetStandIn(STANDIN_MODE_SIMULATE);
+    std::wstring notes = TempPath(L"notes.txt"), folder = TempPath(L"folder");
+    const char *text = "my notes\r\n";
+    WriteText(notes, text);
+    CreateDirectoryW(folder.c_str(), NULL);
+    const struct {
+        std::wstring Arguments;
+        std::string Said;
+    } refusals[] = {
+        {L"--record \"" + notes + L"\"", Narrow(notes) + " is there already, and --record does not replace a file"},
+        {L"--record \"" + notes + L"\" --seconds 1", "add --overwrite to replace it with the trace"},
+        {L"--record \"" + folder + L"\"", Narrow(folder) + " is a folder"},
+        {L"--overwrite --record \"" + folder + L"\"", Narrow(folder) + " is a folder"},
+    };
+    for (const auto &c : refusals) {
+        SCOPED_TRACE(Narrow(c.Arguments));
+        CheckRun run = RunSensorCheck(c.Arguments);
+        EXPECT_EQ(static_cast<DWORD>(CHECK_BAD_ARGUMENTS), run.ExitCode) << run.Output;
+        EXPECT_NE(std::string::npos, run.Output.find(c.Said)) << run.Output;
+        EXPECT_EQ(std::string::npos, run.Output.find("Sampling")) << "refused before the check: " << run.Output;
+        EXPECT_EQ(text, ReadWholeFile(notes));
+    }
+
+    CheckRun run = RunSensorCheck(L"--seconds 1 --overwrite --record \"" + notes + L"\"");
+    EXPECT_EQ(static_cast<DWORD>(CHECK_WORKS), run.ExitCode) << run.Output;
+    Trace trace;
+    TraceProblem problem;
+    EXPECT_TRUE(LoadTrace(notes.c_str(), &trace, &problem)) << Narrow(problem.Text);
+    EXPECT_EQ(10u, trace.Count);
+    FreeTrace(&trace);
+    DeleteFileW(notes.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 // Call k of the replaying run gets sample k of the recording, field for field,
@@ -351,6 +408,8 @@ TEST_F(SensorCheckTest, ATraceRecordedReplayedAndRecordedAgainIsTheSame)
     InstallSensorLibrary(SENSOR_STANDIN);
     ResetStandIn(STANDIN_MODE_SIMULATE);
     std::wstring first = TempPath(L"first.csv"), second = TempPath(L"second.csv");
+    DeleteFileW(first.c_str());
+    DeleteFileW(second.c_str());
     CheckRun recording = RunSensorCheck(L"--seconds 2 --record \"" + first + L"\"");
     ASSERT_EQ(static_cast<DWORD>(CHECK_WORKS), recording.ExitCode) << recording.Output;
     EXPECT_NE(std::string::npos, recording.Output.find("20 samples written to " + Narrow(first))) << recording.Output;
@@ -373,6 +432,49 @@ TEST_F(SensorCheckTest, ATraceRecordedReplayedAndRecordedAgainIsTheSame)
     FreeTrace(&replayed);
     DeleteFileW(first.c_str());
     DeleteFileW(second.c_str());
+}
+
+// Under the file-size limit of its own ctest entry, the kernel cuts short the
+// trace write that crosses it, as on a disk that fills up. The stand-in is at
+// the fixed path (the entry takes turns with those that install libraries,
+// and each of them leaves it there), its readings frozen.
+TEST(SensorCheckShortWrite, ATraceCutShortKeepsItsSamplesWithTheReasonAndTheLowestExitCode)
+{
+    if (!UnderFileSizeLimit())
+        GTEST_SKIP() << "runs in the entry test_sensorcheck_short_write, which limits the size of a file";
+    std::wstring standIn = BesideThisProgram(L"SensorStandIn.dll");
+    std::string standInBytes = ReadWholeFile(standIn);
+    ASSERT_FALSE(standInBytes.empty()) << Narrow(standIn);
+    ASSERT_EQ(standInBytes, ReadWholeFile(SENSOR_LIBRARY_PATH)) << "the stand-in is not at the fixed path";
+    ResetStandIn(STANDIN_MODE_STEADY);
+    std::wstring path = TempPath(L"short_write.csv");
+    DeleteFileW(path.c_str());
+    CheckRun run = RunSensorCheck(L"--seconds 4 --record \"" + path + L"\"");
+    ResetStandIn(STANDIN_MODE_SIMULATE);
+
+    EXPECT_EQ(static_cast<DWORD>(CHECK_TRACE_NOT_WRITTEN), run.ExitCode)
+        << "the lowest code, not the frozen readings' 9: " << run.Output;
+    EXPECT_NE(std::string::npos, run.Output.find("Not one field changed")) << run.Output;
+    size_t at = run.Output.find("Writing the trace failed after ");
+    ASSERT_NE(std::string::npos, at) << run.Output;
+    DWORD samples = 0, error = 0;
+    char reason[128] = "";
+    ASSERT_EQ(3, sscanf(run.Output.c_str() + at,
+                        "Writing the trace failed after %lu samples: \"%127[^\"]\" (error %lu)", &samples, reason,
+                        &error))
+        << run.Output;
+    EXPECT_NE(0u, error) << reason;
+    EXPECT_STRNE("Success.", reason);
+    EXPECT_GT(samples, 0u);
+    EXPECT_LT(samples, 40u) << "the limit stops the trace before the end of the run";
+
+    Trace trace;
+    TraceProblem problem;
+    ASSERT_TRUE(LoadTrace(path.c_str(), &trace, &problem)) << Narrow(problem.Text);
+    EXPECT_EQ(samples, trace.Count) << "every sample before the failure, and no more";
+    EXPECT_STREQ(L"", problem.Text) << "no part of a line";
+    FreeTrace(&trace);
+    DeleteFileW(path.c_str());
 }
 
 // The verdicts on summaries built sample by sample, at their boundaries.

@@ -239,19 +239,19 @@ static BOOL Open(const LinuxDriver *, int device, BridgeSourceInfo *info, LPWSTR
     return ReadScales(problem) && ReadTemperature(TRUE, problem) && OpenDeviceData(RAW_FILES, AxisCount, problem);
 }
 
-static BOOL Read(BOOL refresh, BridgeReading *reading, LPWSTR problem)
+static BridgeRead Read(BOOL refresh, BridgeReading *reading, LPWSTR problem)
 {
     if (refresh && !ReadTemperature(FALSE, problem))
-        return FALSE;
+        return BRIDGE_READ_FAILED;
     double sensor[3] = {0.0, 0.0, 0.0};
     for (int axis = 0; axis < AxisCount; axis++) {
         char text[SYSFS_TEXT_LENGTH];
         if (!ReadDeviceData(axis, text, problem))
-            return FALSE;
+            return BRIDGE_READ_FAILED;
         LONG raw;
         if (!ParseSysfsInteger(text, &raw)) {
             DeviceFileMalformed(RAW_FILES[axis], L"an integer", problem);
-            return FALSE;
+            return BRIDGE_READ_FAILED;
         }
         sensor[axis] = (raw + Offset[axis]) * Scale[axis] / STANDARD_GRAVITY;
     }
@@ -274,7 +274,7 @@ static BOOL Read(BOOL refresh, BridgeReading *reading, LPWSTR problem)
     MachineAxes(force, Turn, reading->Value);
     reading->HasTemperature = HasTemperature;
     reading->Temperature = Temperature;
-    return TRUE;
+    return BRIDGE_READ_GOOD;
 }
 
 static void Describe(LPWSTR text, DWORD capacity)

@@ -94,14 +94,14 @@ BOOL BridgeOpenSource(BridgeSourceInfo *info, LPWSTR problem)
     return TRUE;
 }
 
-BOOL BridgeReadSource(BridgeReading *reading, LPWSTR problem)
+BridgeRead BridgeReadSource(BridgeReading *reading, LPWSTR problem)
 {
     ZeroMemory(reading, sizeof(*reading));
     BOOL refresh = GetTickCount() - LastRefresh >= REFRESH_MS;
     if (refresh) {
         LastRefresh = GetTickCount();
         if (!ReopenDeviceData(problem))
-            return FALSE;
+            return BRIDGE_READ_FAILED;
     }
     return Driver->Read(refresh, reading, problem);
 }
@@ -110,6 +110,12 @@ void BridgeCloseSource(void)
 {
     if (Driver != NULL)
         Driver->Close();
+}
+
+// Each opening reads the device afresh; a display's turn onto the base stays
+// with the library, as the program's calibration does.
+void BridgeEndSource(void)
+{
 }
 
 void BridgeDescribeSource(LPWSTR text, DWORD capacity)

@@ -22,6 +22,24 @@ bool RunningUnderWine()
     return ntdll != NULL && GetProcAddress(ntdll, "wine_get_version") != NULL;
 }
 
+std::string ReadWholeFile(const std::wstring &path)
+{
+    std::string bytes;
+    HANDLE hFile = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    char chunk[4096];
+    DWORD got = 0;
+    while (hFile != INVALID_HANDLE_VALUE && ReadFile(hFile, chunk, sizeof(chunk), &got, NULL) && got > 0)
+        bytes.append(chunk, got);
+    if (hFile != INVALID_HANDLE_VALUE)
+        CloseHandle(hFile);
+    return bytes;
+}
+
+bool UnderFileSizeLimit()
+{
+    return GetEnvironmentVariableW(L"TAMBRILO_FILE_SIZE_LIMIT", NULL, 0) != 0;
+}
+
 std::string UnixFileName(const std::wstring &path)
 {
     typedef char *(CDECL * PFN_WINE_GET_UNIX_FILE_NAME)(LPCWSTR);

@@ -86,6 +86,14 @@ Function LibraryEntry(HMODULE module, const char *name)
 // Whether this program runs under Wine (which ntdll says of itself).
 bool RunningUnderWine();
 
+// Whether this program runs where it can grow no file past a size
+// (tools/wine-run.sh with TAMBRILO_FILE_SIZE_LIMIT, which some entries set): a
+// write that crosses it is cut short, as on a disk that fills up.
+bool UnderFileSizeLimit();
+
+// The whole file's bytes; empty when it cannot be read.
+std::string ReadWholeFile(const std::wstring &path);
+
 // Wine's own conversion of a Windows path to the Unix one; empty outside Wine.
 std::string UnixFileName(const std::wstring &path);
 

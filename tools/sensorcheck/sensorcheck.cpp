@@ -48,6 +48,7 @@ const ExitMeaning ExitMeanings[] = {
 struct Options {
     DWORD Seconds;
     LPCWSTR RecordPath;     // NULL: no trace
+    BOOL Overwrite;         // the trace may replace a file that is there
     BOOL Help;
 };
 
@@ -137,6 +138,14 @@ void SystemText(DWORD code, LPWSTR szText, DWORD cchText)
 }
 
 int Finish(CheckExit code);
+
+// What to do when the trace cannot be written, by the system's reason.
+void AdviseOnTrace(DWORD error)
+{
+    Report(L"what to do", error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
+                              ? L"Make room on the disk that holds the trace, or record it to another one."
+                              : L"Name a file in a folder that exists and that you may write to.");
+}
 
 // What the main thread is doing inside the library (NULL when it is not in
 // there) and since when; read by the watchdog and the crash report.
@@ -233,7 +242,7 @@ void Widen(const char *text, LPWSTR szWide, DWORD cchWide)
 
 void Usage(void)
 {
-    Print(L"Usage: sensorcheck [--seconds N] [--record FILE]\n"
+    Print(L"Usage: sensorcheck [--seconds N] [--record FILE] [--overwrite]\n"
           L"       sensorcheck --help\n\n"
           L"Loads %s as TAMBRILO does and says what it\n"
           L"finds, then samples it 10 times a second for N seconds (%lu unless given;\n"
@@ -241,7 +250,9 @@ void Usage(void)
           L"  --seconds N     sample for N seconds\n"
           L"  --record FILE   write every sample to FILE, a CSV trace that the\n"
           L"                  Sensor.DLL stand-in replays (TAMBRILO_SENSOR_REPLAY=FILE)\n"
-          L"                  and tools/plot_trace.py draws\n\n"
+          L"                  and tools/plot_trace.py draws; a FILE that is there\n"
+          L"                  already is refused (exit code 2)\n"
+          L"  --overwrite     let --record replace a FILE that is there\n\n"
           L"Exit codes (the lowest that applies):\n",
           SENSOR_LIBRARY_PATH, DEFAULT_SECONDS, MAX_SECONDS);
     for (const ExitMeaning &meaning : ExitMeanings)
@@ -266,6 +277,7 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
 {
     options->Seconds = DEFAULT_SECONDS;
     options->RecordPath = NULL;
+    options->Overwrite = FALSE;
     options->Help = FALSE;
     for (int i = 1; i < argc; i++) {
         LPCWSTR argument = argv[i];
@@ -279,6 +291,8 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
             }
         } else if (lstrcmpW(argument, L"--record") == 0 && i + 1 < argc && argv[i + 1][0] != L'\0') {
             options->RecordPath = argv[++i];
+        } else if (lstrcmpW(argument, L"--overwrite") == 0) {
+            options->Overwrite = TRUE;
         } else {
             Print(L"sensorcheck: %s \"%s\"\n\n",
                   lstrcmpW(argument, L"--seconds") == 0 || lstrcmpW(argument, L"--record") == 0
@@ -289,6 +303,25 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
         }
     }
     return TRUE;
+}
+
+// A trace never silently takes the place of a file that is there; a folder it cannot take at all.
+BOOL RecordPathIsFree(const Options *options)
+{
+    DWORD attributes = GetFileAttributesW(options->RecordPath);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return TRUE;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        Print(L"sensorcheck: %s is a folder; --record takes the name of a file for the trace.\n",
+              options->RecordPath);
+        return FALSE;
+    }
+    if (options->Overwrite)
+        return TRUE;
+    Print(L"sensorcheck: %s is there already, and --record does not replace a file; name another file, or add "
+          L"--overwrite to replace it with the trace.\n",
+          options->RecordPath);
+    return FALSE;
 }
 
 LPCWSTR MachineName(WORD machine)
@@ -516,8 +549,10 @@ BOOL TakeSamples(PFN_GET_ACCELEROMETER_DATA sample, DWORD seconds, HANDLE hTrace
             SystemText(error, szText, 512);
             if (OutIsConsole)
                 Print(L"\n");
-            Report(L"PROBLEM", L"Writing the trace failed after %lu samples: \"%s\" (error %lu); sampling goes on.",
+            Report(L"PROBLEM", L"Writing the trace failed after %lu samples: \"%s\" (error %lu). The trace keeps "
+                               L"those samples, every line whole; sampling goes on.",
                    call, szText, error);
+            AdviseOnTrace(error);
             traced = FALSE;
         }
         ShowProgress(call + 1, calls, last, summary, x, y);
@@ -683,15 +718,21 @@ int CheckLoadedLibrary(const Options *options)
 
     HANDLE hTrace = INVALID_HANDLE_VALUE;
     if (options->RecordPath != NULL) {
-        hTrace = CreateTraceFile(options->RecordPath);
+        hTrace = CreateTraceFile(options->RecordPath, options->Overwrite);
         if (hTrace == INVALID_HANDLE_VALUE) {
             DWORD error = GetLastError();
+            ReleaseTheLibrary(hDll);
+            // Made since the check began.
+            if (error == ERROR_FILE_EXISTS) {
+                Print(L"\n");
+                RecordPathIsFree(options);
+                return Finish(CHECK_BAD_ARGUMENTS);
+            }
             WCHAR szText[512];
             SystemText(error, szText, 512);
             Report(L"PROBLEM", L"The trace %s cannot be written: \"%s\" (error %lu).", options->RecordPath, szText,
                    error);
-            Report(L"what to do", L"Name a file in a folder that exists and that you may write to.");
-            ReleaseTheLibrary(hDll);
+            AdviseOnTrace(error);
             return Finish(CHECK_TRACE_NOT_WRITTEN);
         }
     }
@@ -716,8 +757,9 @@ int CheckLoadedLibrary(const Options *options)
     DWORD problems = JudgeSamples(&summary);
     ReportVerdicts(&summary, problems);
     ReleaseTheLibrary(hDll);
-    CheckExit code = ExitCodeOf(problems);
-    return Finish(code == CHECK_WORKS && !traced ? CHECK_TRACE_NOT_WRITTEN : code);
+    if (!traced)
+        problems |= 1u << CHECK_TRACE_NOT_WRITTEN;
+    return Finish(ExitCodeOf(problems));
 }
 
 } // namespace
@@ -738,6 +780,8 @@ int wmain(int argc, wchar_t **argv)
         Usage();
         return CHECK_WORKS;
     }
+    if (options.RecordPath != NULL && !RecordPathIsFree(&options))
+        return CHECK_BAD_ARGUMENTS;
 
     SetUnhandledExceptionFilter(ReportCrash);
     HANDLE hWatchdog = CreateThread(NULL, 0, Watchdog, NULL, 0, NULL);

@@ -101,5 +101,6 @@ BOOL SummaryAtRest(const SampleSummary *summary);
 // A mask with bit N set for every problem whose exit code is N (CHECK_NO_SAMPLES
 // to CHECK_OFF_CENTRE); 0 when the samples look right.
 DWORD JudgeSamples(const SampleSummary *summary);
-// The lowest code in the mask, or CHECK_WORKS for an empty one.
+// The lowest code in a mask of them (JudgeSamples' and any other problem's
+// bit), or CHECK_WORKS for an empty one.
 CheckExit ExitCodeOf(DWORD problems);
