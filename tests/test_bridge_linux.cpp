@@ -19,7 +19,7 @@
 #include "support/fake_sysfs.h"
 #include "support/test_support.h"
 #include "sysfs_values.h"
-#include "udev_data.h"
+#include "udev_record.h"
 
 namespace {
 

@@ -1,80 +1,16 @@
-// The udev database's record of a device (/run/udev/data/c<major>:<minor>,
-// one "E:NAME=value" line a property): parsing it, and reading a sensor's.
+// The udev database's record of an accelerometer: read from
+// /run/udev/data/c<major>:<minor> under the sysfs root, for its matrix and place.
 #include "udev_data.h"
 
 #include "bridge_source.h"
+#include "udev_record.h"
 
-#include <string.h>
 #include <strsafe.h>
 
-// Linux device numbers: 12 bits of major, 20 of minor.
-static const DWORD MAJOR_LIMIT = 1u << 12;
-static const DWORD MINOR_LIMIT = 1u << 20;
 static const WCHAR UDEV_DATA[] = L"/run/udev/data";
 
 // Read on the sampler thread only.
 static char Data[UDEV_DATA_LENGTH];
-
-// Decimal digits below the limit; returns the text after them, or NULL.
-static const char *ReadNumber(const char *at, DWORD limit, DWORD *value)
-{
-    DWORD number = 0;
-    const char *start = at;
-    for (; *at >= '0' && *at <= '9'; at++) {
-        number = number * 10 + static_cast<DWORD>(*at - '0');
-        if (number >= limit)
-            return NULL;
-    }
-    if (at == start)
-        return NULL;
-    *value = number;
-    return at;
-}
-
-BOOL ParseDeviceNumber(const char *text, DWORD *major, DWORD *minor)
-{
-    DWORD first;
-    DWORD second;
-    const char *at = ReadNumber(text, MAJOR_LIMIT, &first);
-    if (at == NULL || *at != ':')
-        return FALSE;
-    at = ReadNumber(at + 1, MINOR_LIMIT, &second);
-    if (at == NULL)
-        return FALSE;
-    if (*at == '\n')
-        at++;
-    if (*at != '\0')
-        return FALSE;
-    *major = first;
-    *minor = second;
-    return TRUE;
-}
-
-BOOL FindUdevProperty(const char *data, DWORD length, const char *name, char *value, DWORD capacity)
-{
-    DWORD nameLength = static_cast<DWORD>(lstrlenA(name));
-    for (DWORD line = 0; line < length;) {
-        DWORD end = line;
-        while (end < length && data[end] != '\n')
-            end++;
-        // "E:" + name + "=" at the line's start.
-        const char *at = data + line;
-        DWORD size = end - line;
-        if (size >= nameLength + 3 && at[0] == 'E' && at[1] == ':' && at[2 + nameLength] == '=' &&
-            CompareStringA(LOCALE_INVARIANT, 0, at + 2, static_cast<int>(nameLength), name,
-                           static_cast<int>(nameLength)) == CSTR_EQUAL) {
-            DWORD valueLength = size - nameLength - 3;
-            const char *start = at + nameLength + 3;
-            if (valueLength >= capacity || memchr(start, '\0', valueLength) != NULL)
-                return FALSE;
-            CopyMemory(value, start, valueLength);
-            value[valueLength] = '\0';
-            return TRUE;
-        }
-        line = end + 1;
-    }
-    return FALSE;
-}
 
 // The file's whole text into Data; its length, or -1 when it cannot be read
 // or is longer than the buffer.

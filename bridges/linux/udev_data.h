@@ -1,5 +1,5 @@
-// The udev database's record of a device (/run/udev/data/c<major>:<minor>,
-// one "E:NAME=value" line a property): parsing it, and reading a sensor's.
+// The udev database's record of an accelerometer: read from
+// /run/udev/data/c<major>:<minor> under the sysfs root, for its matrix and place.
 #pragma once
 
 #include <windows.h>
@@ -8,13 +8,6 @@
 
 // The most of a database file that is read; a longer one is not used.
 const DWORD UDEV_DATA_LENGTH = 16384;
-
-// A sysfs "dev" file's "major:minor" ("243:1\n"), as decimal numbers.
-BOOL ParseDeviceNumber(const char *text, DWORD *major, DWORD *minor);
-// The value of the property `name` in `length` bytes of a database file:
-// the first line "E:<name>=<value>", the value up to the line's end; FALSE
-// when there is none, or its value holds a NUL or does not fit `capacity`.
-BOOL FindUdevProperty(const char *data, DWORD length, const char *name, char *value, DWORD capacity);
 
 enum UdevState {
     UDEV_NO_NUMBER,             // the device's "dev" file is missing or malformed
