@@ -12,7 +12,6 @@
 static const double STANDARD_GRAVITY = 9.80665;     // m/s^2 in one g
 static const WCHAR IIO_DEVICES[] = L"/sys/bus/iio/devices/";
 static const DWORD DEFAULT_RATE_HZ = 50;
-static const DWORD MATRIX_LINE_LENGTH = 200;
 static LPCWSTR const RAW_FILES[3] = {L"in_accel_x_raw", L"in_accel_y_raw", L"in_accel_z_raw"};
 static LPCWSTR const MATRIX_FILES[] = {L"mount_matrix", L"in_accel_mount_matrix", L"in_mount_matrix"};
 static LPCWSTR const RATE_FILES[] = {L"in_accel_sampling_frequency", L"sampling_frequency"};
@@ -219,6 +218,7 @@ static BOOL Open(const LinuxDriver *, int device, BridgeSourceInfo *info, LPWSTR
     PlaceFrom = PlaceOf(Device, &Udev, &Place);
     char name[SYSFS_TEXT_LENGTH];
     HidHub = Attribute(Device, L"name", name) != NULL && IsHidSensorHub(name);
+    Frame = IioFrame(HidHub, Place, MatrixFrom);
     AxisCount = DeviceFileExists(L"in_accel_z_raw") ? 3 : 2;
     for (int axis = 0; axis < AxisCount; axis++)
         NoteDeviceFile(RAW_FILES[axis]);
