@@ -1,12 +1,12 @@
 #!/bin/bash
 # Makes a later release for the installer's upgrade tests: the build's release
 # files under a higher version, each bridge changed in one byte.
-# Usage: next_release.sh LIST VERSION FOLDER   (the build runs it)
+# Usage: next_release.sh LIST VERSION FOLDER EPOCH_FILE   (the build runs it)
 set -euo pipefail
 
 root=$(realpath "$(dirname "$(realpath "$0")")/..")
-[ $# -eq 3 ] || { echo "usage: $0 LIST VERSION FOLDER" >&2; exit 2; }
-list=$1 version=$2 folder=$3
+[ $# -eq 4 ] || { echo "usage: $0 LIST VERSION FOLDER EPOCH_FILE" >&2; exit 2; }
+list=$1 version=$2 folder=$3 epoch=$4
 
 rm -rf "$folder"
 mkdir -p "$folder/files"
@@ -26,4 +26,4 @@ while IFS=$'\t' read -r kind name source rest; do
 done < "$list" > "$folder/release-files.txt"
 
 "$root/tools/make-dist.sh" "$folder/release-files.txt" "$version" \
-  "$folder/TAMBRILO-$version-win32.zip" "$folder/TAMBRILO-$version-setup.exe"
+  "$folder/TAMBRILO-$version-win32.zip" "$folder/TAMBRILO-$version-setup.exe" "$epoch"

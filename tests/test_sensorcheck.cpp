@@ -9,6 +9,7 @@
 
 #include "pe_image.h"
 #include "sensorcheck.h"
+#include "support/crafted_dll.h"
 #include "support/test_support.h"
 
 namespace {
@@ -230,6 +231,48 @@ TEST_F(SensorCheckTest, ExplainsA64BitLibrary)
 #endif
 }
 
+// Files made so that reading their tables name by name, or looking for every
+// DLL they import, takes minutes to hours: the real program judges each in
+// under 2 s more than it takes for an empty file.
+TEST_F(SensorCheckTest, JudgesAHostileFileOfUpTo64MBInUnder2Seconds)
+{
+    const DWORD budgetMs = 2000;
+    struct Hostile {
+        const char *Name;
+        std::function<std::vector<BYTE>()> Craft;
+        DWORD ExitCode;
+        std::string Said;
+    };
+    const std::vector<Hostile> cases = {
+        {"20,000 imports of a DLL that is nowhere", [] { return CraftImports(20000); }, CHECK_NOT_32BIT_DLL, "is not a plausible sensor library: 20,000 imported DLLs. The check does not load it."},
+        {"1,000,000 export names of 60 MB in a file of 64 MB",
+         [] { return CraftExportNames(1000000, LIBRARY_SIZE_LIMIT); }, CHECK_NOT_32BIT_DLL,
+         "is not a plausible sensor library: 1,000,000 exported names."},
+        {"as many export names as a library may have, each of 64 MB",
+         [] { return CraftExportNames(EXPORT_LIMIT, LIBRARY_SIZE_LIMIT); }, CHECK_NO_EXPORT,
+         "Its export directory is damaged."},
+        {"1,000 sections", [] { return CraftDll(4096, 1000); }, CHECK_NOT_32BIT_DLL,
+         "is not a plausible sensor library: 1,000 sections."},
+        {"a byte more than 64 MB", [] { return CraftDll(LIBRARY_SIZE_LIMIT + 1); }, CHECK_NOT_32BIT_DLL,
+         "is not a plausible sensor library: 67,108,865 bytes."},
+    };
+    InstallTextAsSensorLibrary("");
+    DWORD start = GetTickCount();
+    RunSensorCheck(L"--seconds 1");
+    const DWORD emptyMs = GetTickCount() - start;
+    for (const Hostile &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<BYTE> image = c.Craft();
+        InstallBytesAsSensorLibrary(image.data(), static_cast<DWORD>(image.size()));
+        start = GetTickCount();
+        CheckRun run = RunSensorCheck(L"--seconds 1", 30000);
+        DWORD elapsedMs = GetTickCount() - start;
+        EXPECT_LT(elapsedMs, emptyMs + budgetMs) << "an empty file took " << emptyMs << " ms";
+        EXPECT_EQ(c.ExitCode, run.ExitCode) << run.Output;
+        EXPECT_NE(std::string::npos, run.Output.find(c.Said)) << run.Output;
+    }
+}
+
 TEST_F(SensorCheckTest, SaysAWorkingSensorWorks)
 {
     const std::vector<BrokenLibrary> working = {
@@ -248,6 +291,39 @@ TEST_F(SensorCheckTest, SaysAWorkingSensorWorks)
     };
     for (const BrokenLibrary &library : working)
         ExpectCheck(library);
+}
+
+// --describe makes the first call and prints a bridge's words after it,
+// without sampling.
+TEST_F(SensorCheckTest, DescribesTheLibraryAfterItsFirstCall)
+{
+    struct Described {
+        const char *Name;
+        void (*Install)();
+        CheckExit ExitCode;
+        std::vector<std::string> Said;
+    };
+    const Described cases[] = {
+        {"a described bridge", [] { InstallFileAsSensorLibrary(L"SensorFixture_Described.dll"); }, CHECK_WORKS,
+         {"fixture bridge: reads a resting machine; no error yet"}},
+        {"every call failing",
+         [] {
+             InstallSensorLibrary(SENSOR_STANDIN);
+             ResetStandIn(STANDIN_MODE_FAIL);
+         },
+         CHECK_NO_SAMPLES, {}},
+        {"no file", [] { InstallSensorLibrary(SENSOR_MISSING); }, CHECK_NO_LIBRARY,
+         {"C:\\WINDOWS\\system32\\Sensor.DLL"}},
+    };
+    for (const Described &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Install();
+        CheckRun run = RunSensorCheck(L"--describe");
+        EXPECT_EQ(static_cast<DWORD>(c.ExitCode), run.ExitCode) << run.Output;
+        for (const std::string &phrase : c.Said)
+            EXPECT_NE(std::string::npos, run.Output.find(phrase)) << "missing \"" << phrase << "\" in: " << run.Output;
+        EXPECT_EQ(std::string::npos, run.Output.find("Sampling")) << "nothing is sampled";
+    }
 }
 
 TEST_F(SensorCheckTest, PrintsAStatisticsRowPerField)
@@ -652,6 +728,44 @@ TEST(LibraryFiles, ACutOrDamagedImageIsNoLibrary)
     EXPECT_EQ(IMAGE_NOT_PE, JudgeImage(damaged.data(), static_cast<DWORD>(damaged.size()), &machine));
     dos->e_lfanew = -8;
     EXPECT_EQ(IMAGE_NOT_PE, JudgeImage(damaged.data(), static_cast<DWORD>(damaged.size()), &machine));
+}
+
+// Each table may be as long as its limit; one more entry, or a byte more than
+// the size limit, and the file is no plausible library, whose names are not read.
+TEST(LibraryFiles, TablesUpToTheirLimitsArePlausible)
+{
+    const struct {
+        const char *Name;
+        std::vector<BYTE> Image;
+        const wchar_t *Implausible;
+        ULONGLONG Count;        // of what is implausible
+        DWORD ExportCount;      // the names read
+    } cases[] = {
+        {"sections at the limit", CraftDll(1024, SECTION_LIMIT), NULL, 0, 0},
+        {"a section more", CraftDll(1024, SECTION_LIMIT + 1), L"sections", SECTION_LIMIT + 1, 0},
+        {"imports at the limit", CraftImports(IMPORT_LIMIT), NULL, 0, 0},
+        {"an import more", CraftImports(IMPORT_LIMIT + 1), L"imported DLLs", IMPORT_LIMIT + 1, 0},
+        {"exports at the limit", CraftExportNames(EXPORT_LIMIT), NULL, 0, EXPORT_LIMIT},
+        {"an export more", CraftExportNames(EXPORT_LIMIT + 1), L"exported names", EXPORT_LIMIT + 1, 0},
+        {"the size limit", CraftDll(LIBRARY_SIZE_LIMIT), NULL, 0, 0},
+        {"a byte more", CraftDll(LIBRARY_SIZE_LIMIT + 1), L"bytes", LIBRARY_SIZE_LIMIT + 1ULL, 0},
+    };
+    const std::wstring path = TempPath(L"limits.dll");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        HANDLE hFile = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, hFile);
+        DWORD written = 0;
+        WriteFile(hFile, c.Image.data(), static_cast<DWORD>(c.Image.size()), &written, NULL);
+        CloseHandle(hFile);
+        ASSERT_EQ(c.Image.size(), written);
+        LibraryFile file;
+        ASSERT_TRUE(InspectLibraryFile(path.c_str(), &file));
+        EXPECT_STREQ(c.Implausible, file.Implausible);
+        EXPECT_EQ(c.Count, file.Implausible != NULL ? file.ImplausibleCount : 0);
+        EXPECT_EQ(c.ExportCount, file.ExportCount);
+    }
+    DeleteFileW(path.c_str());
 }
 
 } // namespace

@@ -135,14 +135,20 @@ void InstallFileAsSensorLibrary(const wchar_t *name)
 
 void InstallTextAsSensorLibrary(const char *text)
 {
+    InstallBytesAsSensorLibrary(text, lstrlenA(text));
+}
+
+void InstallBytesAsSensorLibrary(const void *bytes, DWORD size)
+{
     RemoveSensorLibrary();
     if (::testing::Test::HasFatalFailure())
         return;
     HANDLE hFile = CreateFileW(SENSOR_LIBRARY_PATH, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, hFile) << "error " << GetLastError();
     DWORD written = 0;
-    WriteFile(hFile, text, lstrlenA(text), &written, NULL);
+    BOOL wrote = WriteFile(hFile, bytes, size, &written, NULL);
     CloseHandle(hFile);
+    ASSERT_TRUE(wrote && written == size) << "writing " << size << " bytes: error " << GetLastError();
 }
 
 void PumpMessages(DWORD milliseconds)

@@ -25,9 +25,10 @@ enum SensorInstall {
 // (INSTALLED_SENSOR in tests/CMakeLists.txt); elsewhere the test fails.
 void InstallSensorLibrary(SensorInstall install);
 
-// The same for a file beside the test program, and for a file of that text.
+// The same for a file beside the test program, for a file of that text, and of those bytes.
 void InstallFileAsSensorLibrary(const wchar_t *name);
 void InstallTextAsSensorLibrary(const char *text);
+void InstallBytesAsSensorLibrary(const void *bytes, DWORD size);
 
 // For the tests that put libraries at the fixed path or need the stand-in
 // there: each starts with the stand-in installed and puts it back at its end.
