@@ -1167,6 +1167,7 @@ struct BadCase {
     std::vector<TreeFile> tree;
     Special special;
     const char *said;           // a part of the one diagnostic
+    const char *advice = NULL;  // a part of the description's advice line, where the bridge knows the fix
 };
 
 std::vector<TreeFile> HdapsWith(const std::string &name, const std::string &bytes)
@@ -1230,11 +1231,16 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
         {"a mount matrix variable with a zero row", {{MOUNT_MATRIX_VARIABLE, L"0, 0, 0; 0, 1, 0; 0, 0, 1"}},
          IioDevice(IIO0, "1\n", "1\n", "1\n"), AS_WRITTEN, "TAMBRILO_ACCEL_MOUNT_MATRIX is not nine numbers"},
         {"no accelerometer at all", {}, {{"/sys/devices/platform/other/position", "(1,2)\n"}}, AS_WRITTEN,
-         "no accelerometer under "},
+         "no accelerometer under ",
+         "No accelerometer driver has made a device here: as root, load the one for this machine (modprobe hdaps "
+         "for ThinkPads; modprobe applesmc for Intel Macs; modprobe hp_accel for HP laptops; modprobe "
+         "hid_sensor_accel_3d for the sensor hubs of 2-in-1s and tablets), then start TAMBRILO again; where none "
+         "makes one, this machine may have no accelerometer that Linux knows."},
         {"a source that is not there", {{SENSOR_SOURCE_VARIABLE, L"applesmc"}}, HdapsTree(), AS_WRITTEN,
-         "no applesmc under "},
+         "no applesmc under ", "load the one for this machine (modprobe applesmc for Intel Macs), then start"},
         {"an IIO device that is not there", {{SENSOR_SOURCE_VARIABLE, L"iio:device3"}},
-         IioDevice(IIO0, "1\n", "1\n", "1\n"), AS_WRITTEN, "no IIO accelerometer under "},
+         IioDevice(IIO0, "1\n", "1\n", "1\n"), AS_WRITTEN, "no IIO accelerometer under ",
+         "(modprobe hid_sensor_accel_3d for the sensor hubs of 2-in-1s and tablets)"},
         {"an unknown source", {{SENSOR_SOURCE_VARIABLE, L"joystick"}}, HdapsTree(), AS_WRITTEN,
          "TAMBRILO_SENSOR_SOURCE is none of"},
         {"a mapping with one axis twice", {{BRIDGE_AXES_VARIABLE, L"x,x"}}, HdapsTree(), AS_WRITTEN,
@@ -1293,6 +1299,14 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
             problem.pop_back();
         std::string described = Description(bridge);
         EXPECT_NE(std::string::npos, described.find("last problem: " + problem)) << described;
+        // Its own line: Description shows the line end as \n.
+        size_t advice = described.find("\\nadvice: ");
+        if (c.advice == NULL) {
+            EXPECT_EQ(std::string::npos, advice) << "no advice where the fix is not known: " << described;
+        } else {
+            EXPECT_NE(std::string::npos, advice) << described;
+            EXPECT_NE(std::string::npos, described.find(c.advice, advice)) << described;
+        }
         EXPECT_TRUE(UnloadBridge(&bridge));
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);

@@ -303,4 +303,7 @@ static void Close(void)
     CloseDeviceData();
 }
 
-extern const LinuxDriver IIO_DRIVER = {L"iio", NULL, Discover, Open, Read, Describe, Close};
+// Of the many IIO accelerometer drivers, the one of the sensor hubs that most
+// laptops with an IIO accelerometer have.
+extern const LinuxDriver IIO_DRIVER = {L"iio", NULL, Discover, Open, Read, Describe, Close, L"hid_sensor_accel_3d",
+                                       L"the sensor hubs of 2-in-1s and tablets"};

@@ -175,6 +175,10 @@ static void Close(void)
     CloseDeviceData();
 }
 
-extern const LinuxDriver HDAPS_DRIVER = {L"hdaps", &HDAPS, Discover, Open, Read, Describe, Close};
-extern const LinuxDriver APPLESMC_DRIVER = {L"applesmc", &APPLESMC, Discover, Open, Read, Describe, Close};
-extern const LinuxDriver LIS3LV02D_DRIVER = {L"lis3lv02d", &LIS3LV02D, Discover, Open, Read, Describe, Close};
+extern const LinuxDriver HDAPS_DRIVER = {L"hdaps", &HDAPS, Discover, Open, Read, Describe, Close, L"hdaps",
+                                         L"ThinkPads"};
+extern const LinuxDriver APPLESMC_DRIVER = {L"applesmc", &APPLESMC, Discover, Open, Read, Describe, Close,
+                                            L"applesmc", L"Intel Macs"};
+// The lis3lv02d device of a laptop comes with the maker's module: HP's here.
+extern const LinuxDriver LIS3LV02D_DRIVER = {L"lis3lv02d", &LIS3LV02D, Discover, Open, Read, Describe, Close,
+                                             L"hp_accel", L"HP laptops"};

@@ -23,6 +23,10 @@ struct LinuxDriver {
     // "source: ..." and the lines after it, after an open that got as far as a device.
     void (*Describe)(LPWSTR text, DWORD capacity);
     void (*Close)(void);
+    // For the advice when no device is there: the kernel module that makes
+    // one, and the machines that have it.
+    LPCWSTR Module;
+    LPCWSTR Machines;
 };
 
 extern const LinuxDriver HDAPS_DRIVER;

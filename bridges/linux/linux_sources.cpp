@@ -2,6 +2,7 @@
 // TAMBRILO_SENSOR_SOURCE asks for, and the source that the sampler reads.
 #include "linux_sources.h"
 
+#include "bridge_interface.h"
 #include "bridge_source.h"
 #include "linux_device.h"
 
@@ -23,6 +24,8 @@ extern const int LINUX_DRIVER_COUNT = sizeof(LINUX_DRIVERS) / sizeof(LINUX_DRIVE
 static const LinuxDriver *Driver;
 static DWORD LastRefresh;
 static WCHAR SourceLine[SOURCE_LINE_LENGTH];
+// What to do when no device was found: load the module that makes one.
+static WCHAR Advice[BRIDGE_PROBLEM_LENGTH * 2];
 
 BOOL ParseSourceChoice(LPCWSTR text, LinuxSourceChoice *choice)
 {
@@ -52,6 +55,26 @@ BOOL ParseSourceChoice(LPCWSTR text, LinuxSourceChoice *choice)
     return TRUE;
 }
 
+// The advice for no device of the kind asked for (NULL: any kind): the
+// modules to load as root, each with the machines that have it.
+static void AdviseModules(const LinuxDriver *wanted, LPWSTR advice, DWORD capacity)
+{
+    StringCchCopyW(advice, capacity, L"No accelerometer driver has made a device here: as root, load the one for this "
+                                     L"machine (");
+    BOOL first = TRUE;
+    for (int i = 0; i < LINUX_DRIVER_COUNT; i++) {
+        const LinuxDriver *driver = LINUX_DRIVERS[i];
+        if (wanted != NULL && wanted != driver)
+            continue;
+        WCHAR item[96];
+        StringCchPrintfW(item, 96, L"%smodprobe %s for %s", first ? L"" : L"; ", driver->Module, driver->Machines);
+        StringCchCatW(advice, capacity, item);
+        first = FALSE;
+    }
+    StringCchCatW(advice, capacity, L"), then start TAMBRILO again; where none makes one, this machine may have no "
+                                    L"accelerometer that Linux knows.");
+}
+
 // The kinds' names in the table's order, apart by ", ".
 static void KindNames(LPWSTR names, DWORD capacity)
 {
@@ -68,6 +91,7 @@ BOOL BridgeOpenSource(BridgeSourceInfo *info, LPWSTR problem)
     KindNames(kinds, 96);
     Driver = NULL;
     ResetDevice();
+    Advice[0] = L'\0';
     StringCchCopyW(SourceLine, SOURCE_LINE_LENGTH, L"source: none (see the problem)");
     WCHAR wanted[32];
     DWORD length = GetEnvironmentVariableW(SENSOR_SOURCE_VARIABLE, wanted, 32);
@@ -99,6 +123,7 @@ BOOL BridgeOpenSource(BridgeSourceInfo *info, LPWSTR problem)
         if (choice.Driver == NULL)
             StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH,
                              L"no accelerometer under %s/ (looked for %s)", DeviceFiles()->Root, kinds);
+        AdviseModules(choice.Driver, Advice, ARRAYSIZE(Advice));
         return FALSE;
     }
     LastRefresh = GetTickCount();
@@ -133,6 +158,8 @@ void BridgeDescribeSource(LPWSTR text, DWORD capacity)
 {
     if (Driver != NULL)
         Driver->Describe(text, capacity);
+    else if (Advice[0] != L'\0')
+        StringCchPrintfW(text, capacity, L"%s\n%s%s", SourceLine, BRIDGE_ADVICE_PREFIX, Advice);
     else
         StringCchCopyW(text, capacity, SourceLine);
 }
