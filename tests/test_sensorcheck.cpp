@@ -1117,6 +1117,16 @@ TEST(SensorCheckText, WrapsAtSpacesAndBetweenJapaneseCharactersByColumns)
     EXPECT_STREQ(L"     最小", padded);
 }
 
+TEST(SensorCheckText, PrintsADescriptionsControlCharactersAsQuestionMarks)
+{
+    const wchar_t line[] = L"rate:\x1b[1A\r10 Hz\x07 end";
+    WCHAR printable[64];
+    PrintableLine(line, ARRAYSIZE(line) - 1, printable, 64);
+    EXPECT_STREQ(L"rate:?[1A?10 Hz? end", printable);
+    PrintableLine(line, ARRAYSIZE(line) - 1, printable, 6);
+    EXPECT_STREQ(L"rate:", printable) << "cut to the room";
+}
+
 TEST(SensorCheckText, FindsTheAdviceLineOfADescription)
 {
     const struct {
@@ -1127,6 +1137,7 @@ TEST(SensorCheckText, FindsTheAdviceLineOfADescription)
         {L"advice: first\r\nadvice: second\n", L"first"},
         {L"bridge\nadvice:no space\nsource: advice: inside", L""},
         {L"bridge\nadvice: ", L""},
+        {L"advice: \x1b[2Jcleared\tscreen\x7f\n", L"?[2Jcleared?screen?"},
         {L"", L""},
     };
     for (const auto &c : cases) {

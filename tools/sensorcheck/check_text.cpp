@@ -112,7 +112,16 @@ void DescriptionAdvice(LPCWSTR text, LPWSTR szAdvice, DWORD cchAdvice)
     int prefix = lstrlenW(BRIDGE_ADVICE_PREFIX);
     while (NextDescriptionLine(text, &at, &start, &length))
         if (IsAdviceLine(text + start, length)) {
-            StringCchCopyNW(szAdvice, cchAdvice, text + start + prefix, static_cast<size_t>(length - prefix));
+            PrintableLine(text + start + prefix, length - prefix, szAdvice, cchAdvice);
             return;
         }
+}
+
+void PrintableLine(LPCWSTR line, int length, LPWSTR szOut, DWORD cchOut)
+{
+    DWORD used = 0;
+    for (int i = 0; i < length && used + 1 < cchOut; i++)
+        szOut[used++] = line[i] < 0x20 || line[i] == 0x7F ? L'?' : line[i];
+    if (cchOut > 0)
+        szOut[used] = L'\0';
 }

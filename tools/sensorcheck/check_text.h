@@ -23,3 +23,7 @@ BOOL NextDescriptionLine(LPCWSTR text, int *at, int *start, int *length);
 // BRIDGE_ADVICE_PREFIX), without its line end; empty when it has none.
 void DescriptionAdvice(LPCWSTR text, LPWSTR szAdvice, DWORD cchAdvice);
 BOOL IsAdviceLine(LPCWSTR line, int length);
+// A line of a description as it may go to a console: a control character
+// (an escape sequence's start, a carriage return) as "?", so that a library's
+// text cannot move the cursor or rewrite what the check said.
+void PrintableLine(LPCWSTR line, int length, LPWSTR szOut, DWORD cchOut);

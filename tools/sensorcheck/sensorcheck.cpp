@@ -702,8 +702,9 @@ void ReportDescription(MessageKey heading, LPCWSTR szText)
     while (NextDescriptionLine(szText, &at, &start, &length)) {
         if (IsAdviceLine(szText + start, length))
             continue;
-        WCHAR line[DESCRIPTION_LENGTH + LABEL_WIDTH + 4];
-        StringCchPrintfW(line, ARRAYSIZE(line), L"%*s%.*s\n", LABEL_WIDTH + 2, L"", length, szText + start);
+        WCHAR printable[DESCRIPTION_LENGTH], line[DESCRIPTION_LENGTH + LABEL_WIDTH + 4];
+        PrintableLine(szText + start, length, printable, DESCRIPTION_LENGTH);
+        StringCchPrintfW(line, ARRAYSIZE(line), L"%*s%s\n", LABEL_WIDTH + 2, L"", printable);
         WriteText(line);
     }
     DescriptionAdvice(szText, Advice, DESCRIPTION_LENGTH);
