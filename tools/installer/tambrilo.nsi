@@ -290,11 +290,23 @@ Function PlaceBridge
 FunctionEnd
 !endif
 !ifdef HAVE_BRIDGES
-  SectionGroup "$(BRIDGE_GROUP)"
+  SectionGroup "$(BRIDGE_GROUP)" SEC_BRIDGES
     !include "${RELEASE_FILES}"
   SectionGroupEnd
 !endif
 !macroundef RELEASE_BRIDGE
+
+; What the components page says of each, where the mouse rests.
+LangString PROGRAM_TEXT ${LANG_ENGLISH} "TAMBRILO.exe, sensorcheck.exe and the bridges, the README and the licence, with a Start-menu shortcut and an uninstaller."
+LangString PROGRAM_TEXT ${LANG_JAPANESE} "TAMBRILO.exe、sensorcheck.exe、ブリッジ、README とライセンス。スタート メニューのショートカットとアンインストーラーも作ります。"
+LangString BRIDGES_TEXT ${LANG_ENGLISH} "Puts the chosen bridge at ${LIBRARY_PATH}, only where no other library is: a library already there is never touched."
+LangString BRIDGES_TEXT ${LANG_JAPANESE} "選んだブリッジを ${LIBRARY_PATH} に置きます。ほかのライブラリがない場合だけで、すでにあるライブラリには決して触れません。"
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+  !insertmacro MUI_DESCRIPTION_TEXT ${SEC_PROGRAM} $(PROGRAM_TEXT)
+!ifdef HAVE_BRIDGES
+  !insertmacro MUI_DESCRIPTION_TEXT ${SEC_BRIDGES} $(BRIDGES_TEXT)
+!endif
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Section "-Close the log"
   !insertmacro Note "Done"
