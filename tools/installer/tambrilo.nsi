@@ -55,7 +55,7 @@ Var PlacedState
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Japanese"
 LangString BRIDGE_GROUP ${LANG_ENGLISH} "Sensor bridge as Sensor.DLL, where no other library is"
-LangString BRIDGE_GROUP ${LANG_JAPANESE} "センサー ブリッジを Sensor.DLL として置く (ほかのライブラリがない場合だけ)"
+LangString BRIDGE_GROUP ${LANG_JAPANESE} "センサー ブリッジ (Sensor.DLL として)"
 LangString NO_SUCH_BRIDGE ${LANG_ENGLISH} "This installer has no bridge named '$1'."
 LangString NO_SUCH_BRIDGE ${LANG_JAPANESE} "このインストーラーには '$1' という名前のブリッジはありません。"
 LangString RESTART_TO_REMOVE ${LANG_ENGLISH} "A restart completes the removal of ${LIBRARY_PATH}. Restart now?"
