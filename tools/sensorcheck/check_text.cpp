@@ -5,6 +5,7 @@
 #include "../../bridges/common/bridge_interface.h"
 
 #include <strsafe.h>
+#include <wchar.h>
 
 namespace {
 
