@@ -4,6 +4,7 @@
 
 #include "bridge_source.h"
 #include "linux_files.h"
+#include "slow_devices.h"
 #include "sysfs_values.h"
 
 #include <stdlib.h>
@@ -76,6 +77,9 @@ static LONG Shift[2];                   // hdaps only
 static BOOL HasTemperature;
 static double Temperature;
 static DWORD RateHz;
+static WCHAR RateAdvice[LINUX_PATH_LENGTH + 160];  // for a slow device, how to raise its rate
+static LONG Raw[3];                     // IIO: each axis's latest, kept between readings
+static AxisRound Round;
 static DWORD LastRefresh;
 // What the description says: the source, its files, what was looked for.
 static WCHAR SourceLine[SOURCE_LINE_LENGTH];
@@ -222,6 +226,25 @@ static BOOL OpenData(LPWSTR problem)
     return TRUE;
 }
 
+// For a slow device: how to raise its rate, naming a rate that the device
+// lists as available where it does.
+static void NoteRate(LPCWSTR name)
+{
+    WCHAR available[64];
+    StringCchPrintfW(available, 64, L"%s_available", name);
+    char text[SYSFS_TEXT_LENGTH];
+    WCHAR problem[BRIDGE_PROBLEM_LENGTH];
+    double raiseTo = BRIDGE_LOWEST_RATE_HZ;
+    if (RateHz < BRIDGE_LOWEST_RATE_HZ && Exists(available) && ReadText(available, text, problem) &&
+        ChooseRaisedRate(text, BRIDGE_LOWEST_RATE_HZ, &raiseTo))
+        NoteFile(available);
+    WCHAR path[LINUX_PATH_LENGTH];
+    InDirectory(name, path);
+    WCHAR full[LINUX_PATH_LENGTH];
+    FullLinuxPath(&Files, path, full, LINUX_PATH_LENGTH);
+    FormatRateAdvice(RateHz, full, raiseTo, RateAdvice, sizeof(RateAdvice) / sizeof(RateAdvice[0]));
+}
+
 // ---- Platform drivers ----
 
 static BOOL ReadPlatformTuple(LPCWSTR name, LONG *values, int count, LPWSTR problem)
@@ -287,7 +310,8 @@ static BOOL OpenPlatform(const PlatformSource *source, LPWSTR problem)
         double rate;
         if (!ReadDecimalFile(source->RateFile, &rate, problem))
             return FALSE;
-        RateHz = rate < 1.0 ? 1 : (rate > 1000.0 ? 1000 : static_cast<DWORD>(rate));
+        RateHz = DeviceRateFrom(rate);
+        NoteRate(source->RateFile);
     }
 
     // An inverted hdaps axis reads negative: told by the rest where there
@@ -518,27 +542,33 @@ static BOOL OpenIio(int wanted, LPWSTR problem)
         double rate;
         if (!ReadDecimalFile(rateFile, &rate, problem))
             return FALSE;
-        RateHz = rate < 1.0 ? 1 : (rate > 1000.0 ? 1000 : static_cast<DWORD>(rate));
+        RateHz = DeviceRateFrom(rate);
+        NoteRate(rateFile);
     }
+    StartAxisRounds(&Round, AxisCount);
     return ReadIioMatrix(problem) && ReadIioScales(problem) && RefreshIio(TRUE, problem);
 }
 
+// A device whose reads wait for a fresh sample waits once a reading: the
+// axes it did not come to keep their values from the readings before.
 static BOOL ReadIio(BridgeReading *reading, LPWSTR problem)
 {
-    double sensor[3] = {0.0, 0.0, 0.0};
-    for (int axis = 0; axis < AxisCount; axis++) {
+    for (int axis = FirstAxisOfReading(&Round); axis >= 0;) {
         char text[SYSFS_TEXT_LENGTH];
+        DWORD asked = GetTickCount();
         if (!ReadSysfsText(&Data[axis], text, problem))
             return FALSE;
-        LONG raw;
-        if (!ParseSysfsInteger(text, &raw)) {
+        if (!ParseSysfsInteger(text, &Raw[axis])) {
             WCHAR name[32];
             StringCchPrintfW(name, 32, L"in_accel_%s_raw", AXIS_NAMES[axis]);
             Malformed(name, L"an integer", problem);
             return FALSE;
         }
-        sensor[axis] = (raw + Offset[axis]) * Scale[axis] / STANDARD_GRAVITY;
+        axis = NextAxisOfReading(&Round, axis, GetTickCount() - asked >= SLOW_READ_MS);
     }
+    double sensor[3] = {0.0, 0.0, 0.0};
+    for (int axis = 0; axis < AxisCount; axis++)
+        sensor[axis] = (Raw[axis] + Offset[axis]) * Scale[axis] / STANDARD_GRAVITY;
     double machine[3];
     ApplyMountMatrix(Matrix, sensor, machine);
     for (int axis = 0; axis < 3; axis++)
@@ -556,6 +586,7 @@ static void ResetSource(void)
     Label[0] = L'\0';
     FileList[0] = L'\0';
     SourceLine[0] = L'\0';
+    RateAdvice[0] = L'\0';
     MatrixFrom = NULL;
     HasRest = FALSE;
     HasTemperature = FALSE;
@@ -622,6 +653,7 @@ BOOL BridgeOpenSource(BridgeSourceInfo *info, LPWSTR problem)
     info->Unit = Platform != NULL && Platform->UnitsPerG == 0.0 ? BRIDGE_UNIT_COUNTS : BRIDGE_UNIT_G;
     info->AxisCount = static_cast<DWORD>(Platform != NULL ? Platform->AxisCount : 3);
     info->RateHz = RateHz;
+    info->HasRest = HasRest;
     LastRefresh = GetTickCount();
     return TRUE;
 }
@@ -657,6 +689,7 @@ void BridgeDescribeSource(LPWSTR text, DWORD capacity)
     if (MatrixFrom != NULL)
         StringCchPrintfW(matrix, 160, L"%g, %g, %g; %g, %g, %g; %g, %g, %g (%s)", Matrix[0], Matrix[1], Matrix[2],
                          Matrix[3], Matrix[4], Matrix[5], Matrix[6], Matrix[7], Matrix[8], MatrixFrom);
-    StringCchPrintfW(text, capacity, L"%s\nfiles: %s\nmatrix: %s", SourceLine,
-                     FileList[0] != L'\0' ? FileList : L"none", matrix);
+    StringCchPrintfW(text, capacity, L"%s\nfiles: %s\nmatrix: %s%s%s", SourceLine,
+                     FileList[0] != L'\0' ? FileList : L"none", matrix, RateAdvice[0] != L'\0' ? L"\n" : L"",
+                     RateAdvice);
 }
