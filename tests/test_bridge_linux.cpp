@@ -518,6 +518,12 @@ TEST_F(BridgeTest, EachSourceGivesItsRecordsFromTheFirstCallOn)
           {IIO0 + "in_temp_input", "200000\n"}},
          {{{}, {65535, 0, 127, 512, 512}}, {{{IIO0 + "in_temp_input", "-200000\n"}}, {65535, 0, -128, 512, 512}}},
          {"in_temp_input"}},
+        {"an IIO device that gives 0 Hz, read at the sampler's lowest rate",
+         {},
+         Join(IioDevice(IIO0, "-500\n", "250\n", "1000\n"), {{IIO0 + "sampling_frequency", "0\n"}}),
+         {{{}, {551, 590, 0, 512, 512}}, {{{IIO0 + "in_accel_x_raw", "0\n"}}, {551, 512, 0, 512, 512}}},
+         {"rate: 10 Hz (the device gives no rate); a reading counts for 500 ms",
+          "slow device: it gives no rate (0 Hz); to raise it, as root: echo 10 > ", "/iio:device0/sampling_frequency"}},
         {"hdaps before IIO when both are there",
          {},
          Join(HdapsTree(), IioDevice(IIO0, "-500\n", "250\n", "1000\n")),
@@ -772,6 +778,64 @@ TEST_F(BridgeTest, AReadThatBlocksLeavesCallsQuickAndZeroThenSamplesResume)
 
     Write(tree, {{HDAPS + "position", "(470,560)\n"}});
     EXPECT_TRUE(ComesToShow(bridge, {470, 560, 41, 500, 520}));
+}
+
+// A device of one sample a second whose reads wait for a fresh one: the first
+// call already gives the zero-g references, and once readings come every call
+// has one, the slow pace being no stall. Its y waits from the start, x and z
+// once the bridge has found them.
+TEST_F(BridgeTest, ADeviceOfOneSampleASecondWhoseReadsWaitGivesSamplesAtItsPace)
+{
+    const std::string values = SLOW_DEVICE_VALUES;
+    const FakeTree &tree = Tree(Join(IioDevice(IIO0, "-500\n", "250\n", "1000\n"),
+                                     {{IIO0 + "sampling_frequency", "1\n"},
+                                      {IIO0 + "sampling_frequency_available", "0.5 1 12.5 25 50\n"},
+                                      {values + "/x", "-500\n"},
+                                      {values + "/y", "250\n"},
+                                      {values + "/z", "1000\n"}}));
+    ASSERT_TRUE(StartSlowDevice(tree, IIO0, 1.0, "y"));
+    ASSERT_TRUE(LoadBridge(&bridge));
+    SensorRecord record;
+    FillMemory(&record, sizeof(record), 0xCD);
+    DWORD start = GetTickCount();
+    EXPECT_EQ(1, bridge.sample(&record)) << Description(bridge);
+    EXPECT_LE(GetTickCount() - start, 600u) << "the first call's wait";
+    EXPECT_EQ(512, record.LatestZeroG_X);
+    EXPECT_EQ(512, record.LatestZeroG_Y);
+    EXPECT_TRUE(ComesToShow(bridge, {551, 590, 0, 512, 512}));
+    ASSERT_TRUE(StartSlowDevice(tree, IIO0, 1.0, "xz"));
+    // The data files are opened again within a second.
+    for (start = GetTickCount(); GetTickCount() - start < 1500;) {
+        bridge.sample(&record);
+        Sleep(10);
+    }
+
+    int zero = 0;
+    DWORD longest = 0;
+    for (start = GetTickCount(); GetTickCount() - start < 4000;) {
+        DWORD called = GetTickCount();
+        zero += bridge.sample(&record) == 0;
+        longest = std::max(longest, GetTickCount() - called);
+        Sleep(10);
+    }
+    EXPECT_EQ(0, zero) << "calls that answered 0 between readings a second apart";
+    EXPECT_LT(longest, 100u) << "the longest call, in ms";
+
+    // Tilted: the change comes through at the device's pace.
+    Write(tree, {{values + "/x", "0\n"}, {values + "/y", "-250\n"}});
+    EXPECT_TRUE(ComesToShow(bridge, {473, 512, 0, 512, 512}));
+    std::string described = Description(bridge);
+    std::string rateFile = TreeUnixPath(tree, IIO0 + "sampling_frequency");
+    for (const std::string &part :
+         {std::string("rate: 10 Hz (the device's own: 1 Hz); a reading counts for "),
+          "slow device: it gives 1 reading a second; to raise it, as root: echo 12.5 > " + rateFile,
+          std::string("sampling_frequency_available"), std::string("last problem: none")})
+        EXPECT_NE(std::string::npos, described.find(part)) << "\"" << part << "\" in\n" << described;
+    size_t counts = described.find("counts for ");
+    ASSERT_NE(std::string::npos, counts);
+    EXPECT_GE(atoi(described.c_str() + counts + 11), 3000) << "three of the device's periods at least";
+    EXPECT_TRUE(StopSlowDevice(tree, "y"));
+    EXPECT_TRUE(StopSlowDevice(tree, "xz"));
 }
 
 TEST_F(BridgeTest, TheSamplerStopsWhenCallsStopStartsAgainWithTheNextAndLeavesWithTheLibrary)
