@@ -11,6 +11,7 @@
 
 #include "bridge_axes.h"
 #include "bridge_interface.h"
+#include "iio_lookups.h"
 #include "linux_files.h"
 #include "linux_sources.h"
 #include "support/debug_output.h"
@@ -160,40 +161,132 @@ TEST(SysfsValuesTest, MountMatricesOfNineNumbersAndUsableOnlyWithoutAZeroRow)
     }
 }
 
-TEST(LinuxSourcesTest, SourceChoicesAndIioPreference)
+TEST(LinuxSourcesTest, SourceChoicesNameAKindOfTheTableOrAnIioDevice)
 {
     struct Case {
         const wchar_t *text;
         bool good;
-        LinuxSourceKind kind;
+        const wchar_t *kind;    // NULL for auto
         int device;
     };
     const Case cases[] = {
-        {L"auto", true, LINUX_SOURCE_AUTO, -1},
-        {L"hdaps", true, LINUX_SOURCE_HDAPS, -1},
-        {L"applesmc", true, LINUX_SOURCE_APPLESMC, -1},
-        {L"lis3lv02d", true, LINUX_SOURCE_LIS3LV02D, -1},
-        {L"iio", true, LINUX_SOURCE_IIO, -1},
-        {L"iio:device0", true, LINUX_SOURCE_IIO, 0},
-        {L"iio:device31", true, LINUX_SOURCE_IIO, 31},
-        {L"iio:device32", false, LINUX_SOURCE_AUTO, -1},
-        {L"iio:device", false, LINUX_SOURCE_AUTO, -1},
-        {L"iio:device1x", false, LINUX_SOURCE_AUTO, -1},
-        {L"joystick", false, LINUX_SOURCE_AUTO, -1},
-        {L"", false, LINUX_SOURCE_AUTO, -1},
+        {L"auto", true, NULL, -1},
+        {L"hdaps", true, L"hdaps", -1},
+        {L"applesmc", true, L"applesmc", -1},
+        {L"LIS3LV02D", true, L"lis3lv02d", -1},
+        {L"iio", true, L"iio", -1},
+        {L"iio:device0", true, L"iio", 0},
+        {L"iio:device31", true, L"iio", 31},
+        {L"iio:device32", false, NULL, -1},
+        {L"iio:device", false, NULL, -1},
+        {L"iio:device1x", false, NULL, -1},
+        {L"joystick", false, NULL, -1},
+        {L"", false, NULL, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(Narrow(c.text));
-        LinuxSourceChoice choice = {LINUX_SOURCE_AUTO, -1};
+        LinuxSourceChoice choice = {&HDAPS_DRIVER, 7};
         EXPECT_EQ(c.good, ParseSourceChoice(c.text, &choice) != FALSE);
+        if (!c.good)
+            continue;
+        if (c.kind == NULL)
+            EXPECT_EQ(nullptr, choice.Driver);
+        else
+            EXPECT_EQ(Narrow(c.kind), Narrow(choice.Driver->Name));
+        EXPECT_EQ(c.device, choice.Device);
+    }
+}
+
+TEST(IioLookupsTest, ThePlaceComesFromUdevThenTheLabelThenTheLocation)
+{
+    struct Case {
+        const char *udev, *label, *location;
+        SensorPlace place;
+        PlaceOrigin origin;
+    };
+    const Case cases[] = {
+        {NULL, NULL, NULL, SENSOR_PLACE_UNKNOWN, PLACE_FROM_NOWHERE},
+        {"base", "accel-display\n", "lid\n", SENSOR_PLACE_BASE, PLACE_FROM_UDEV},
+        {"display", "accel-base\n", NULL, SENSOR_PLACE_DISPLAY, PLACE_FROM_UDEV},
+        {NULL, "accel-base\n", "lid\n", SENSOR_PLACE_BASE, PLACE_FROM_LABEL},
+        {NULL, "accel-display\n", NULL, SENSOR_PLACE_DISPLAY, PLACE_FROM_LABEL},
+        {NULL, NULL, "base\n", SENSOR_PLACE_BASE, PLACE_FROM_LOCATION},
+        {NULL, NULL, "lid\n", SENSOR_PLACE_DISPLAY, PLACE_FROM_LOCATION},
+        // A text that names no place leaves the place to the next.
+        {"keyboard", "accel-lid\n", "base\n", SENSOR_PLACE_BASE, PLACE_FROM_LOCATION},
+        {"", "", "", SENSOR_PLACE_UNKNOWN, PLACE_FROM_NOWHERE},
+        {NULL, "accel-base-2\n", "based\n", SENSOR_PLACE_UNKNOWN, PLACE_FROM_NOWHERE},
+        {NULL, "Accel-Base\n", "camera\n", SENSOR_PLACE_UNKNOWN, PLACE_FROM_NOWHERE},
+        {NULL, " accel-base \n", NULL, SENSOR_PLACE_UNKNOWN, PLACE_FROM_NOWHERE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.udev ? c.udev : "-") + " | " + (c.label ? c.label : "-") + " | " +
+                     (c.location ? c.location : "-"));
+        SensorPlace place = SENSOR_PLACE_BASE;
+        EXPECT_EQ(c.origin, PickSensorPlace(c.udev, c.label, c.location, &place));
+        EXPECT_EQ(c.place, place);
+    }
+    EXPECT_LT(PlacePreference(SENSOR_PLACE_BASE), PlacePreference(SENSOR_PLACE_DISPLAY));
+    EXPECT_LT(PlacePreference(SENSOR_PLACE_DISPLAY), PlacePreference(SENSOR_PLACE_UNKNOWN));
+}
+
+TEST(IioLookupsTest, TheMountMatrixComesFromTheVariableThenUdevThenSysfsThenIdentity)
+{
+    const char *const turned = "0, 1, 0; -1, 0, 0; 0, 0, 1\n";
+    const char *const flipped = "-1, 0, 0; 0, -1, 0; 0, 0, -1";
+    const char *const zeroRow = "1, 0, 0; 0, 0, 0; 0, 0, 1";
+    struct Case {
+        const char *variable, *udev, *sysfs;
+        bool good;
+        MatrixOrigin origin;
+        double first, second;   // the matrix' first two numbers when good
+    };
+    const Case cases[] = {
+        {NULL, NULL, NULL, true, MATRIX_FROM_NOWHERE, 1, 0},
+        {NULL, NULL, turned, true, MATRIX_FROM_SYSFS, 0, 1},
+        {NULL, flipped, turned, true, MATRIX_FROM_UDEV, -1, 0},
+        {turned, flipped, NULL, true, MATRIX_FROM_VARIABLE, 0, 1},
+        // The first present is the one that holds, good or not.
+        {zeroRow, flipped, turned, false, MATRIX_FROM_VARIABLE, 0, 0},
+        {NULL, zeroRow, turned, false, MATRIX_FROM_UDEV, 0, 0},
+        {NULL, "", turned, false, MATRIX_FROM_UDEV, 0, 0},
+        {NULL, NULL, "1, 0, 0; 0, 1, 0\n", false, MATRIX_FROM_SYSFS, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.variable ? c.variable : "-") + " | " + (c.udev ? c.udev : "-") + " | " +
+                     (c.sysfs ? c.sysfs : "-"));
+        double matrix[9] = {5, 5, 5, 5, 5, 5, 5, 5, 5};
+        MatrixOrigin origin = MATRIX_FROM_NOWHERE;
+        EXPECT_EQ(c.good, PickMountMatrix(c.variable, c.udev, c.sysfs, matrix, &origin) != FALSE);
+        EXPECT_EQ(c.origin, origin);
         if (c.good) {
-            EXPECT_EQ(c.kind, choice.Kind);
-            EXPECT_EQ(c.device, choice.IioDevice);
+            EXPECT_EQ(c.first, matrix[0]);
+            EXPECT_EQ(c.second, matrix[1]);
+        } else {
+            EXPECT_EQ(5, matrix[0]) << "a matrix at fault leaves nothing behind";
         }
     }
-    EXPECT_LT(IioPreference("accel-base"), IioPreference("accel-display"));
-    EXPECT_LT(IioPreference("accel-display"), IioPreference(""));
-    EXPECT_EQ(IioPreference("accel-lid"), IioPreference(""));
+}
+
+TEST(IioLookupsTest, AnAxisScaleIsItsOwnThenTheSharedOneThenTheDevices)
+{
+    struct Case {
+        const wchar_t *attribute;
+        int axis;
+        const char *names[3];
+    };
+    const Case cases[] = {
+        {L"scale", 0, {"in_accel_x_scale", "in_accel_scale", "scale"}},
+        {L"scale", 2, {"in_accel_z_scale", "in_accel_scale", "scale"}},
+        {L"offset", 1, {"in_accel_y_offset", "in_accel_offset", "offset"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(Narrow(c.attribute) + " " + std::to_string(c.axis));
+        WCHAR names[3][IIO_NAME_LENGTH];
+        IioAttributeNames(c.attribute, c.axis, names);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(c.names[i], Narrow(names[i]));
+    }
 }
 
 TEST(LinuxSourcesTest, TheMountMatrixTurnsTheSensorsAxesRowByRow)
