@@ -14,6 +14,7 @@
 #include "iio_lookups.h"
 #include "linux_files.h"
 #include "linux_sources.h"
+#include "slow_devices.h"
 #include "support/debug_output.h"
 #include "support/fake_sysfs.h"
 #include "support/test_support.h"
@@ -298,6 +299,91 @@ TEST(LinuxSourcesTest, TheMountMatrixTurnsTheSensorsAxesRowByRow)
     EXPECT_DOUBLE_EQ(-0.25, out[0]);
     EXPECT_DOUBLE_EQ(-0.5, out[1]);
     EXPECT_DOUBLE_EQ(2.0, out[2]);
+}
+
+// ---- Slow devices ----
+
+// Each reading reads the axes in turn and stops after the first read that
+// waited, once every axis has a value; the next starts after it.
+TEST(SlowDevicesTest, AReadingWaitsOnceAndTheNextStartsWhereItStopped)
+{
+    struct Read {
+        int axis;
+        bool waited;
+    };
+    struct Case {
+        const char *name;
+        int count;
+        std::vector<std::vector<Read>> readings;    // the axes read, in order, reading by reading
+    };
+    const Case cases[] = {
+        {"a fast device: every axis every time", 3,
+         {{{0, false}, {1, false}, {2, false}}, {{0, false}, {1, false}, {2, false}}}},
+        {"every read waits: all at first, then one a reading in turn", 3,
+         {{{0, true}, {1, true}, {2, true}}, {{0, true}}, {{1, true}}, {{2, true}}, {{0, true}}}},
+        {"only y waits", 3,
+         {{{0, false}, {1, true}, {2, false}}, {{0, false}, {1, true}}, {{2, false}, {0, false}, {1, true}}}},
+        {"a wait goes by: the next reading starts after it and reads all", 3,
+         {{{0, false}, {1, false}, {2, false}}, {{0, false}, {1, true}}, {{2, false}, {0, false}, {1, false}}}},
+        {"two axes", 2, {{{0, true}, {1, true}}, {{0, true}}, {{1, false}, {0, true}}, {{1, true}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AxisRound round;
+        StartAxisRounds(&round, c.count);
+        for (size_t r = 0; r < c.readings.size(); r++) {
+            SCOPED_TRACE("reading " + std::to_string(r));
+            const std::vector<Read> &reads = c.readings[r];
+            int axis = FirstAxisOfReading(&round);
+            for (size_t i = 0; i < reads.size(); i++) {
+                ASSERT_EQ(reads[i].axis, axis) << "read " << i;
+                axis = NextAxisOfReading(&round, axis, reads[i].waited);
+            }
+            EXPECT_EQ(-1, axis) << "the reading is complete";
+        }
+    }
+}
+
+TEST(SlowDevicesTest, TheRateFromItsFileAndTheRateToRaiseItTo)
+{
+    const struct {
+        double value;
+        DWORD rate;
+    } rates[] = {{0.0, 0}, {-5.0, 0}, {0.781, 1}, {1.0, 1}, {12.5, 12}, {400.0, 400}, {5000.0, 1000}};
+    for (const auto &c : rates)
+        EXPECT_EQ(c.rate, DeviceRateFrom(c.value)) << c.value;
+
+    struct Case {
+        const char *available;
+        bool good;
+        double rate;
+    };
+    const Case cases[] = {
+        {"0.781000 1.563000 3.125000 6.250000 12.500000 25 50 100\n", true, 12.5},
+        {"100 50 25 12.5 10\n", true, 10.0},
+        {"1 2 5\n", true, 5.0},
+        {"\t1\t20 \n", true, 20.0},
+        {"", false, 0.0},
+        {"\n", false, 0.0},
+        {"1 fast 50\n", false, 0.0},
+        {"0 50\n", false, 0.0},
+        {"-10 50\n", false, 0.0},
+        {"1 1234567890123456789012345678901234567890\n", false, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.available + "\"");
+        double rate = -1.0;
+        EXPECT_EQ(c.good, ChooseRaisedRate(c.available, 10.0, &rate) != FALSE);
+        EXPECT_DOUBLE_EQ(c.good ? c.rate : -1.0, rate);
+    }
+
+    wchar_t advice[RATE_ADVICE_LENGTH];
+    FormatRateAdvice(10, L"/sys/x/sampling_frequency", 10.0, advice, RATE_ADVICE_LENGTH);
+    EXPECT_EQ(L"", std::wstring(advice)) << "fast enough: no advice";
+    FormatRateAdvice(2, L"/sys/x/sampling_frequency", 12.5, advice, RATE_ADVICE_LENGTH);
+    EXPECT_EQ("slow device: it gives 2 readings a second; to raise it, as root: echo 12.5 > "
+              "/sys/x/sampling_frequency (until the next boot; a udev rule keeps it, see docs/bridges.md)",
+              Narrow(advice));
 }
 
 // ---- The bridge itself ----
