@@ -8,6 +8,7 @@
 
 #include "pe_image.h"
 #include "sensorcheck.h"
+#include "support/fake_sysfs.h"
 #include "support/test_support.h"
 
 namespace {
@@ -247,6 +248,42 @@ TEST_F(SensorCheckTest, SaysAWorkingSensorWorks)
     };
     for (const BrokenLibrary &library : working)
         ExpectCheck(library);
+}
+
+// The quiet form that tools/run.sh prints before the program starts: the
+// first call, then the bridge's words alone, no verdicts.
+TEST_F(SensorCheckTest, DescribeMakesTheFirstCallAndPrintsOnlyTheBridgesWords)
+{
+    FakeTree empty;
+    ASSERT_TRUE(MakeFakeTree(&empty));
+    SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", TreeRoot(empty).c_str());
+    const std::vector<BrokenLibrary> libraries = {
+        {"a described bridge", [] { InstallFileAsSensorLibrary(L"SensorFixture_Described.dll"); }, CHECK_WORKS,
+         {"fixture bridge: reads a resting machine; no error yet"}},
+        {"the Linux bridge without an accelerometer", [] { InstallSensorLibrary(SENSOR_BRIDGE_LINUX); },
+         CHECK_NO_SAMPLES,
+         {"SensorBridgeLinux source: none found under " + empty.unix + "/", "readings: 0",
+          "last problem: no accelerometer under " + empty.unix + "/ (looked for hdaps, applesmc, lis3lv02d and IIO)"}},
+        {"a library of no bridge", [] {
+             InstallSensorLibrary(SENSOR_STANDIN);
+             ResetStandIn(STANDIN_MODE_SIMULATE);
+         },
+         CHECK_WORKS, {"describes no source: it is no TAMBRILO bridge"}},
+        {"no file", [] { InstallSensorLibrary(SENSOR_MISSING); }, CHECK_NO_LIBRARY,
+         {"there is no C:\\WINDOWS\\system32\\Sensor.DLL"}},
+    };
+    for (const BrokenLibrary &library : libraries) {
+        SCOPED_TRACE(library.Name);
+        library.Install();
+        CheckRun run = RunSensorCheck(L"--describe");
+        EXPECT_EQ(library.ExitCode, run.ExitCode) << run.Output;
+        for (const std::string &phrase : library.Said)
+            EXPECT_NE(std::string::npos, run.Output.find(phrase)) << "missing \"" << phrase << "\" in: " << run.Output;
+        EXPECT_EQ(std::string::npos, run.Output.find("Result:")) << run.Output;
+        EXPECT_EQ(std::string::npos, run.Output.find("Sampling")) << run.Output;
+    }
+    SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", NULL);
+    RemoveTreePath(empty, "");
 }
 
 TEST_F(SensorCheckTest, PrintsAStatisticsRowPerField)

@@ -280,20 +280,24 @@ extern "C" DWORD WINAPI TambriloSensorDescribe(LPWSTR text, DWORD capacity)
     if (text == NULL || capacity == 0)
         return 0;
     WCHAR all[DESCRIPTION_LENGTH];
-    WCHAR device[96] = L"";
+    // The rate line: the sampler's, the device's where that differs, and
+    // how long a reading counts while a source is open.
+    WCHAR pace[128] = L"";
     EnterCriticalSection(&Lock);
     if (RateHz != 0 && DeviceRateHz == 0)
-        StringCchCopyW(device, 96, L" (the device gives no rate)");
+        StringCchPrintfW(pace, 128, L" (the device gives no rate); a reading counts for %lu ms",
+                         static_cast<unsigned long>(StaleAfter));
     else if (RateHz != 0 && DeviceRateHz != RateHz)
-        StringCchPrintfW(device, 96, L" (the device's own: %lu Hz)", static_cast<unsigned long>(DeviceRateHz));
+        StringCchPrintfW(pace, 128, L" (the device's own: %lu Hz); a reading counts for %lu ms",
+                         static_cast<unsigned long>(DeviceRateHz), static_cast<unsigned long>(StaleAfter));
+    else if (RateHz != 0)
+        StringCchPrintfW(pace, 128, L"; a reading counts for %lu ms", static_cast<unsigned long>(StaleAfter));
     StringCchPrintfW(all, DESCRIPTION_LENGTH,
-                     L"%s\n%s\naxes: %s (%s)\nrate: %lu Hz%s%s; a reading counts for %lu ms\nreadings: %lu\n"
-                     L"last problem: %s\n",
-                     BRIDGE_NAME, SourceText[0] != L'\0' ? SourceText : L"source: not opened yet",
+                     L"%s\n%s\naxes: %s (%s)\nrate: %lu Hz%s%s\nreadings: %lu\nlast problem: %s\n", BRIDGE_NAME,
+                     SourceText[0] != L'\0' ? SourceText : L"source: not opened yet",
                      AxesText[0] != L'\0' ? AxesText : L"x,y",
                      AxesFromVariable ? BRIDGE_AXES_VARIABLE : L"default",
-                     static_cast<unsigned long>(RateHz), device, SamplerRunning ? L"" : L" (sampler stopped)",
-                     static_cast<unsigned long>(StaleAfter != 0 ? StaleAfter : BRIDGE_STALE_AFTER_MS),
+                     static_cast<unsigned long>(RateHz), pace, SamplerRunning ? L"" : L" (sampler stopped)",
                      static_cast<unsigned long>(Readings), LastProblem[0] != L'\0' ? LastProblem : L"none");
     LeaveCriticalSection(&Lock);
     // Cut where it does not fit, as the calling form says.

@@ -49,6 +49,7 @@ struct Options {
     DWORD Seconds;
     LPCWSTR RecordPath;     // NULL: no trace
     BOOL Help;
+    BOOL DescribeOnly;      // one call, then the bridge's description alone
 };
 
 HANDLE Out;
@@ -234,6 +235,7 @@ void Widen(const char *text, LPWSTR szWide, DWORD cchWide)
 void Usage(void)
 {
     Print(L"Usage: sensorcheck [--seconds N] [--record FILE]\n"
+          L"       sensorcheck --describe\n"
           L"       sensorcheck --help\n\n"
           L"Loads %s as TAMBRILO does and says what it\n"
           L"finds, then samples it 10 times a second for N seconds (%lu unless given;\n"
@@ -241,7 +243,10 @@ void Usage(void)
           L"  --seconds N     sample for N seconds\n"
           L"  --record FILE   write every sample to FILE, a CSV trace that the\n"
           L"                  Sensor.DLL stand-in replays (TAMBRILO_SENSOR_REPLAY=FILE)\n"
-          L"                  and tools/plot_trace.py draws\n\n"
+          L"                  and tools/plot_trace.py draws\n"
+          L"  --describe      only make the call that TAMBRILO's start makes and print\n"
+          L"                  a bridge's description of its source (exit code 0 when\n"
+          L"                  that call gave a sample, 7 when not)\n\n"
           L"Exit codes (the lowest that applies):\n",
           SENSOR_LIBRARY_PATH, DEFAULT_SECONDS, MAX_SECONDS);
     for (const ExitMeaning &meaning : ExitMeanings)
@@ -267,10 +272,13 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
     options->Seconds = DEFAULT_SECONDS;
     options->RecordPath = NULL;
     options->Help = FALSE;
+    options->DescribeOnly = FALSE;
     for (int i = 1; i < argc; i++) {
         LPCWSTR argument = argv[i];
         if (lstrcmpW(argument, L"--help") == 0 || lstrcmpW(argument, L"-h") == 0 || lstrcmpW(argument, L"/?") == 0) {
             options->Help = TRUE;
+        } else if (lstrcmpW(argument, L"--describe") == 0) {
+            options->DescribeOnly = TRUE;
         } else if (lstrcmpW(argument, L"--seconds") == 0 && i + 1 < argc) {
             if (!ParseSeconds(argv[++i], &options->Seconds)) {
                 Print(L"sensorcheck: --seconds takes a whole number from 1 to %lu, not \"%s\"\n\n", MAX_SECONDS,
@@ -720,6 +728,47 @@ int CheckLoadedLibrary(const Options *options)
     return Finish(code == CHECK_WORKS && !traced ? CHECK_TRACE_NOT_WRITTEN : code);
 }
 
+// The quiet form for scripts that start the program: no verdicts, only the
+// bridge's own words on what it found, after the call that the program's
+// start makes (which starts a bridge's search for its source).
+int DescribeOnly(void)
+{
+    if (GetFileAttributesW(SENSOR_LIBRARY_PATH) == INVALID_FILE_ATTRIBUTES) {
+        Print(L"sensorcheck: there is no %s\n", SENSOR_LIBRARY_PATH);
+        return CHECK_NO_LIBRARY;
+    }
+    HMODULE hDll = LoadTheLibrary();
+    if (hDll == NULL) {
+        DWORD error = GetLastError();
+        WCHAR szText[512];
+        SystemText(error, szText, 512);
+        Print(L"sensorcheck: Windows does not load %s: \"%s\" (error %lu)\n", SENSOR_LIBRARY_PATH, szText, error);
+        return CHECK_DOES_NOT_LOAD;
+    }
+    PFN_GET_ACCELEROMETER_DATA sample = reinterpret_cast<PFN_GET_ACCELEROMETER_DATA>(
+        reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_EXPORT_NAME)));
+    PFN_TAMBRILO_SENSOR_DESCRIBE describe = reinterpret_cast<PFN_TAMBRILO_SENSOR_DESCRIBE>(
+        reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_DESCRIBE_EXPORT_NAME)));
+    if (sample == NULL) {
+        Print(L"sensorcheck: %s lacks the export that TAMBRILO calls\n", SENSOR_LIBRARY_PATH);
+        ReleaseTheLibrary(hDll);
+        return CHECK_NO_EXPORT;
+    }
+    GuardedRecord record;
+    Enter(L"first call (ShockproofGetAccelerometerData)");
+    LONG result = sample(&record.Record);
+    Leave();
+    if (describe != NULL) {
+        WCHAR szText[DESCRIPTION_LENGTH];
+        Describe(describe, szText);
+        Print(L"%s", szText);
+    } else {
+        Print(L"sensorcheck: %s describes no source: it is no TAMBRILO bridge\n", SENSOR_LIBRARY_PATH);
+    }
+    ReleaseTheLibrary(hDll);
+    return result != 0 ? CHECK_WORKS : CHECK_NO_SAMPLES;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
@@ -743,6 +792,8 @@ int wmain(int argc, wchar_t **argv)
     HANDLE hWatchdog = CreateThread(NULL, 0, Watchdog, NULL, 0, NULL);
     if (hWatchdog != NULL)
         CloseHandle(hWatchdog);
+    if (options.DescribeOnly)
+        return DescribeOnly();
 
     Print(L"TAMBRILO sensor check of %s\n\n", SENSOR_LIBRARY_PATH);
     CheckExit code = CheckLibraryFile();
