@@ -102,11 +102,14 @@ BOOL OpenSysfsFile(const LinuxFiles *files, LPCWSTR path, SysfsFile *file, LPWST
 
 BOOL ReadSysfsText(SysfsFile *file, char text[SYSFS_TEXT_LENGTH], LPWSTR problem)
 {
-    // From the start, at an explicit offset: the handle's own position never
-    // matters. One byte more than a value may have tells a too long file.
-    OVERLAPPED at = {};
+    // From the start, as sysfs gives a fresh value there. Not through an
+    // OVERLAPPED offset: with one, Wine posts a completion for every read, a
+    // round trip to the wineserver. One byte more than a value may have
+    // tells a too long file.
     DWORD got = 0;
-    if (!ReadFile(file->Handle, text, SYSFS_TEXT_LENGTH, &got, &at)) {
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(file->Handle, start, NULL, FILE_BEGIN) ||
+        !ReadFile(file->Handle, text, SYSFS_TEXT_LENGTH, &got, NULL)) {
         DWORD error = GetLastError();
         // The end of an empty file, not a failure.
         if (error != ERROR_HANDLE_EOF) {
