@@ -121,6 +121,7 @@ BOOL ReadDeviceDecimal(LPCWSTR name, double *value, LPWSTR problem)
 
 BOOL OpenDeviceData(LPCWSTR const *names, int count, LPWSTR problem)
 {
+    CloseDeviceData();
     DataNames = names;
     DataCount = count < DEVICE_DATA_LIMIT ? count : DEVICE_DATA_LIMIT;
     return ReopenDeviceData(problem);
@@ -128,8 +129,10 @@ BOOL OpenDeviceData(LPCWSTR const *names, int count, LPWSTR problem)
 
 BOOL ReopenDeviceData(LPWSTR problem)
 {
-    CloseDeviceData();
     for (int i = 0; i < DataCount; i++) {
+        if (!SysfsFileGone(&Data[i]))
+            continue;
+        CloseSysfsFile(&Data[i]);
         WCHAR path[LINUX_PATH_LENGTH];
         InDirectory(DataNames[i], path);
         if (!OpenSysfsFile(&Files, path, &Data[i], problem)) {

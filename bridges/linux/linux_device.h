@@ -35,7 +35,8 @@ BOOL ReadDeviceDecimal(LPCWSTR name, double *value, LPWSTR problem);
 void DeviceFileMalformed(LPCWSTR name, LPCWSTR wanted, LPWSTR problem);
 
 // The files read at every reading, kept open between readings; the names
-// stay the caller's and are opened again by the reopening.
+// stay the caller's. The reopening opens again those that were removed or
+// replaced meanwhile (SysfsFileGone).
 BOOL OpenDeviceData(LPCWSTR const *names, int count, LPWSTR problem);
 BOOL ReopenDeviceData(LPWSTR problem);
 BOOL ReadDeviceData(int index, char text[SYSFS_TEXT_LENGTH], LPWSTR problem);
