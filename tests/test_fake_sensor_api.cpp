@@ -400,6 +400,142 @@ TEST_F(FakeSensorApiTest, FailsTheCallsItIsToldToWithTheirResults)
     ISensor_Release(sensor);
 }
 
+// A report's time stamp, in 100 ns units.
+ULONGLONG ReportTime(ISensor *sensor)
+{
+    ISensorDataReport *report = NULL;
+    if (FAILED(ISensor_GetData(sensor, &report)))
+        return 0;
+    SYSTEMTIME stamp;
+    FILETIME time = {};
+    if (SUCCEEDED(ISensorDataReport_GetTimestamp(report, &stamp)))
+        SystemTimeToFileTime(&stamp, &time);
+    ISensorDataReport_Release(report);
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// Sets the change sensitivity of the X axis (or VT_NULL) and returns its entry's result.
+HRESULT SetSensitivity(ISensor *sensor, const PROPERTYKEY &axis, VARTYPE type, double g)
+{
+    IPortableDeviceValues *request = NULL, *axes = NULL, *results = NULL;
+    CoCreateInstance(CLSID_PortableDeviceValues, NULL, CLSCTX_INPROC_SERVER, IID_IPortableDeviceValues,
+                     reinterpret_cast<void **>(&request));
+    CoCreateInstance(CLSID_PortableDeviceValues, NULL, CLSCTX_INPROC_SERVER, IID_IPortableDeviceValues,
+                     reinterpret_cast<void **>(&axes));
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    value.vt = VT_R8;
+    value.dblVal = g;
+    IPortableDeviceValues_SetValue(axes, axis, &value);
+    value.vt = type;
+    value.punkVal = reinterpret_cast<IUnknown *>(axes);
+    IPortableDeviceValues_SetValue(request, SENSOR_PROPERTY_CHANGE_SENSITIVITY, &value);
+    ISensor_SetProperties(sensor, request, &results);
+    HRESULT entry = E_UNEXPECTED;
+    if (results != NULL) {
+        IPortableDeviceValues_GetErrorValue(results, SENSOR_PROPERTY_CHANGE_SENSITIVITY, &entry);
+        IPortableDeviceValues_Release(results);
+    }
+    IPortableDeviceValues_Release(axes);
+    IPortableDeviceValues_Release(request);
+    return entry;
+}
+
+TEST_F(FakeSensorApiTest, StartsAsItsScheduleSaysAfterTheFirstConnection)
+{
+    ASSERT_EQ(S_OK, CreateManager());
+    AddFakeSensor(0, L"Accelerometer", L"Base", 10);
+    SetFakeSensorState(0, SENSOR_STATE_INITIALIZING);
+    ScheduleFakeSensorState(0, SENSOR_STATE_READY, 150);
+    SetFakeSensorNoDataAfterConnect(0, 300);
+    Sleep(200);
+    EXPECT_EQ(0u, FakeSensorSlotNow(0).Connections) << "the time runs from the first connection, not the arrival";
+    ISensor *sensor = First();
+    ASSERT_NE(nullptr, sensor);
+    SensorState state = SENSOR_STATE_ERROR;
+    ISensor_GetState(sensor, &state);
+    EXPECT_EQ(SENSOR_STATE_INITIALIZING, state);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_NO_DATA), ReadAxis(sensor, SENSOR_DATA_TYPE_ACCELERATION_X_G).Result);
+    Sleep(200);
+    ISensor_GetState(sensor, &state);
+    EXPECT_EQ(SENSOR_STATE_READY, state);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_NO_DATA), ReadAxis(sensor, SENSOR_DATA_TYPE_ACCELERATION_X_G).Result);
+    Sleep(150);
+    EXPECT_EQ(S_OK, ReadAxis(sensor, SENSOR_DATA_TYPE_ACCELERATION_X_G).Result);
+
+    // Each connection starts without data again; the state stays.
+    ISensor *again = First();
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_NO_DATA), ReadAxis(again, SENSOR_DATA_TYPE_ACCELERATION_X_G).Result);
+    EXPECT_EQ(S_OK, ReadAxis(sensor, SENSOR_DATA_TYPE_ACCELERATION_X_G).Result);
+    ISensor_GetState(again, &state);
+    EXPECT_EQ(SENSOR_STATE_READY, state);
+    EXPECT_EQ(2u, FakeSensorSlotNow(0).Connections);
+    ISensor_Release(again);
+    ISensor_Release(sensor);
+}
+
+TEST_F(FakeSensorApiTest, MakesAReportEachIntervalOnlyWithAChangeSensitivityOfZero)
+{
+    ASSERT_EQ(S_OK, CreateManager());
+    AddFakeSensor(0, L"Accelerometer", L"Base", 50);
+    ISensor *sensor = First();
+    ASSERT_NE(nullptr, sensor);
+    const struct {
+        const char *what;
+        const PROPERTYKEY *axis;
+        VARTYPE type;
+        double g;
+        HRESULT entry;
+        double sensitivity;
+    } cases[] = {
+        {"a negative g", &SENSOR_DATA_TYPE_ACCELERATION_X_G, VT_UNKNOWN, -1.0, E_INVALIDARG, 0.02},
+        {"a field that is no axis", &SENSOR_DATA_TYPE_TIMESTAMP, VT_UNKNOWN, 0.0, E_INVALIDARG, 0.02},
+        {"zero", &SENSOR_DATA_TYPE_ACCELERATION_X_G, VT_UNKNOWN, 0.0, S_OK, 0.0},
+        {"VT_NULL: the default again", &SENSOR_DATA_TYPE_ACCELERATION_X_G, VT_NULL, 0.0, S_OK, 0.02},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.entry, SetSensitivity(sensor, *c.axis, c.type, c.g));
+        EXPECT_EQ(c.sensitivity, FakeSensorSlotNow(0).Sensitivity);
+    }
+    PROPVARIANT value;
+    ASSERT_EQ(S_OK, ISensor_GetProperty(sensor, SENSOR_PROPERTY_CHANGE_SENSITIVITY, &value));
+    ASSERT_EQ(VT_UNKNOWN, value.vt) << "a bag of the axes, as documented";
+    PropVariantClear(&value);
+
+    // At the default a machine lying still makes no new report; at 0 one each
+    // interval, each with a time of its own, until the driver's reports stop.
+    ULONGLONG first = ReportTime(sensor);
+    Sleep(120);
+    EXPECT_EQ(first, ReportTime(sensor));
+    ASSERT_EQ(S_OK, SetSensitivity(sensor, SENSOR_DATA_TYPE_ACCELERATION_X_G, VT_UNKNOWN, 0.0));
+    ULONGLONG second = ReportTime(sensor);
+    EXPECT_GT(second, first);
+    EXPECT_EQ(second, ReportTime(sensor)) << "within the interval";
+    Sleep(120);
+    ULONGLONG third = ReportTime(sensor);
+    EXPECT_GT(third, second);
+    StopFakeSensorReports(0, TRUE);
+    Sleep(120);
+    EXPECT_EQ(third, ReportTime(sensor));
+    ISensor_Release(sensor);
+}
+
+TEST_F(FakeSensorApiTest, CountsManagersAndSinks)
+{
+    ASSERT_EQ(S_OK, CreateManager());
+    EXPECT_EQ(1, FakeSensorManagersMade());
+    AddFakeSensor(0, L"Accelerometer", L"Base", 0);
+    ISensor *sensor = First();
+    ASSERT_NE(nullptr, sensor);
+    EventCounter events = {{&CounterVtbl}, 1, 0, 0, SENSOR_STATE_READY, GUID_NULL};
+    ISensor_SetEventSink(sensor, &events.Iface);
+    ISensor_SetEventSink(sensor, NULL);
+    EXPECT_EQ(1, FakeSensorSinksSet());
+    ISensor_Release(sensor);
+}
+
 TEST_F(FakeSensorApiTest, TellsOfASensorThatLeavesAndComesBack)
 {
     ASSERT_EQ(S_OK, CreateManager());

@@ -1,5 +1,5 @@
 // The release as a Windows user gets it, in a fresh prefix of its own: the installer
-// run silently and uninstalled again, its bridge component, and the portable zip.
+// run silently, upgraded and uninstalled again, its bridge component, and the portable zip.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -21,6 +21,11 @@ const DWORD RUN_BOUND_MS = 120000;
 const DWORD START_BOUND_MS = 20000;
 
 const wchar_t UNINSTALL_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAMBRILO";
+// What the installer knows of the bridge that it put at the library path.
+const wchar_t BRIDGE_RECORD_KEY[] = L"Software\\TAMBRILO\\PlacedBridge";
+const wchar_t BRIDGE_RECORD_PARENT[] = L"Software\\TAMBRILO";
+const wchar_t SESSION_MANAGER_KEY[] = L"System\\CurrentControlSet\\Control\\Session Manager";
+const wchar_t PENDING_RENAMES[] = L"PendingFileRenameOperations";
 
 // ---- What the build says the release is ----
 
@@ -53,6 +58,14 @@ Bytes ReadFileBytes(const std::wstring &path)
     return bytes;
 }
 
+std::string Lower(std::wstring text)
+{
+    std::string out = Narrow(text);
+    for (char &c : out)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 bool Exists(const std::wstring &path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -64,12 +77,12 @@ struct ReleaseFile {
     std::string bridge;     // the installer's key for a bridge, or empty
 };
 
-// The build's list of release files: "file NAME SOURCE" or "bridge NAME SOURCE
-// KEY TITLE", tab-separated.
-std::vector<ReleaseFile> ReleaseFiles()
+// A build's list of release files, named by the environment variable:
+// "file NAME SOURCE" or "bridge NAME SOURCE KEY TITLE", tab-separated.
+std::vector<ReleaseFile> ReleaseFiles(const wchar_t *listVariable = L"TAMBRILO_RELEASE_LIST")
 {
     std::vector<ReleaseFile> files;
-    Bytes list = ReadFileBytes(Environment(L"TAMBRILO_RELEASE_LIST"));
+    Bytes list = ReadFileBytes(Environment(listVariable));
     std::string text(list.begin(), list.end());
     size_t at = 0;
     while (at < text.size()) {
@@ -134,16 +147,66 @@ std::wstring Shortcut()
     return std::wstring(programs) + L"\\TAMBRILO.lnk";
 }
 
-// The value of the uninstall entry, in the registry view of 32-bit programs,
-// where a 32-bit installer writes; empty when absent.
-std::wstring UninstallValue(const wchar_t *name)
+// A text value under HKLM, in the registry view of 32-bit programs, where a
+// 32-bit installer writes; empty when absent.
+std::wstring InstallerValue(const wchar_t *key, const wchar_t *name)
 {
     wchar_t value[1024] = L"";
     DWORD size = sizeof(value) - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, name, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6432KEY, NULL, value,
-                     &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6432KEY, NULL, value, &size) !=
+        ERROR_SUCCESS)
         return L"";
     return value;
+}
+
+std::wstring UninstallValue(const wchar_t *name)
+{
+    return InstallerValue(UNINSTALL_KEY, name);
+}
+
+// Where the file at the fixed library path really is: on 64-bit Windows in the
+// folder that 32-bit programs see as their system32.
+std::wstring LibraryFile()
+{
+    std::wstring path = SENSOR_LIBRARY_PATH;
+    wchar_t folder[MAX_PATH] = L"";
+    UINT length = GetSystemWow64DirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return path;
+    return folder + path.substr(path.find_last_of(L'\\'));
+}
+
+// The files and folders that Windows deletes at the next restart: the pending
+// renames without a target, in lower case, without the \??\ before them.
+std::set<std::string> DeletedAtRestart()
+{
+    std::set<std::string> deleted;
+    DWORD size = 0;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, SESSION_MANAGER_KEY, PENDING_RENAMES, RRF_RT_REG_MULTI_SZ, NULL, NULL,
+                     &size) != ERROR_SUCCESS)
+        return deleted;
+    std::vector<wchar_t> data(size / sizeof(wchar_t) + 2, L'\0');
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, SESSION_MANAGER_KEY, PENDING_RENAMES, RRF_RT_REG_MULTI_SZ, NULL,
+                     data.data(), &size) != ERROR_SUCCESS)
+        return deleted;
+    // Pairs of source and target, each ended by its NUL; an empty target deletes.
+    std::vector<std::wstring> strings;
+    for (size_t at = 0; at < size / sizeof(wchar_t);) {
+        std::wstring text = data.data() + at;
+        strings.push_back(text);
+        at += text.size() + 1;
+    }
+    for (size_t i = 0; i + 1 < strings.size(); i += 2) {
+        std::wstring source = strings[i];
+        if (source.compare(0, 4, L"\\??\\") == 0)
+            source = source.substr(4);
+        // A folder may come with a backslash at its end.
+        if (!source.empty() && source.back() == L'\\')
+            source.pop_back();
+        if (!source.empty() && strings[i + 1].empty())
+            deleted.insert(Lower(source));
+    }
+    return deleted;
 }
 
 bool UninstallKeyExists(REGSAM view)
@@ -153,14 +216,6 @@ bool UninstallKeyExists(REGSAM view)
         return false;
     RegCloseKey(key);
     return true;
-}
-
-std::string Lower(std::wstring text)
-{
-    std::string out = Narrow(text);
-    for (char &c : out)
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 // The names in a folder, in lower case.
@@ -331,35 +386,56 @@ protected:
         CoInitialize(NULL);
     }
 
-    // A test that stopped half-way leaves no installation to the next.
+    // A test that stopped half-way leaves no installation to the next, nor a
+    // bridge record, nor deletes at a restart (this prefix has no others).
     void TearDown() override
     {
         if (UninstallKeyExists(0))
             Uninstall();
         DeleteFileW(SENSOR_LIBRARY_PATH);
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, BRIDGE_RECORD_KEY, KEY_WOW64_32KEY, 0);
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, BRIDGE_RECORD_PARENT, KEY_WOW64_32KEY, 0);
+        RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, SESSION_MANAGER_KEY, PENDING_RENAMES);
+        DeleteFileW((InstallFolder() + L"\\uninstall.log").c_str());
+        RemoveDirectoryW(InstallFolder().c_str());
         CoUninitialize();
     }
 
     DWORD Install(const std::wstring &options)
     {
-        return RunAndWait(L"\"" + setup + L"\" /S" + options);
+        return InstallFrom(setup, options);
+    }
+
+    DWORD InstallFrom(const std::wstring &installer, const std::wstring &options)
+    {
+        return RunAndWait(L"\"" + installer + L"\" /S" + options);
     }
 
     // As Apps and Features does it, silently; the uninstaller runs on as a
     // copy of itself, so the end shows in what it removes.
-    void Uninstall()
+    void RunUninstaller()
     {
         std::wstring command = UninstallValue(L"QuietUninstallString");
         ASSERT_FALSE(command.empty()) << "the entry says how to uninstall quietly";
         EXPECT_EQ(0u, RunAndWait(command));
+    }
+
+    void Uninstall()
+    {
+        RunUninstaller();
         EXPECT_TRUE(PumpUntil(RUN_BOUND_MS, [&] { return !Exists(InstallFolder()) && !UninstallKeyExists(0); }))
             << "the installation folder and the entry go";
     }
 
+    std::string Log(const wchar_t *name)
+    {
+        Bytes bytes = ReadFileBytes(InstallFolder() + L"\\" + name);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
     std::string InstallLog()
     {
-        Bytes bytes = ReadFileBytes(InstallFolder() + L"\\install.log");
-        return std::string(bytes.begin(), bytes.end());
+        return Log(L"install.log");
     }
 
     std::vector<ReleaseFile> Bridges()
@@ -432,6 +508,18 @@ std::set<std::string> WithoutLibrary(const std::set<std::string> &files)
     return rest;
 }
 
+// After the uninstall: the files as before but the library at the fixed path,
+// which each case checks by its bytes, and no registry entry naming TAMBRILO.
+void ExpectNothingOfTambriloLeft(const Snapshot &before)
+{
+    Snapshot after = TakeSnapshot();
+    std::set<std::string> was = WithoutLibrary(before.files);
+    std::set<std::string> is = WithoutLibrary(after.files);
+    EXPECT_EQ("", Join(Difference(is, was))) << "files left behind";
+    EXPECT_EQ("", Join(Difference(was, is))) << "files gone that were there before";
+    EXPECT_EQ("", Join({after.registry.begin(), after.registry.end()})) << "registry entries naming TAMBRILO";
+}
+
 TEST_F(InstallerTest, TheBridgeGoesOnlyWhereNoLibraryIsAndUninstallLeavesNothingOfTambrilo)
 {
     std::vector<ReleaseFile> bridges = Bridges();
@@ -476,15 +564,147 @@ TEST_F(InstallerTest, TheBridgeGoesOnlyWhereNoLibraryIsAndUninstallLeavesNothing
                 EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == theirs) << "untouched by the uninstaller";
             else
                 EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH)) << "the bridge that the installer put there goes";
-            Snapshot after = TakeSnapshot();
-            std::set<std::string> was = WithoutLibrary(before.files);
-            std::set<std::string> is = WithoutLibrary(after.files);
-            EXPECT_EQ("", Join(Difference(is, was))) << "files left behind";
-            EXPECT_EQ("", Join(Difference(was, is))) << "files gone that were there before";
-            EXPECT_EQ("", Join({after.registry.begin(), after.registry.end()})) << "registry entries naming TAMBRILO";
+            ExpectNothingOfTambriloLeft(before);
             DeleteFileW(SENSOR_LIBRARY_PATH);
         }
     }
+}
+
+struct UpgradeCase {
+    const char *name;
+    bool theirsBetween;     // someone else's library put over the first installation's bridge
+    int chosen;             // the bridge that the upgrade is told to place (/BRIDGE=), -1: none named
+    int expected;           // the later release's bridge at the path after the upgrade, -1: theirs
+};
+
+TEST_F(InstallerTest, AnUpgradeReplacesOurBridgeByItsNewVersionWhichItsUninstallRemoves)
+{
+    std::vector<ReleaseFile> bridges = Bridges();
+    if (bridges.empty())
+        GTEST_SKIP() << "this release carries no bridge";
+    std::wstring nextSetup = FromUnix(Narrow(Environment(L"TAMBRILO_NEXT_SETUP")));
+    ASSERT_TRUE(Exists(nextSetup)) << Narrow(nextSetup);
+    // The later release's bridges, in the order of this one's, each one byte apart.
+    std::vector<Bytes> next;
+    for (const ReleaseFile &bridge : bridges) {
+        SCOPED_TRACE(Narrow(bridge.name));
+        Bytes now = ReadFileBytes(bridge.source), later;
+        for (const ReleaseFile &f : ReleaseFiles(L"TAMBRILO_NEXT_RELEASE_LIST"))
+            if (f.name == bridge.name)
+                later = ReadFileBytes(f.source);
+        ASSERT_EQ(now.size(), later.size());
+        size_t apart = 0;
+        for (size_t i = 0; i < now.size(); i++)
+            apart += now[i] != later[i];
+        ASSERT_EQ(1u, apart) << "bytes apart";
+        next.push_back(later);
+    }
+    const std::wstring theirsFile = BesideThisProgram(L"SensorStandIn_NoExport.dll");
+    Bytes theirs = ReadFileBytes(theirsFile);
+    ASSERT_FALSE(theirs.empty());
+    const UpgradeCase cases[] = {
+        {"the same bridge chosen again", false, 0, 0},
+        {"no bridge named: the one in place", false, -1, 0},
+        {"the other bridge chosen", false, 1, 1},
+        {"their library put over the bridge before the upgrade", true, 0, -1},
+    };
+    std::string path = Narrow(SENSOR_LIBRARY_PATH);
+    auto option = [&](int bridge) {
+        return bridge < 0 ? std::wstring() : L" /BRIDGE=" + std::wstring(bridges[bridge].bridge.begin(),
+                                                                          bridges[bridge].bridge.end());
+    };
+    for (const UpgradeCase &c : cases) {
+        if (c.chosen >= static_cast<int>(bridges.size()))
+            continue;
+        SCOPED_TRACE(c.name);
+        Snapshot before = TakeSnapshot();
+        ASSERT_EQ(0u, Install(option(0)));
+        if (c.theirsBetween) {
+            ASSERT_TRUE(CopyFileW(theirsFile.c_str(), SENSOR_LIBRARY_PATH, FALSE));
+        }
+
+        ASSERT_EQ(0u, InstallFrom(nextSetup, option(c.chosen)));
+        EXPECT_EQ(Narrow(Environment(L"TAMBRILO_NEXT_VERSION")), Narrow(UninstallValue(L"DisplayVersion")));
+        std::string log = InstallLog();
+        if (c.expected < 0) {
+            EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == theirs) << "untouched by the upgrade";
+            EXPECT_NE(std::string::npos, log.find(path + " exists already: left as it is")) << log;
+        } else {
+            EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == next[c.expected]) << "the later release's bridge";
+            EXPECT_NE(std::string::npos, log.find("Put " + Narrow(bridges[c.expected].name) + " at " + path +
+                                                  ", in place of the bridge that an earlier installation put there"))
+                << log;
+        }
+
+        Uninstall();
+        if (c.expected < 0)
+            EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == theirs) << "untouched by the uninstaller";
+        else
+            EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH)) << "the later release's uninstaller removes its bridge";
+        ExpectNothingOfTambriloLeft(before);
+        DeleteFileW(SENSOR_LIBRARY_PATH);
+    }
+}
+
+TEST_F(InstallerTest, ABridgeInUseIsDeletedAtTheRestartAndKnownAsOursUntilThen)
+{
+    std::vector<ReleaseFile> bridges = Bridges();
+    if (bridges.empty())
+        GTEST_SKIP() << "this release carries no bridge";
+    const ReleaseFile &bridge = bridges[0];
+    const std::wstring option = L" /BRIDGE=" + std::wstring(bridge.bridge.begin(), bridge.bridge.end());
+    const std::string path = Narrow(SENSOR_LIBRARY_PATH);
+    Snapshot before = TakeSnapshot();
+    ASSERT_EQ(0u, Install(option));
+    Bytes placed = ReadFileBytes(SENSOR_LIBRARY_PATH);
+    ASSERT_TRUE(placed == ReadFileBytes(bridge.source));
+
+    // Held as a program holds a file that it reads: others may read it but
+    // neither write nor delete it.
+    HANDLE held = CreateFileW(SENSOR_LIBRARY_PATH, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held) << "error " << GetLastError();
+
+    // An upgrade cannot replace it, and says so; the earlier bridge stays its own.
+    std::wstring nextSetup = FromUnix(Narrow(Environment(L"TAMBRILO_NEXT_SETUP")));
+    ASSERT_EQ(0u, InstallFrom(nextSetup, option));
+    EXPECT_NE(std::string::npos, InstallLog().find("Could not put " + Narrow(bridge.name) + " at " + path))
+        << InstallLog();
+    EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == placed) << "the earlier bridge";
+
+    RunUninstaller();
+    // Its last step: the installation folder, which keeps the uninstall log, goes at the restart too.
+    std::set<std::string> deleted;
+    EXPECT_TRUE(PumpUntil(RUN_BOUND_MS, [&] {
+        deleted = DeletedAtRestart();
+        return !UninstallKeyExists(0) && deleted.count(Lower(InstallFolder())) > 0;
+    })) << Join({deleted.begin(), deleted.end()});
+    std::string log = Log(L"uninstall.log");
+    EXPECT_NE(std::string::npos, log.find(path + " is in use: a restart completes its removal")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Removed " + path)) << log;
+    EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == placed) << "still there";
+    EXPECT_FALSE(InstallerValue(BRIDGE_RECORD_KEY, L"SHA256").empty()) << "the record of the bridge stays";
+    EXPECT_EQ(1u, deleted.count(Lower(LibraryFile()))) << Join({deleted.begin(), deleted.end()});
+
+    // Installed again before the restart, it knows the bridge for its own, and
+    // leaves it to the restart rather than put one there that the restart deletes.
+    ASSERT_EQ(0u, Install(option));
+    EXPECT_NE(std::string::npos, InstallLog().find(path + " is deleted at the next restart: restart Windows, then "
+                                                          "install again to put " + Narrow(bridge.name) + " there"))
+        << InstallLog();
+    EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == placed) << "left for the restart";
+
+    // The restart: Wine carries out the pending renames when it boots.
+    CloseHandle(held);
+    wchar_t system[MAX_PATH] = L"";
+    GetSystemDirectoryW(system, MAX_PATH);
+    EXPECT_EQ(0u, RunAndWait(std::wstring(system) + L"\\wineboot.exe -r"));
+    EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH)) << "deleted at the restart";
+    EXPECT_FALSE(Exists(InstallFolder() + L"\\uninstall.log"));
+    EXPECT_TRUE(DeletedAtRestart().empty());
+
+    // The record outlived the file; the later installation's uninstaller drops it.
+    Uninstall();
+    ExpectNothingOfTambriloLeft(before);
 }
 
 TEST_F(InstallerTest, AnUnknownBridgeIsRefusedAndNothingIsInstalled)

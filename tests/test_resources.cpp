@@ -15,6 +15,7 @@
 
 #include "pe_image.h"
 #include "res/resource_ids.h"
+#include "support/crafted_dll.h"
 #include "support/test_support.h"
 
 namespace {
@@ -702,6 +703,86 @@ TEST(ProgramFile, ADamagedImageIsRefused)
                                         [](const char *, void *context) { ++*static_cast<int *>(context); },
                                         &visited));
         EXPECT_EQ(0, visited);
+    }
+}
+
+// Runs `read` on the image placed right behind a page that may not be touched,
+// then right before one, so that a read outside the image faults.
+template <typename Read>
+void ReadBetweenGuardPages(const std::vector<BYTE> &image, Read read)
+{
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const DWORD page = system.dwPageSize;
+    const DWORD pages = (static_cast<DWORD>(image.size()) + page - 1) / page;
+    BYTE *block = static_cast<BYTE *>(VirtualAlloc(NULL, (pages + 2) * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(nullptr, block);
+    DWORD old;
+    ASSERT_TRUE(VirtualProtect(block, page, PAGE_NOACCESS, &old));
+    ASSERT_TRUE(VirtualProtect(block + (pages + 1) * page, page, PAGE_NOACCESS, &old));
+    BYTE *const places[] = {block + page, block + (pages + 1) * page - image.size()};
+    for (BYTE *copy : places) {
+        memcpy(copy, image.data(), image.size());
+        read(copy, static_cast<DWORD>(image.size()));
+    }
+    VirtualFree(block, 0, MEM_RELEASE);
+}
+
+// Tables whose section puts their raw data at a file offset near 4 GB: in a
+// 32-bit process an offset plus a size wraps round to a small number, and a
+// check written as a sum lets the read land before the image.
+TEST(ProgramFile, TablesPlacedNearTheEndOfTheAddressSpaceAreRefused)
+{
+    static const DWORD nearTop = 0xFFFFFFF0;
+    static const DWORD secondRva = CRAFTED_DATA_RVA + 0x1000;
+    struct Case {
+        const char *name;
+        void (*place)(std::vector<BYTE> &image);
+        BOOL importsRead, exportsRead;
+        DWORD importsCounted;
+    };
+    const Case cases[] = {
+        {"the import directory", [](std::vector<BYTE> &image) {
+             PutImportDescriptors(image, CRAFTED_DATA_RVA, 1, CRAFTED_DATA_RVA + 0x100);
+             CraftedSection(image, 0)->PointerToRawData = nearTop;
+         }, FALSE, TRUE, 0},
+        {"an imported DLL's name", [](std::vector<BYTE> &image) {
+             PutImportDescriptors(image, CRAFTED_DATA_RVA, 1, secondRva);
+         }, FALSE, TRUE, 1},
+        {"the export directory", [](std::vector<BYTE> &image) {
+             PutExportNames(image, CRAFTED_DATA_RVA, 1, CRAFTED_DATA_RVA + 0x100);
+             CraftedSection(image, 0)->PointerToRawData = nearTop;
+         }, FALSE, FALSE, 0},
+        {"the export names' addresses", [](std::vector<BYTE> &image) {
+             PutExportNames(image, CRAFTED_DATA_RVA, 1, CRAFTED_DATA_RVA + 0x100);
+             IMAGE_EXPORT_DIRECTORY *exports =
+                 reinterpret_cast<IMAGE_EXPORT_DIRECTORY *>(&image[CraftedOffset(image, CRAFTED_DATA_RVA)]);
+             exports->AddressOfNames = secondRva;
+         }, FALSE, FALSE, 0},
+        {"an exported name", [](std::vector<BYTE> &image) {
+             PutExportNames(image, CRAFTED_DATA_RVA, 1, secondRva);
+         }, FALSE, FALSE, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // 1,024 bytes; the second section (where some cases point) lies near the top.
+        std::vector<BYTE> image = CraftDll(1024, 2);
+        IMAGE_SECTION_HEADER *second = CraftedSection(image, 1);
+        second->VirtualAddress = secondRva;
+        second->PointerToRawData = nearTop;
+        c.place(image);
+        ReadBetweenGuardPages(image, [&c](const BYTE *copy, DWORD size) {
+            IMAGE_NT_HEADERS32 headers;
+            EXPECT_TRUE(ReadImageHeaders(copy, size, &headers));
+            int visited = 0;
+            auto count = [](const char *, void *context) { ++*static_cast<int *>(context); };
+            EXPECT_EQ(c.importsRead, ForEachImportedDll(copy, size, count, &visited));
+            EXPECT_EQ(c.exportsRead, ForEachExportedName(copy, size, count, &visited));
+            EXPECT_EQ(0, visited);
+            ImageTableSizes sizes;
+            EXPECT_TRUE(ReadImageTableSizes(copy, size, &sizes));
+            EXPECT_EQ(c.importsCounted, sizes.ImportedDlls);
+        });
     }
 }
 

@@ -1,5 +1,6 @@
 // The sensor check: the real sensorcheck.exe against broken libraries at the
-// fixed path, its arguments and trace round trip, and its verdicts directly.
+// fixed path, its arguments, its trace (round trip, a file that is there, a
+// disk that fills up), and its verdicts directly.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +9,7 @@
 
 #include "pe_image.h"
 #include "sensorcheck.h"
+#include "support/crafted_dll.h"
 #include "support/fake_sysfs.h"
 #include "support/test_support.h"
 
@@ -230,6 +232,48 @@ TEST_F(SensorCheckTest, ExplainsA64BitLibrary)
 #endif
 }
 
+// Files made so that reading their tables name by name, or looking for every
+// DLL they import, takes minutes to hours: the real program judges each in
+// under 2 s more than it takes for an empty file.
+TEST_F(SensorCheckTest, JudgesAHostileFileOfUpTo64MBInUnder2Seconds)
+{
+    const DWORD budgetMs = 2000;
+    struct Hostile {
+        const char *Name;
+        std::function<std::vector<BYTE>()> Craft;
+        DWORD ExitCode;
+        std::string Said;
+    };
+    const std::vector<Hostile> cases = {
+        {"20,000 imports of a DLL that is nowhere", [] { return CraftImports(20000); }, CHECK_NOT_32BIT_DLL, "is not a plausible sensor library: 20,000 imported DLLs. The check does not load it."},
+        {"1,000,000 export names of 60 MB in a file of 64 MB",
+         [] { return CraftExportNames(1000000, LIBRARY_SIZE_LIMIT); }, CHECK_NOT_32BIT_DLL,
+         "is not a plausible sensor library: 1,000,000 exported names."},
+        {"as many export names as a library may have, each of 64 MB",
+         [] { return CraftExportNames(EXPORT_LIMIT, LIBRARY_SIZE_LIMIT); }, CHECK_NO_EXPORT,
+         "Its export directory is damaged."},
+        {"1,000 sections", [] { return CraftDll(4096, 1000); }, CHECK_NOT_32BIT_DLL,
+         "is not a plausible sensor library: 1,000 sections."},
+        {"a byte more than 64 MB", [] { return CraftDll(LIBRARY_SIZE_LIMIT + 1); }, CHECK_NOT_32BIT_DLL,
+         "is not a plausible sensor library: 67,108,865 bytes."},
+    };
+    InstallTextAsSensorLibrary("");
+    DWORD start = GetTickCount();
+    RunSensorCheck(L"--seconds 1");
+    const DWORD emptyMs = GetTickCount() - start;
+    for (const Hostile &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<BYTE> image = c.Craft();
+        InstallBytesAsSensorLibrary(image.data(), static_cast<DWORD>(image.size()));
+        start = GetTickCount();
+        CheckRun run = RunSensorCheck(L"--seconds 1", 30000);
+        DWORD elapsedMs = GetTickCount() - start;
+        EXPECT_LT(elapsedMs, emptyMs + budgetMs) << "an empty file took " << emptyMs << " ms";
+        EXPECT_EQ(c.ExitCode, run.ExitCode) << run.Output;
+        EXPECT_NE(std::string::npos, run.Output.find(c.Said)) << run.Output;
+    }
+}
+
 TEST_F(SensorCheckTest, SaysAWorkingSensorWorks)
 {
     const std::vector<BrokenLibrary> working = {
@@ -250,37 +294,44 @@ TEST_F(SensorCheckTest, SaysAWorkingSensorWorks)
         ExpectCheck(library);
 }
 
-// The quiet form that tools/run.sh prints before the program starts: the
-// first call, then the bridge's words alone, no verdicts.
-TEST_F(SensorCheckTest, DescribeMakesTheFirstCallAndPrintsOnlyTheBridgesWords)
+// --describe makes the first call and prints a bridge's words after it,
+// without sampling.
+TEST_F(SensorCheckTest, DescribesTheLibraryAfterItsFirstCall)
 {
+    struct Described {
+        const char *Name;
+        void (*Install)();
+        CheckExit ExitCode;
+        std::vector<std::string> Said;
+    };
+    const Described cases[] = {
+        {"a described bridge", [] { InstallFileAsSensorLibrary(L"SensorFixture_Described.dll"); }, CHECK_WORKS,
+         {"fixture bridge: reads a resting machine; no error yet"}},
+        {"every call failing",
+         [] {
+             InstallSensorLibrary(SENSOR_STANDIN);
+             ResetStandIn(STANDIN_MODE_FAIL);
+         },
+         CHECK_NO_SAMPLES, {}},
+        {"no file", [] { InstallSensorLibrary(SENSOR_MISSING); }, CHECK_NO_LIBRARY,
+         {"C:\\WINDOWS\\system32\\Sensor.DLL"}},
+        // What tools/run.sh --sensor linux prints on a machine without a sensor.
+        {"the Linux bridge without an accelerometer", [] { InstallSensorLibrary(SENSOR_BRIDGE_LINUX); },
+         CHECK_NO_SAMPLES,
+         {"source: none found under ", "readings: 0",
+          "last problem: no accelerometer under ", "(looked for hdaps, applesmc, lis3lv02d and IIO)"}},
+    };
     FakeTree empty;
     ASSERT_TRUE(MakeFakeTree(&empty));
     SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", TreeRoot(empty).c_str());
-    const std::vector<BrokenLibrary> libraries = {
-        {"a described bridge", [] { InstallFileAsSensorLibrary(L"SensorFixture_Described.dll"); }, CHECK_WORKS,
-         {"fixture bridge: reads a resting machine; no error yet"}},
-        {"the Linux bridge without an accelerometer", [] { InstallSensorLibrary(SENSOR_BRIDGE_LINUX); },
-         CHECK_NO_SAMPLES,
-         {"SensorBridgeLinux source: none found under " + empty.unix + "/", "readings: 0",
-          "last problem: no accelerometer under " + empty.unix + "/ (looked for hdaps, applesmc, lis3lv02d and IIO)"}},
-        {"a library of no bridge", [] {
-             InstallSensorLibrary(SENSOR_STANDIN);
-             ResetStandIn(STANDIN_MODE_SIMULATE);
-         },
-         CHECK_WORKS, {"describes no source: it is no TAMBRILO bridge"}},
-        {"no file", [] { InstallSensorLibrary(SENSOR_MISSING); }, CHECK_NO_LIBRARY,
-         {"there is no C:\\WINDOWS\\system32\\Sensor.DLL"}},
-    };
-    for (const BrokenLibrary &library : libraries) {
-        SCOPED_TRACE(library.Name);
-        library.Install();
+    for (const Described &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Install();
         CheckRun run = RunSensorCheck(L"--describe");
-        EXPECT_EQ(library.ExitCode, run.ExitCode) << run.Output;
-        for (const std::string &phrase : library.Said)
+        EXPECT_EQ(static_cast<DWORD>(c.ExitCode), run.ExitCode) << run.Output;
+        for (const std::string &phrase : c.Said)
             EXPECT_NE(std::string::npos, run.Output.find(phrase)) << "missing \"" << phrase << "\" in: " << run.Output;
-        EXPECT_EQ(std::string::npos, run.Output.find("Result:")) << run.Output;
-        EXPECT_EQ(std::string::npos, run.Output.find("Sampling")) << run.Output;
+        EXPECT_EQ(std::string::npos, run.Output.find("Sampling")) << "nothing is sampled";
     }
     SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", NULL);
     RemoveTreePath(empty, "");
@@ -334,6 +385,8 @@ TEST_F(SensorCheckTest, HelpListsEveryExitCode)
                              "11 the temperature is implausible", "12 at rest, calibrated y is beyond the dead zone",
                              "13 a call into the library does not return", "14 the library crashes"})
         EXPECT_NE(std::string::npos, run.Output.find(line)) << line << " in: " << run.Output;
+    EXPECT_NE(std::string::npos, run.Output.find("--overwrite let --record replace a FILE that is there"))
+        << run.Output;
 }
 
 std::wstring TempPath(const wchar_t *name)
@@ -352,6 +405,60 @@ TEST_F(SensorCheckTest, ATraceThatCannotBeWrittenIsAProblemOfItsOwn)
     EXPECT_NE(std::string::npos, run.Output.find("The trace C:\\no such folder\\trace.csv cannot be written"))
         << run.Output;
     EXPECT_NE(std::string::npos, run.Output.find("(error 3)")) << run.Output;
+    if (!RunningUnderWine())
+        return;
+    // Linux's /dev/full fails every write as a full disk does.
+    run = RunSensorCheck(L"--seconds 1 --overwrite --record Z:\\dev\\full");
+    EXPECT_EQ(static_cast<DWORD>(CHECK_TRACE_NOT_WRITTEN), run.ExitCode) << run.Output;
+    char disk[64];
+    wsprintfA(disk, "(error %lu)", static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_NE(std::string::npos, run.Output.find(disk)) << run.Output;
+}
+
+void WriteText(const std::wstring &path, const char *text)
+{
+    HANDLE hFile = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hFile) << "error " << GetLastError();
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(hFile, text, lstrlenA(text), &written, NULL));
+    CloseHandle(hFile);
+}
+
+TEST_F(SensorCheckTest, RecordsOverAFileThatIsThereOnlyWhenToldTo)
+{
+    InstallSensorLibrary(SENSOR_STANDIN);
+    ResetStandIn(STANDIN_MODE_SIMULATE);
+    std::wstring notes = TempPath(L"notes.txt"), folder = TempPath(L"folder");
+    const char *text = "my notes\r\n";
+    WriteText(notes, text);
+    CreateDirectoryW(folder.c_str(), NULL);
+    const struct {
+        std::wstring Arguments;
+        std::string Said;
+    } refusals[] = {
+        {L"--record \"" + notes + L"\"", Narrow(notes) + " is there already, and --record does not replace a file"},
+        {L"--record \"" + notes + L"\" --seconds 1", "add --overwrite to replace it with the trace"},
+        {L"--record \"" + folder + L"\"", Narrow(folder) + " is a folder"},
+        {L"--overwrite --record \"" + folder + L"\"", Narrow(folder) + " is a folder"},
+    };
+    for (const auto &c : refusals) {
+        SCOPED_TRACE(Narrow(c.Arguments));
+        CheckRun run = RunSensorCheck(c.Arguments);
+        EXPECT_EQ(static_cast<DWORD>(CHECK_BAD_ARGUMENTS), run.ExitCode) << run.Output;
+        EXPECT_NE(std::string::npos, run.Output.find(c.Said)) << run.Output;
+        EXPECT_EQ(std::string::npos, run.Output.find("Sampling")) << "refused before the check: " << run.Output;
+        EXPECT_EQ(text, ReadWholeFile(notes));
+    }
+
+    CheckRun run = RunSensorCheck(L"--seconds 1 --overwrite --record \"" + notes + L"\"");
+    EXPECT_EQ(static_cast<DWORD>(CHECK_WORKS), run.ExitCode) << run.Output;
+    Trace trace;
+    TraceProblem problem;
+    EXPECT_TRUE(LoadTrace(notes.c_str(), &trace, &problem)) << Narrow(problem.Text);
+    EXPECT_EQ(10u, trace.Count);
+    FreeTrace(&trace);
+    DeleteFileW(notes.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 // Call k of the replaying run gets sample k of the recording, field for field,
@@ -388,6 +495,8 @@ TEST_F(SensorCheckTest, ATraceRecordedReplayedAndRecordedAgainIsTheSame)
     InstallSensorLibrary(SENSOR_STANDIN);
     ResetStandIn(STANDIN_MODE_SIMULATE);
     std::wstring first = TempPath(L"first.csv"), second = TempPath(L"second.csv");
+    DeleteFileW(first.c_str());
+    DeleteFileW(second.c_str());
     CheckRun recording = RunSensorCheck(L"--seconds 2 --record \"" + first + L"\"");
     ASSERT_EQ(static_cast<DWORD>(CHECK_WORKS), recording.ExitCode) << recording.Output;
     EXPECT_NE(std::string::npos, recording.Output.find("20 samples written to " + Narrow(first))) << recording.Output;
@@ -410,6 +519,49 @@ TEST_F(SensorCheckTest, ATraceRecordedReplayedAndRecordedAgainIsTheSame)
     FreeTrace(&replayed);
     DeleteFileW(first.c_str());
     DeleteFileW(second.c_str());
+}
+
+// Under the file-size limit of its own ctest entry, the kernel cuts short the
+// trace write that crosses it, as on a disk that fills up. The stand-in is at
+// the fixed path (the entry takes turns with those that install libraries,
+// and each of them leaves it there), its readings frozen.
+TEST(SensorCheckShortWrite, ATraceCutShortKeepsItsSamplesWithTheReasonAndTheLowestExitCode)
+{
+    if (!UnderFileSizeLimit())
+        GTEST_SKIP() << "runs in the entry test_sensorcheck_short_write, which limits the size of a file";
+    std::wstring standIn = BesideThisProgram(L"SensorStandIn.dll");
+    std::string standInBytes = ReadWholeFile(standIn);
+    ASSERT_FALSE(standInBytes.empty()) << Narrow(standIn);
+    ASSERT_EQ(standInBytes, ReadWholeFile(SENSOR_LIBRARY_PATH)) << "the stand-in is not at the fixed path";
+    ResetStandIn(STANDIN_MODE_STEADY);
+    std::wstring path = TempPath(L"short_write.csv");
+    DeleteFileW(path.c_str());
+    CheckRun run = RunSensorCheck(L"--seconds 4 --record \"" + path + L"\"");
+    ResetStandIn(STANDIN_MODE_SIMULATE);
+
+    EXPECT_EQ(static_cast<DWORD>(CHECK_TRACE_NOT_WRITTEN), run.ExitCode)
+        << "the lowest code, not the frozen readings' 9: " << run.Output;
+    EXPECT_NE(std::string::npos, run.Output.find("Not one field changed")) << run.Output;
+    size_t at = run.Output.find("Writing the trace failed after ");
+    ASSERT_NE(std::string::npos, at) << run.Output;
+    DWORD samples = 0, error = 0;
+    char reason[128] = "";
+    ASSERT_EQ(3, sscanf(run.Output.c_str() + at,
+                        "Writing the trace failed after %lu samples: \"%127[^\"]\" (error %lu)", &samples, reason,
+                        &error))
+        << run.Output;
+    EXPECT_NE(0u, error) << reason;
+    EXPECT_STRNE("Success.", reason);
+    EXPECT_GT(samples, 0u);
+    EXPECT_LT(samples, 40u) << "the limit stops the trace before the end of the run";
+
+    Trace trace;
+    TraceProblem problem;
+    ASSERT_TRUE(LoadTrace(path.c_str(), &trace, &problem)) << Narrow(problem.Text);
+    EXPECT_EQ(samples, trace.Count) << "every sample before the failure, and no more";
+    EXPECT_STREQ(L"", problem.Text) << "no part of a line";
+    FreeTrace(&trace);
+    DeleteFileW(path.c_str());
 }
 
 // The verdicts on summaries built sample by sample, at their boundaries.
@@ -587,6 +739,44 @@ TEST(LibraryFiles, ACutOrDamagedImageIsNoLibrary)
     EXPECT_EQ(IMAGE_NOT_PE, JudgeImage(damaged.data(), static_cast<DWORD>(damaged.size()), &machine));
     dos->e_lfanew = -8;
     EXPECT_EQ(IMAGE_NOT_PE, JudgeImage(damaged.data(), static_cast<DWORD>(damaged.size()), &machine));
+}
+
+// Each table may be as long as its limit; one more entry, or a byte more than
+// the size limit, and the file is no plausible library, whose names are not read.
+TEST(LibraryFiles, TablesUpToTheirLimitsArePlausible)
+{
+    const struct {
+        const char *Name;
+        std::vector<BYTE> Image;
+        const wchar_t *Implausible;
+        ULONGLONG Count;        // of what is implausible
+        DWORD ExportCount;      // the names read
+    } cases[] = {
+        {"sections at the limit", CraftDll(1024, SECTION_LIMIT), NULL, 0, 0},
+        {"a section more", CraftDll(1024, SECTION_LIMIT + 1), L"sections", SECTION_LIMIT + 1, 0},
+        {"imports at the limit", CraftImports(IMPORT_LIMIT), NULL, 0, 0},
+        {"an import more", CraftImports(IMPORT_LIMIT + 1), L"imported DLLs", IMPORT_LIMIT + 1, 0},
+        {"exports at the limit", CraftExportNames(EXPORT_LIMIT), NULL, 0, EXPORT_LIMIT},
+        {"an export more", CraftExportNames(EXPORT_LIMIT + 1), L"exported names", EXPORT_LIMIT + 1, 0},
+        {"the size limit", CraftDll(LIBRARY_SIZE_LIMIT), NULL, 0, 0},
+        {"a byte more", CraftDll(LIBRARY_SIZE_LIMIT + 1), L"bytes", LIBRARY_SIZE_LIMIT + 1ULL, 0},
+    };
+    const std::wstring path = TempPath(L"limits.dll");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        HANDLE hFile = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, hFile);
+        DWORD written = 0;
+        WriteFile(hFile, c.Image.data(), static_cast<DWORD>(c.Image.size()), &written, NULL);
+        CloseHandle(hFile);
+        ASSERT_EQ(c.Image.size(), written);
+        LibraryFile file;
+        ASSERT_TRUE(InspectLibraryFile(path.c_str(), &file));
+        EXPECT_STREQ(c.Implausible, file.Implausible);
+        EXPECT_EQ(c.Count, file.Implausible != NULL ? file.ImplausibleCount : 0);
+        EXPECT_EQ(c.ExportCount, file.ExportCount);
+    }
+    DeleteFileW(path.c_str());
 }
 
 } // namespace

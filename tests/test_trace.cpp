@@ -1,5 +1,5 @@
 // The sensor trace: lines written and read back exactly, malformed traces refused
-// with their file, line and problem, and the stand-in's replay in real time.
+// with their file, line and problem, a write cut short, and the stand-in's replay in real time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -119,6 +119,91 @@ TEST(TraceFormat, RefusesAMalformedLineSayingWhatIsWrong)
         EXPECT_FALSE(ParseTraceSample(c.Line, &sample, &problem));
         EXPECT_EQ(0, wcsncmp(c.Problem, problem.Text, wcslen(c.Problem))) << Narrow(problem.Text);
     }
+}
+
+// What a write cut short leaves at the end (a part of a line, however much of
+// it) is left out with a word; the samples before it stay.
+TEST(TraceFile, ACutLastLineIsLeftOutSayingSoAndTheSamplesBeforeItStay)
+{
+    std::vector<TraceSample> before = {Sample(0, 1, 600), Sample(100, 0, 601)};
+    std::string whole = Header() + Line(before[0]) + Line(before[1]);
+    std::string next = Line(Sample(200, 1, 602));
+    const struct {
+        const char *Name;
+        std::string Bytes;
+        DWORD Kept;
+        const wchar_t *Said;    // NULL: the whole file was taken
+    } cases[] = {
+        {"whole", whole, 2, NULL},
+        {"whole, the last line with a bare LF", whole + "200,1,0,512,512,512,512,36,512,512\n", 3, NULL},
+        {"cut in its first column", whole + "2", 2, L"the last line has no line end"},
+        {"cut among the columns", whole + next.substr(0, 9), 2, L"the last line has no line end"},
+        {"cut in its last column, which looks whole", whole + next.substr(0, next.size() - 3), 2,
+         L"the last line has no line end"},
+        {"cut before its line feed", whole + next.substr(0, next.size() - 1), 2, L"the last line has no line end"},
+        {"a line end and nothing more", whole + "\r", 2, NULL},
+    };
+    std::wstring path = TempPath(L"cut.csv");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteWholeFile(path, c.Bytes);
+        Trace trace;
+        TraceProblem problem;
+        ASSERT_TRUE(LoadTrace(path.c_str(), &trace, &problem)) << Narrow(problem.Text);
+        ASSERT_EQ(c.Kept, trace.Count);
+        for (DWORD i = 0; i < before.size(); i++)
+            EXPECT_TRUE(SameSample(before[i], trace.Samples[i])) << i;
+        FreeTrace(&trace);
+        if (c.Said == NULL) {
+            EXPECT_STREQ(L"", problem.Text);
+            EXPECT_EQ(0u, problem.Line);
+        } else {
+            EXPECT_EQ(0, wcsncmp(c.Said, problem.Text, wcslen(c.Said))) << Narrow(problem.Text);
+            EXPECT_EQ(4u, problem.Line);
+        }
+    }
+    WriteWholeFile(path, Header() + next.substr(0, 9));
+    Trace trace;
+    TraceProblem problem;
+    EXPECT_FALSE(LoadTrace(path.c_str(), &trace, &problem)) << "nothing is left to replay";
+    EXPECT_STREQ(L"no samples after the header", problem.Text);
+    DeleteFileW(path.c_str());
+}
+
+// Under the file-size limit of its own ctest entry, the kernel cuts the write
+// that crosses it short and fails the next: the trace ends in a whole line,
+// and the failure has the system's reason.
+TEST(TraceShortWrite, AWriteCutShortLeavesWholeLinesAndTheSystemsReason)
+{
+    if (!UnderFileSizeLimit())
+        GTEST_SKIP() << "runs in the entry test_trace_short_write, which limits the size of a file";
+    std::wstring path = TempPath(L"short_write.csv");
+    DeleteFileW(path.c_str());
+    HANDLE hFile = CreateTraceFile(path.c_str(), FALSE);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hFile) << "error " << GetLastError();
+    std::string expected = Header();
+    const DWORD most = 100000;
+    DWORD written = 0, error = ERROR_SUCCESS;
+    for (; written < most; written++) {
+        TraceSample sample = Sample(written * 100, 1, static_cast<WORD>(500 + written % 13));
+        SetLastError(ERROR_SUCCESS);
+        if (!WriteTraceSample(hFile, &sample)) {
+            error = GetLastError();
+            break;
+        }
+        expected += Line(sample);
+    }
+    CloseHandle(hFile);
+    ASSERT_LT(written, most) << "the limit never stopped a write";
+    EXPECT_NE(static_cast<DWORD>(ERROR_SUCCESS), error) << "a write cut short has a reason";
+    EXPECT_EQ(expected, ReadWholeFile(path)) << "the lines before the failure, whole, and nothing after them";
+    Trace trace;
+    TraceProblem problem;
+    ASSERT_TRUE(LoadTrace(path.c_str(), &trace, &problem)) << Narrow(problem.Text);
+    EXPECT_EQ(written, trace.Count);
+    EXPECT_STREQ(L"", problem.Text);
+    FreeTrace(&trace);
+    DeleteFileW(path.c_str());
 }
 
 TEST(TraceReplay, GivesTheSampleWhoseTimeHasComeAndLoops)
@@ -268,6 +353,18 @@ TEST_F(StandInReplayTest, PlaysATraceInRealTimeWholeRecordsAndResultsLoopingAtTh
             << "y " << record.LatestAccelDataY << ", the whole record written whatever the result";
     }
     EXPECT_EQ(L"", Refusal());
+}
+
+TEST_F(StandInReplayTest, ReplaysTheSamplesBeforeACutLastLineAndSaysItLeftItOut)
+{
+    std::string cut = Line(Sample(100, 1, 655));
+    std::wstring path = Write(L"cut_last.csv", Header() + Line(Sample(0, 1, 644)) + cut.substr(0, cut.size() / 2));
+    ASSERT_TRUE(SetStandInReplay(path.c_str()));
+    SensorRecord record;
+    EXPECT_EQ(1, sample(&record));
+    EXPECT_EQ(644, record.LatestAccelDataY) << "the trace's sample, not the simulation's";
+    EXPECT_EQ(0u, Narrow(Refusal()).find(Narrow(path + L", line 3: the last line has no line end")))
+        << Narrow(Refusal());
 }
 
 TEST_F(StandInReplayTest, ANewTraceThroughTheChannelReplacesTheOneLoaded)

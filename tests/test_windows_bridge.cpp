@@ -48,6 +48,8 @@ protected:
         Unload();
         SetEnvironmentVariableW(AXES_VARIABLE, NULL);
         EXPECT_EQ(0, FakeSensorPermissionRequests()) << "the bridge never opens a permission prompt";
+        // Nothing of the Sensor API can call into the library while it unloads.
+        EXPECT_EQ(0, FakeSensorSinksSet()) << "the bridge sets no event sink";
     }
 
     void Load()
@@ -261,7 +263,7 @@ TEST_F(WindowsBridgeTest, PrefersTheAccelerometerThatSaysItIsInTheBase)
     }
 }
 
-// ---- Failures: a zero result, each problem said once, and recovery ----
+// ---- The first second of a sensor ----
 
 // A sensor at rest in the base, as every failure row starts from.
 void AddRestingSensor()
@@ -269,6 +271,57 @@ void AddRestingSensor()
     AddFakeSensor(0, L"Accelerometer", L"Base", 10);
     SetFakeSensorReading(0, 0.0, 0.0, -1.0, VT_R8);
 }
+
+TEST_F(WindowsBridgeTest, TheFirstCallWaitsForASensorOnItsWayToReadyButNotForOneThatWillNotBe)
+{
+    const struct {
+        const char *what;
+        DWORD initialising;         // ms after the first connection
+        DWORD noData;               // ms after each connection
+        DWORD state;                // the state it then takes
+        LONG result;                // of the first call
+        DWORD least, most;          // how long the first call takes, ms
+    } rows[] = {
+        {"ready at once", 0, 0, SENSOR_STATE_READY, 1, 0, 150},
+        {"initialising for 100 ms", 100, 0, SENSOR_STATE_READY, 1, 95, 300},
+        {"initialising for 250 ms", 250, 0, SENSOR_STATE_READY, 1, 245, 450},
+        {"initialising for 600 ms: the wait ends first", 600, 0, SENSOR_STATE_READY, 0, 490, 700},
+        {"no data for 50 ms", 0, 50, SENSOR_STATE_READY, 1, 45, 250},
+        {"initialising for 100 ms, no data for 300 ms", 100, 300, SENSOR_STATE_READY, 1, 295, 499},
+        {"not available", 0, 0, SENSOR_STATE_NOT_AVAILABLE, 0, 0, 150},
+        {"denied to the user", 0, 0, SENSOR_STATE_ACCESS_DENIED, 0, 0, 150},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        ResetFakeSensorApi();
+        AddRestingSensor();
+        if (row.initialising > 0) {
+            SetFakeSensorState(0, SENSOR_STATE_INITIALIZING);
+            ScheduleFakeSensorState(0, row.state, row.initialising);
+        } else {
+            SetFakeSensorState(0, row.state);
+        }
+        SetFakeSensorNoDataAfterConnect(0, row.noData);
+        Load();
+        SensorRecord record;
+        DWORD start = GetTickCount();
+        LONG result = Take(&record);
+        DWORD took = GetTickCount() - start;
+        EXPECT_EQ(row.result, result);
+        EXPECT_GE(took, row.least);
+        EXPECT_LE(took, row.most);
+        if (result == 1) {
+            EXPECT_EQ(512, record.LatestAccelDataY) << "a real reading";
+        }
+        if (row.state == SENSOR_STATE_READY) {
+            EXPECT_TRUE(Settles(512, 512));
+            EXPECT_EQ(1u, FakeSensorSlotNow(0).Connections) << "a sensor not ready yet is not dropped";
+        }
+        Unload();
+    }
+}
+
+// ---- Failures: a zero result, each problem said once, and recovery ----
 
 void RegisterAgain()
 {
@@ -402,9 +455,105 @@ TEST_F(WindowsBridgeFailureTest, ProblemsWhileSampling)
     for (const FailureRow &row : rows) {
         SCOPED_TRACE(row.what);
         BridgeSaid();
+        DWORD connections = FakeSensorSlotNow(0).Connections;
         row.make();
         ExpectFailureAndRecovery(row);
+        // A failing report is waited out, then the sensor found again with a
+        // growing wait; any other problem is asked about again, not reconnected.
+        EXPECT_LE(FakeSensorSlotNow(0).Connections, connections + 2);
     }
+    EXPECT_EQ(1, FakeSensorManagersMade()) << "one manager, and one apartment, through all of it";
+}
+
+TEST_F(WindowsBridgeFailureTest, AStateChangeRightAfterTheOpeningIsSeenAtTheNextReading)
+{
+    AddRestingSensor();
+    ScheduleFakeSensorState(0, SENSOR_STATE_NOT_AVAILABLE, 30);
+    BridgeSaid();
+    Load();
+    SensorRecord record;
+    Take(&record);
+    DWORD start = GetTickCount();
+    EXPECT_TRUE(SampleUntil(1000, [](LONG result, const SensorRecord &) { return result == 0; }));
+    EXPECT_LE(GetTickCount() - start, 300u) << "within a reading or two";
+    PumpMessages(300);
+    EXPECT_EQ(0, Take(&record));
+    std::vector<std::string> said = BridgeSaid();
+    ASSERT_EQ(1u, said.size()) << testing::PrintToString(said);
+    EXPECT_NE(std::string::npos, said[0].find("the accelerometer is not available (sensor state 1)")) << said[0];
+    SetFakeSensorState(0, SENSOR_STATE_READY);
+    EXPECT_TRUE(Settles(512, 512));
+    EXPECT_EQ(1u, FakeSensorSlotNow(0).Connections) << "asked for its state again, not reconnected";
+}
+
+TEST_F(WindowsBridgeFailureTest, ReportsThatStopAreHandedOutOnlyWhileTheirAgeCannotBeTold)
+{
+    const struct {
+        const char *what;
+        HRESULT sensitivity;        // the change sensitivity's entry in SetProperties
+        const char *described;
+        bool stale;                 // the export answers 0 once the reports stop
+    } rows[] = {
+        {"a sensitivity of 0 taken: a report each interval", S_OK,
+         "change sensitivity: 0 g asked and taken; a report no newer than the last is not handed out", true},
+        {"refused: an old report may be a machine lying still", E_ACCESSDENIED,
+         "change sensitivity: 0 g asked, refused (0x80070005); the latest report is handed out, new or not", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(UseFakeSensorApi());
+        AddRestingSensor();
+        SetFakeSensorFailure(FAKE_CALL_SET_SENSITIVITY, row.sensitivity);
+        Load();
+        ASSERT_TRUE(Settles(512, 512));
+        EXPECT_TRUE(DescriptionShows(row.described));
+        EXPECT_EQ(SUCCEEDED(row.sensitivity) ? 0.0 : FAKE_SENSOR_DEFAULT_SENSITIVITY, FakeSensorSlotNow(0).Sensitivity);
+        BridgeSaid();
+
+        StopFakeSensorReports(0, TRUE);
+        SensorRecord record;
+        bool answeredZero = SampleUntil(1500, [](LONG result, const SensorRecord &) { return result == 0; });
+        EXPECT_EQ(row.stale, answeredZero);
+        // The export tells a reading too old by itself; the sampler says why at its next reading.
+        PumpMessages(300);
+        std::vector<std::string> said = BridgeSaid();
+        if (row.stale) {
+            ASSERT_EQ(1u, said.size()) << testing::PrintToString(said);
+            EXPECT_NE(std::string::npos, said[0].find("says it is ready but makes no new reports")) << said[0];
+        } else {
+            EXPECT_TRUE(said.empty()) << testing::PrintToString(said);
+            EXPECT_EQ(1, Take(&record));
+        }
+        StopFakeSensorReports(0, FALSE);
+        SetFakeSensorReading(0, 0.5, 0.0, -0.866, VT_R8);
+        EXPECT_TRUE(Settles(512, 590)) << "samples again once reports come";
+        EXPECT_EQ(1u, FakeSensorSlotNow(0).Connections);
+        Unload();
+    }
+}
+
+TEST_F(WindowsBridgeFailureTest, ATenSecondOutageMakesFewConnectionsAndOneManager)
+{
+    AddRestingSensor();
+    Load();
+    ASSERT_TRUE(Settles(512, 512));
+    BridgeSaid();
+    SetFakeSensorFailure(FAKE_CALL_GET_DATA, E_FAIL);
+    SensorRecord record;
+    PumpUntil(10000, [&] {
+        Take(&record);
+        return false;
+    });
+    FakeSensorSlot slot = FakeSensorSlotNow(0);
+    EXPECT_LE(slot.Connections, 5u) << "found again after a wait that grows";
+    EXPECT_GE(slot.Connections, 2u) << "but found again";
+    EXPECT_EQ(1, FakeSensorManagersMade());
+    std::vector<std::string> said = BridgeSaid();
+    ASSERT_EQ(1u, said.size()) << testing::PrintToString(said);
+    EXPECT_NE(std::string::npos, said[0].find("the accelerometer gave no report (0x80004005")) << said[0];
+    SetFakeSensorFailure(FAKE_CALL_GET_DATA, S_OK);
+    EXPECT_TRUE(SampleUntil(5000, [](LONG result, const SensorRecord &) { return result == 1; }))
+        << "samples again within the longest wait";
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "support/screen_capture.h"
 #include "support/test_support.h"
 
+#include <sensorsapi.h>
+
 namespace {
 
 class WindowsBridgeEndToEndTest : public EndToEndTest {
@@ -33,6 +35,52 @@ protected:
     }
 };
 
+// The ten lines of a machine at rest on a calibrated program: x and y are 0.
+std::vector<std::wstring> RestLines()
+{
+    SensorRecord rest = {};
+    rest.LatestRawAccelDataX = rest.LatestRawAccelDataY = 512;
+    rest.LatestAccelDataX = rest.LatestAccelDataY = 512;
+    rest.LatestZeroG_X = rest.LatestZeroG_Y = 512;
+    return ReadoutLines(rest, 0, 0);
+}
+
+TEST_F(WindowsBridgeEndToEndTest, CalibratesAtItsStartThroughASensorsFirstSecond)
+{
+    const struct {
+        const char *what;
+        DWORD initialising;         // ms after the first connection
+        DWORD noData;               // ms after each connection
+    } rows[] = {
+        {"initialising for 250 ms", 250, 0},
+        {"no data for 50 ms", 0, 50},
+        {"initialising for 100 ms, no data for 300 ms", 100, 300},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        ResetFakeSensorApi();
+        AddFakeSensor(0, L"Accelerometer", L"Base", 10);
+        SetFakeSensorReading(0, 0.0, 0.0, -1.0, VT_R8);
+        if (row.initialising > 0) {
+            SetFakeSensorState(0, SENSOR_STATE_INITIALIZING);
+            ScheduleFakeSensorState(0, SENSOR_STATE_READY, row.initialising);
+        }
+        SetFakeSensorNoDataAfterConnect(0, row.noData);
+        Program &p = Start();
+        ASSERT_NE(nullptr, p.hWnd);
+        Place(p.hWnd, 200, 50);
+        EXPECT_TRUE(ScreenShows(p.hWnd, ReadoutAt(RestLines()), "calibrated at rest"));
+        EXPECT_TRUE(StaysAt(p.hWnd, 200, 1000)) << DescribeRect(WindowRect(p.hWnd));
+        EXPECT_EQ(1u, FakeSensorSlotNow(0).Connections) << "one connection, kept";
+        // Closed once the bridge let go of the fake's objects, which count over
+        // all processes: one that ends holding them leaves them counted.
+        ShowWindow(p.hWnd, SW_MINIMIZE);
+        EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [] { return FakeSensorLiveObjects() == 0; }));
+        PostMessageW(p.hWnd, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(EndsWithZero(p));
+    }
+}
+
 TEST_F(WindowsBridgeEndToEndTest, CalibratesAtRestFollowsTheTiltAndLetsGoWhenTheCallsStop)
 {
     Program &p = Start();
@@ -41,11 +89,7 @@ TEST_F(WindowsBridgeEndToEndTest, CalibratesAtRestFollowsTheTiltAndLetsGoWhenThe
 
     // The start calibrated from a real reading: at rest x and y are 0 and the
     // window stays where it is.
-    SensorRecord rest = {};
-    rest.LatestRawAccelDataX = rest.LatestRawAccelDataY = 512;
-    rest.LatestAccelDataX = rest.LatestAccelDataY = 512;
-    rest.LatestZeroG_X = rest.LatestZeroG_Y = 512;
-    EXPECT_TRUE(ScreenShows(p.hWnd, ReadoutAt(ReadoutLines(rest, 0, 0)), "bridge at rest"));
+    EXPECT_TRUE(ScreenShows(p.hWnd, ReadoutAt(RestLines()), "bridge at rest"));
     EXPECT_TRUE(StaysAt(p.hWnd, 200, 1000));
     EXPECT_EQ(2u, ThreadsOfProcess(p.pi.dwProcessId)) << "the program's thread and the bridge's sampler";
     EXPECT_GT(FakeSensorLiveObjects(), 0);

@@ -276,6 +276,10 @@ mv "$aside" "$library"
 idle_wakeups "library present (proof)" "> 0, 10 ticks/s" some present
 make_bench_trees
 bridge_rows
+# The sensor check writes its hostile files at the fixed path, the stand-in put aside meanwhile.
+mv "$library" "$aside"
+run_bench bench_judge
+mv -f "$aside" "$library"
 
 cpu=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
 echo "TAMBRILO benchmarks: $cpu, $(nproc) cores, Debian $(cat /etc/debian_version), $(wine --version);" \

@@ -1,11 +1,12 @@
 #!/bin/bash
 # Makes the release zip and the installer from the build's list of release files.
-# Usage: make-dist.sh LIST VERSION ZIP SETUP   (the build runs it; see tools/package.sh)
+# Usage: make-dist.sh LIST VERSION ZIP SETUP EPOCH_FILE   (the build runs it; see tools/package.sh)
 set -euo pipefail
 
 root=$(realpath "$(dirname "$(realpath "$0")")/..")
-[ $# -eq 4 ] || { echo "usage: $0 LIST VERSION ZIP SETUP" >&2; exit 2; }
+[ $# -eq 5 ] || { echo "usage: $0 LIST VERSION ZIP SETUP EPOCH_FILE" >&2; exit 2; }
 list=$1 version=$2 zip=$3 setup=$4
+epoch=$(cat "$5")
 
 # The fixed path at which the program loads the library, exactly as the program
 # has it: the installer's bridge component respects nothing else.
@@ -35,6 +36,10 @@ while IFS=$'\t' read -r kind name source key title; do
 done < "$list"
 
 rm -f "$zip" "$setup"
+# Both archives keep each file's mode and time: the release's, not this
+# machine's umask and clock.
+chmod 0644 "$stage/files/"*
+touch -d "@$epoch" "$stage/files/"*
 # Flat, without directory entries or extra attributes: exactly the list.
 (cd "$stage/files" && zip -q -X -D "$zip" "${names[@]}")
 makensis -V2 -WX -DVERSION="$version" -DFILES="$stage/files" -DRELEASE_FILES="$stage/release-files.nsh" \

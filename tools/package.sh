@@ -1,6 +1,7 @@
 #!/bin/bash
 # Sets up what is missing and makes the release from a Release build: in the
-# build's dist/, the portable zip and the installer. Usage: tools/package.sh
+# build's dist/, the portable zip, the installer, the Debian package and their
+# checksums. Usage: tools/package.sh
 set -euo pipefail
 
 root=$(realpath "$(dirname "$(realpath "$0")")/..")
@@ -9,13 +10,13 @@ build="${TAMBRILO_BUILD_DIR:-$root/build}"
 
 "$root/tools/setup.sh"
 # tools/build.sh configures a Release build; the build's dist target makes
-# both artefacts from the release's list of files (tools/release.cmake).
+# the artefacts from the release's list of files (tools/release.cmake).
 "$root/tools/build.sh" "$build"
 if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt"; then
   echo "package: $build is not a Release build" >&2
   exit 1
 fi
 version=$(head -n 1 "$root/VERSION")
-for artefact in "TAMBRILO-$version-win32.zip" "TAMBRILO-$version-setup.exe"; do
+for artefact in "TAMBRILO-$version-win32.zip" "TAMBRILO-$version-setup.exe" "tambrilo_${version}_all.deb" SHA256SUMS; do
   echo "package: $build/dist/$artefact"
 done

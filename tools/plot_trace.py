@@ -28,11 +28,18 @@ def read_trace(path):
     """The trace's rows as dictionaries of the needed columns."""
     try:
         with open(path, encoding="ascii", newline="") as trace:
-            lines = trace.read().splitlines()
+            text = trace.read()
     except (OSError, UnicodeDecodeError) as error:
         raise TraceError(f"{path}: cannot be read: {error}")
+    lines = text.splitlines()
     if not lines:
         raise TraceError(f"{path}, line 1: the file is empty")
+    # A last line without its line end is what a write cut short leaves: left
+    # out, as the trace's own reader does.
+    if len(lines) > 1 and not text.endswith("\n") and lines[-1].strip("\r"):
+        print(f"plot_trace: {path}, line {len(lines)}: the last line has no line end, cut off when the trace "
+              "was written: left out", file=sys.stderr)
+        lines.pop()
     header = lines[0]
     if not header.startswith(HEADER_START):
         raise TraceError(f"{path}, line 1: no trace header (a first line \"{HEADER_START}{VERSION}: ...\")")

@@ -1,5 +1,6 @@
 # The release: the files that the zip and the installer carry, listed here
-# once, and the target that makes both artefacts in the build's dist/.
+# once, and the target that makes the artefacts in the build's dist/: the zip,
+# the installer, the Debian package and their SHA256SUMS.
 
 # release_file(NAME SOURCE): a file of the release under NAME; SOURCE is a
 # target (its built file) or a path. release_bridge(NAME TARGET KEY TITLE): a
@@ -35,12 +36,48 @@ release_file(LICENSE.txt ${CMAKE_SOURCE_DIR}/LICENSE)
 
 file(GENERATE OUTPUT ${TAMBRILO_RELEASE_LIST} CONTENT "${release_lines}")
 
+# Every time stamp in the artefacts is the release's time (the last commit's),
+# kept in a file that changes only with it.
+set(release_epoch ${CMAKE_BINARY_DIR}/source-date-epoch)
+add_custom_target(release_epoch
+  COMMAND ${CMAKE_SOURCE_DIR}/packaging/source-date.sh > ${release_epoch}.new
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${release_epoch}.new ${release_epoch}
+  BYPRODUCTS ${release_epoch}
+  VERBATIM)
+
 set(installer_script ${CMAKE_SOURCE_DIR}/tools/installer/tambrilo.nsi)
 add_custom_command(OUTPUT ${TAMBRILO_ZIP} ${TAMBRILO_SETUP}
   COMMAND ${CMAKE_SOURCE_DIR}/tools/make-dist.sh ${TAMBRILO_RELEASE_LIST} ${PROJECT_VERSION}
-          ${TAMBRILO_ZIP} ${TAMBRILO_SETUP}
-  DEPENDS ${TAMBRILO_RELEASE_LIST} ${release_inputs} ${installer_script}
+          ${TAMBRILO_ZIP} ${TAMBRILO_SETUP} ${release_epoch}
+  DEPENDS ${TAMBRILO_RELEASE_LIST} ${release_inputs} ${installer_script} ${release_epoch}
           ${CMAKE_SOURCE_DIR}/tools/make-dist.sh ${CMAKE_SOURCE_DIR}/sensor/sensor_library.h
   COMMENT "Making the release zip and installer"
   VERBATIM)
-add_custom_target(dist ALL DEPENDS ${TAMBRILO_ZIP} ${TAMBRILO_SETUP})
+
+# The Debian package: the release's program files, and the stand-in as the
+# simulated sensor.
+file(GLOB packaging_inputs LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/*
+     ${CMAKE_SOURCE_DIR}/packaging/debian/*)
+add_custom_command(OUTPUT ${TAMBRILO_DEB}
+  COMMAND ${CMAKE_SOURCE_DIR}/packaging/make-deb.sh ${TAMBRILO_RELEASE_LIST} ${PROJECT_VERSION}
+          ${TAMBRILO_DEB} $<TARGET_FILE:SensorStandIn> ${release_epoch}
+  DEPENDS ${TAMBRILO_RELEASE_LIST} ${release_inputs} SensorStandIn ${release_epoch} ${packaging_inputs}
+          ${CMAKE_SOURCE_DIR}/res/tambrilo.ico
+  COMMENT "Making the Debian package"
+  VERBATIM)
+
+set(release_sums ${TAMBRILO_DIST_DIR}/SHA256SUMS)
+set(release_artefacts ${TAMBRILO_ZIP} ${TAMBRILO_SETUP} ${TAMBRILO_DEB})
+set(release_artefact_names)
+foreach(artefact ${release_artefacts})
+  get_filename_component(name ${artefact} NAME)
+  list(APPEND release_artefact_names ${name})
+endforeach()
+add_custom_command(OUTPUT ${release_sums}
+  COMMAND sha256sum ${release_artefact_names} > SHA256SUMS
+  WORKING_DIRECTORY ${TAMBRILO_DIST_DIR}
+  DEPENDS ${release_artefacts}
+  COMMENT "Listing the release's checksums"
+  VERBATIM)
+add_custom_target(dist ALL DEPENDS ${release_artefacts} ${release_sums})
+add_dependencies(dist release_epoch)

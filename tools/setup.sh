@@ -8,10 +8,14 @@ packages=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   gcc-mingw-w64-x86-64-posix
   clang lld
+  # the fuzz targets: clang's libFuzzer and sanitizer runtimes, and the
+  # 32-bit C and C++ libraries for their -m32 build
+  libclang-rt-14-dev libc6-dev-i386 lib32stdc++-12-dev lib32gcc-12-dev linux-libc-dev:i386
   googletest
   wine wine32:i386 wine64
   xvfb xauth xdotool x11-utils imagemagick
   nsis zip unzip
+  dpkg-dev lintian desktop-file-utils appstream man-db
   fonts-ipafont-gothic fonts-wine
   python3-matplotlib
 )

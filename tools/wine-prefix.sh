@@ -54,20 +54,19 @@ mkdir -p "$fonts"
 # Of Wine's own fonts only Marlett, which draws the caption buttons: with
 # Wine's Tahoma present, the UI would no longer fall back to a face that has
 # Japanese glyphs.
-for f in /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf /usr/share/wine/fonts/marlett.ttf; do
+# shellcheck source=packaging/japanese-fonts.sh
+. "$here/../packaging/japanese-fonts.sh"
+# shellcheck disable=SC2086 # a list of paths without spaces
+for f in $japanese_font_files /usr/share/wine/fonts/marlett.ttf; do
   if [ ! -f "$f" ]; then
     echo "wine-prefix: $f is missing (tools/setup.sh installs it)" >&2
     exit 1
   fi
   ln -sf "$f" "$fonts/"
 done
-link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
-for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "MS Sans Serif" System "Courier New" Fixedsys; do
-  reg "$link" /v "$face" /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic'
-done
-for face in "MS UI Gothic" "MS Gothic" "MS PGothic"; do
-  reg 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d IPAGothic
-done
+while IFS='|' read -r key name type value; do
+  reg "$key" /v "$name" /t "$type" /d "$value"
+done < <(japanese_font_registry)
 step="waiting for Wine to write the registry"
 wineserver -w
 

@@ -4,6 +4,9 @@
 # With TAMBRILO_DESKTOP set (each ctest entry sets its own), the program runs
 # on a Wine desktop of that name on a private Xvfb display of its own, so that
 # test programs side by side share no screen, windows, focus or keyboard.
+# With TAMBRILO_FILE_SIZE_LIMIT set (KiB), the program can grow no file past
+# that size: the kernel cuts short the write that crosses it and fails the
+# next, as a disk that fills up does (the trace writer's tests use it).
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
@@ -22,12 +25,26 @@ export WINEPREFIX="$prefix" WINEARCH=$arch
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
+run_wine() {
+  if [ -z "${TAMBRILO_FILE_SIZE_LIMIT:-}" ]; then
+    wine "$@"
+    return
+  fi
+  # A server that the limited program started would write the registry under
+  # the limit too: one is started here unless one runs.
+  wineserver -p 10 2>/dev/null || true
+  # Ignored, SIGXFSZ leaves the write failing (EFBIG) instead of ending the program.
+  (trap '' XFSZ; ulimit -f "$TAMBRILO_FILE_SIZE_LIMIT"; exec wine "$@")
+}
+
 if [ -z "${TAMBRILO_DESKTOP:-}" ]; then
   if [ -z "${DISPLAY:-}" ]; then
     echo "wine-run: no DISPLAY; run the tests through tools/test.sh" >&2
     exit 2
   fi
-  exec wine "$@"
+  status=0
+  run_wine "$@" || status=$?
+  exit "$status"
 fi
 
 # shellcheck source=tools/xvfb.sh
@@ -38,6 +55,6 @@ program=$(realpath "$1")
 shift
 # The program is started from Windows code, which reads the Unix root as Z:.
 status=0
-wine "$(dirname "$program")/desktop_run.exe" "$TAMBRILO_DESKTOP" "$(cat "$here/desktop-size")" \
+run_wine "$(dirname "$program")/desktop_run.exe" "$TAMBRILO_DESKTOP" "$(cat "$here/desktop-size")" \
   "Z:${program//\//\\}" "$@" || status=$?
 exit "$status"

@@ -9,6 +9,8 @@
 // The first call waits this long for the sampler's first reading: the program
 // calibrates from the sample that its start takes.
 static const DWORD FIRST_READING_WAIT_MS = 500;
+// Meanwhile a source that is not ready yet is read again this often.
+static const DWORD FIRST_READING_RETRY_MS = 1000 / BRIDGE_HIGHEST_RATE_HZ;
 // The sampler ends after this long without a call, so that the library can unload.
 static const DWORD IDLE_STOP_MS = 1000;
 // A source that could not be opened is tried again this often.
@@ -20,7 +22,7 @@ static const DWORD DESCRIPTION_LENGTH = BRIDGE_SOURCE_TEXT_LENGTH + 2 * BRIDGE_P
 
 // Everything below is shared by the program's thread and the sampler, under Lock.
 static CRITICAL_SECTION Lock;
-static HANDLE FirstAttemptDone;     // manual-reset: set once a started sampler tried its first reading
+static HANDLE FirstAttemptDone;     // manual-reset: set once a started sampler read, or failed to
 static BOOL SamplerRunning;
 static DWORD LastCall;              // tick of the latest export call
 static SensorRecord Latest;
@@ -45,7 +47,6 @@ static void Fail(LPCWSTR problem)
 {
     EnterCriticalSection(&Lock);
     LatestValid = FALSE;
-    AwaitingFirstReading = FALSE;
     BOOL isNew = lstrcmpW(problem, StandingProblem) != 0;
     if (isNew) {
         StringCchCopyW(StandingProblem, BRIDGE_PROBLEM_LENGTH, problem);
@@ -57,6 +58,12 @@ static void Fail(LPCWSTR problem)
         StringCchPrintfW(line, BRIDGE_PROBLEM_LENGTH + 64, L"%s: %s\n", BRIDGE_NAME, problem);
         OutputDebugStringW(line);
     }
+}
+
+// Under Lock.
+static BOOL LatestFresh(void)
+{
+    return LatestValid && GetTickCount() - LatestStamp <= StaleAfter;
 }
 
 // `took` is how long the reading took: a device whose reads wait for a fresh
@@ -176,39 +183,55 @@ static DWORD WINAPI Sampler(LPVOID parameter)
                 ResetBridgeRecord(&history);
             readRateHz = BridgeReadRateHz(info.RateHz);
         }
+        BOOL notYet = FALSE;
         if (open) {
             BridgeReading reading = {};
             WCHAR problem[BRIDGE_PROBLEM_LENGTH] = L"";
             DWORD asked = GetTickCount();
-            if (BridgeReadSource(&reading, problem)) {
+            BridgeRead read = BridgeReadSource(&reading, problem);
+            if (read == BRIDGE_READ_GOOD) {
                 BridgeMapped mapped;
                 MapBridgeReading(&reading, info.Unit, &axes, &mapped);
                 SensorRecord record;
                 DWORD stamp = GetTickCount();
                 AddBridgeReading(&history, stamp, &mapped, &record);
                 Publish(&record, stamp, stamp - asked);
+            } else if (read == BRIDGE_READ_NOT_YET) {
+                // Not a failure: said only once nothing fresh is left to hand out.
+                notYet = TRUE;
+                EnterCriticalSection(&Lock);
+                BOOL fresh = LatestFresh();
+                LeaveCriticalSection(&Lock);
+                if (!fresh)
+                    Fail(problem);
             } else {
                 Fail(problem);
+                EnterCriticalSection(&Lock);
+                AwaitingFirstReading = FALSE;
+                LeaveCriticalSection(&Lock);
                 BridgeCloseSource();
                 open = FALSE;
                 nextOpen = GetTickCount() + REOPEN_INTERVAL_MS;
             }
         }
         // Once: each event call is a round trip to the wineserver under Wine.
-        if (!attempted)
+        if (!attempted && !notYet) {
             SetEvent(FirstAttemptDone);
-        attempted = TRUE;
+            attempted = TRUE;
+        }
 
         if (CallsStopped(GetTickCount())) {
             if (open)
                 BridgeCloseSource();
             open = FALSE;
+            BridgeEndSource();
             if (StopIfStillIdle())
                 break;
         }
-        // At the device's rate while open; otherwise often enough to see
-        // the calls stop and to try the source again.
-        DWORD period = open ? 1000 / readRateHz : IDLE_POLL_MS;
+        // At the device's rate while open, sooner while the first call waits
+        // for a source not ready yet; otherwise often enough to see the calls
+        // stop and to try the source again.
+        DWORD period = !open ? IDLE_POLL_MS : notYet && !attempted ? FIRST_READING_RETRY_MS : 1000 / readRateHz;
         deadline += period;
         if (static_cast<LONG>(GetTickCount() - deadline) > static_cast<LONG>(period))
             deadline = GetTickCount();  // fell behind (a slow read): no burst to catch up
@@ -257,7 +280,7 @@ extern "C" LONG WINAPI ShockproofGetAccelerometerData(SensorRecord *record)
         WaitForSingleObject(FirstAttemptDone, FIRST_READING_WAIT_MS);
 
     EnterCriticalSection(&Lock);
-    BOOL fresh = LatestValid && GetTickCount() - LatestStamp <= StaleAfter;
+    BOOL fresh = LatestFresh();
     if (fresh)
         *record = Latest;
     // A device whose reads wait for a fresh sample may not give its first in

@@ -7,7 +7,7 @@
 // A problem text, terminator included; a longer one is cut.
 const DWORD BRIDGE_PROBLEM_LENGTH = 256;
 // The source's part of the description, terminator included.
-const DWORD BRIDGE_SOURCE_TEXT_LENGTH = 768;
+const DWORD BRIDGE_SOURCE_TEXT_LENGTH = 1024;
 
 enum BridgeUnit {
     BRIDGE_UNIT_G,          // values in standard gravities
@@ -43,13 +43,24 @@ struct BridgeReading {
 // Names the bridge in its diagnostics and description, e.g. L"SensorBridgeLinux".
 extern const WCHAR BRIDGE_NAME[];
 
+// What a read gives.
+enum BridgeRead {
+    BRIDGE_READ_FAILED,     // the source is closed, and opened again later
+    BRIDGE_READ_GOOD,       // a new reading
+    BRIDGE_READ_NOT_YET,    // no new reading yet, and no failure (a device still starting):
+                            // the first call waits for one, the last one stays good until too old
+};
+
 // Called only on the sampler thread, one at a time; an open and its close run
-// on the same thread. On failure they return FALSE and write a short problem
-// text (at most BRIDGE_PROBLEM_LENGTH units) that stays the same while the
-// problem stays the same, for it is said only when it changes.
+// on the same thread. On failure, and on BRIDGE_READ_NOT_YET, they write a
+// short problem text (at most BRIDGE_PROBLEM_LENGTH units) that stays the same
+// while the problem stays the same, for it is said only when it changes.
 BOOL BridgeOpenSource(BridgeSourceInfo *info, LPWSTR problem);
-BOOL BridgeReadSource(BridgeReading *reading, LPWSTR problem);
+BridgeRead BridgeReadSource(BridgeReading *reading, LPWSTR problem);
 void BridgeCloseSource(void);
+// When the sampler ends, after the last close: lets go of what a source keeps
+// from one opening to the next.
+void BridgeEndSource(void);
 // After each open, successful or not: the source in use or looked for, its
 // files and any matrix, one item a line, in at most capacity units.
 void BridgeDescribeSource(LPWSTR text, DWORD capacity);

@@ -6,26 +6,35 @@
 #include "linux_sources.h"
 #include "slow_devices.h"
 #include "sysfs_values.h"
+#include "udev_data.h"
 
 #include <strsafe.h>
 
 static const double STANDARD_GRAVITY = 9.80665;     // m/s^2 in one g
 static const WCHAR IIO_DEVICES[] = L"/sys/bus/iio/devices/";
 static const DWORD DEFAULT_RATE_HZ = 50;
-static const DWORD MATRIX_LINE_LENGTH = 200;
 static LPCWSTR const RAW_FILES[3] = {L"in_accel_x_raw", L"in_accel_y_raw", L"in_accel_z_raw"};
 static LPCWSTR const MATRIX_FILES[] = {L"mount_matrix", L"in_accel_mount_matrix", L"in_mount_matrix"};
 static LPCWSTR const RATE_FILES[] = {L"in_accel_sampling_frequency", L"sampling_frequency"};
 static const WCHAR *const PLACE_TITLES[] = {L"", L" (accel-base)", L" (accel-display)"};
+static const WCHAR *const PLACE_NAMES[] = {L"none", L"base", L"display"};
+static const WCHAR *const FRAME_NAMES[] = {L"kernel", L"gravity", L"gravity, as a closed display"};
 
 // The open device, owned by the sampler thread.
 static int Device;
+static UdevSensor Udev;
 static SensorPlace Place;
+static PlaceOrigin PlaceFrom;
+static BOOL HidHub;
+static SensorFrame Frame;
+static int TurnedDevice = -1;           // the device whose hinge turn is known, if any
+static double Turn[2];
 static int AxisCount;
 static double Scale[3];
 static double Offset[3];
 static double Matrix[9];
-static LPCWSTR MatrixFrom;              // the file or variable it came from, or NULL
+static MatrixOrigin MatrixFrom;
+static LPCWSTR MatrixFile;              // the sysfs file it came from
 static BOOL HasTemperature;
 static double Temperature;
 static WCHAR RateAdvice[RATE_ADVICE_LENGTH];
@@ -56,13 +65,17 @@ static const char *Attribute(int device, LPCWSTR name, char text[SYSFS_TEXT_LENG
     return ReadSysfsFileOnce(DeviceFiles(), path, text, problem) ? text : NULL;
 }
 
-static SensorPlace PlaceOf(int device)
+// Where the device sits, by udev's record of it (read into `udev`), its label
+// or its location.
+static PlaceOrigin PlaceOf(int device, UdevSensor *udev, SensorPlace *place)
 {
+    WCHAR directory[LINUX_PATH_LENGTH];
+    DeviceDirectoryOf(device, directory);
+    ReadUdevSensor(DeviceFiles(), directory, udev);
     char label[SYSFS_TEXT_LENGTH];
     char location[SYSFS_TEXT_LENGTH];
-    SensorPlace place;
-    PickSensorPlace(NULL, Attribute(device, L"label", label), Attribute(device, L"location", location), &place);
-    return place;
+    return PickSensorPlace(udev->Location[0] != '\0' ? udev->Location : NULL, Attribute(device, L"label", label),
+                           Attribute(device, L"location", location), place);
 }
 
 // The named device, or the preferred one of those present; -1 for none.
@@ -75,7 +88,10 @@ static int ChooseDevice(int wanted)
     for (int device = 0; device < IIO_DEVICE_LIMIT; device++) {
         if (!IsAccelerometer(device))
             continue;
-        int preference = PlacePreference(PlaceOf(device));
+        UdevSensor udev;
+        SensorPlace place;
+        PlaceOf(device, &udev, &place);
+        int preference = PlacePreference(place);
         if (preference < bestPreference) {
             best = device;
             bestPreference = preference;
@@ -110,19 +126,21 @@ static BOOL ReadMatrix(LPWSTR problem)
         fromVariable = fits ? variable : "";
     }
     LPCWSTR file = FirstDeviceFile(MATRIX_FILES, 3);
-    if (fromVariable == NULL && file != NULL) {
+    if (fromVariable == NULL && Udev.Matrix[0] == '\0' && file != NULL) {
         NoteDeviceFile(file);
         if (!ReadDeviceText(file, sysfs, problem))
             return FALSE;
         fromSysfs = sysfs;
     }
-    MatrixOrigin origin;
-    BOOL good = PickMountMatrix(fromVariable, NULL, fromSysfs, Matrix, &origin);
-    MatrixFrom = origin == MATRIX_FROM_VARIABLE ? MOUNT_MATRIX_VARIABLE : (origin == MATRIX_FROM_SYSFS ? file : NULL);
-    if (good)
+    const char *fromUdev = Udev.Matrix[0] != '\0' ? Udev.Matrix : NULL;
+    MatrixFile = file;
+    if (PickMountMatrix(fromVariable, fromUdev, fromSysfs, Matrix, &MatrixFrom))
         return TRUE;
-    if (origin == MATRIX_FROM_VARIABLE)
+    if (MatrixFrom == MATRIX_FROM_VARIABLE)
         StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s is not %s", MOUNT_MATRIX_VARIABLE, MATRIX_FORM);
+    else if (MatrixFrom == MATRIX_FROM_UDEV)
+        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"ACCEL_MOUNT_MATRIX in %s is not %s", Udev.Path,
+                         MATRIX_FORM);
     else
         DeviceFileMalformed(file, MATRIX_FORM, problem);
     return FALSE;
@@ -196,12 +214,15 @@ static BOOL ReadTemperature(BOOL noting, LPWSTR problem)
 
 static BOOL Open(const LinuxDriver *, int device, BridgeSourceInfo *info, LPWSTR problem)
 {
-    MatrixFrom = NULL;
+    MatrixFrom = MATRIX_FROM_NOWHERE;
     Device = device;
     WCHAR directory[LINUX_PATH_LENGTH];
     DeviceDirectoryOf(Device, directory);
     SetDeviceDirectory(directory);
-    Place = PlaceOf(Device);
+    PlaceFrom = PlaceOf(Device, &Udev, &Place);
+    char name[SYSFS_TEXT_LENGTH];
+    HidHub = Attribute(Device, L"name", name) != NULL && IsHidSensorHub(name);
+    Frame = IioFrame(HidHub, Place, MatrixFrom);
     AxisCount = DeviceFileExists(L"in_accel_z_raw") ? 3 : 2;
     for (int axis = 0; axis < AxisCount; axis++)
         NoteDeviceFile(RAW_FILES[axis]);
@@ -213,53 +234,73 @@ static BOOL Open(const LinuxDriver *, int device, BridgeSourceInfo *info, LPWSTR
     StartAxisRounds(&Round, AxisCount);
     info->Unit = BRIDGE_UNIT_G;
     info->AxisCount = 3;
-    return ReadMatrix(problem) && ReadScales(problem) && ReadTemperature(TRUE, problem) &&
-           OpenDeviceData(RAW_FILES, AxisCount, problem);
+    if (!ReadMatrix(problem))
+        return FALSE;
+    Frame = IioFrame(HidHub, Place, MatrixFrom);
+    return ReadScales(problem) && ReadTemperature(TRUE, problem) && OpenDeviceData(RAW_FILES, AxisCount, problem);
 }
-
-// The IIO devices' axes, as their mount matrix leaves them, in the machine's.
-static const int MACHINE_AXIS[3] = {1, 0, 2};
-static const int MACHINE_SIGN[3] = {1, -1, 1};
 
 // A device whose reads wait for a fresh sample waits once a reading: the
 // axes it did not come to keep their values from the readings before.
-static BOOL Read(BOOL refresh, BridgeReading *reading, LPWSTR problem)
+static BridgeRead Read(BOOL refresh, BridgeReading *reading, LPWSTR problem)
 {
     if (refresh && !ReadTemperature(FALSE, problem))
-        return FALSE;
+        return BRIDGE_READ_FAILED;
     for (int axis = FirstAxisOfReading(&Round); axis >= 0;) {
         char text[SYSFS_TEXT_LENGTH];
         DWORD asked = GetTickCount();
         if (!ReadDeviceData(axis, text, problem))
-            return FALSE;
+            return BRIDGE_READ_FAILED;
         if (!ParseSysfsInteger(text, &Raw[axis])) {
             DeviceFileMalformed(RAW_FILES[axis], L"an integer", problem);
-            return FALSE;
+            return BRIDGE_READ_FAILED;
         }
         axis = NextAxisOfReading(&Round, axis, GetTickCount() - asked >= SLOW_READ_MS);
     }
     double sensor[3] = {0.0, 0.0, 0.0};
     for (int axis = 0; axis < AxisCount; axis++)
         sensor[axis] = (Raw[axis] + Offset[axis]) * Scale[axis] / STANDARD_GRAVITY;
-    double machine[3];
-    ApplyMountMatrix(Matrix, sensor, machine);
-    for (int axis = 0; axis < 3; axis++)
-        reading->Value[axis] = MACHINE_SIGN[axis] * machine[MACHINE_AXIS[axis]];
+    double turned[3];
+    ApplyMountMatrix(Matrix, sensor, turned);
+    double force[3];
+    ToKernelFrame(Frame, turned, force);
+    // A display's sensor is taken onto the base by its first reading, at rest
+    // on a level desk as the program starts; the turn stays while the library
+    // does, for the program's calibration does too, through every sampler
+    // that stops and starts again and every opening of the device again.
+    if (TurnedDevice != Device) {
+        static const double NO_TURN[2] = {1.0, 0.0};
+        if (Place == SENSOR_PLACE_DISPLAY)
+            HingeTurn(force, Turn);
+        else
+            CopyMemory(Turn, NO_TURN, sizeof(Turn));
+        TurnedDevice = Device;
+    }
+    MachineAxes(force, Turn, reading->Value);
     reading->HasTemperature = HasTemperature;
     reading->Temperature = Temperature;
-    return TRUE;
+    return BRIDGE_READ_GOOD;
 }
 
 static void Describe(LPWSTR text, DWORD capacity)
 {
     WCHAR title[40];
     StringCchPrintfW(title, 40, L"iio:device%d%s", Device, PLACE_TITLES[Place]);
-    WCHAR lines[MATRIX_LINE_LENGTH + RATE_ADVICE_LENGTH] = L"matrix: none";
-    if (MatrixFrom != NULL)
-        StringCchPrintfW(lines, MATRIX_LINE_LENGTH, L"matrix: %g, %g, %g; %g, %g, %g; %g, %g, %g (%s)", Matrix[0],
-                         Matrix[1], Matrix[2], Matrix[3], Matrix[4], Matrix[5], Matrix[6], Matrix[7], Matrix[8],
-                         MatrixFrom);
-    AddRateAdvice(RateAdvice, lines, MATRIX_LINE_LENGTH + RATE_ADVICE_LENGTH);
+    LPCWSTR from = MatrixFrom == MATRIX_FROM_VARIABLE ? MOUNT_MATRIX_VARIABLE
+                   : MatrixFrom == MATRIX_FROM_UDEV   ? L"udev"
+                                                      : MatrixFile;
+    WCHAR lines[BRIDGE_SOURCE_TEXT_LENGTH] = L"matrix: none";
+    if (MatrixFrom != MATRIX_FROM_NOWHERE)
+        StringCchPrintfW(lines, BRIDGE_SOURCE_TEXT_LENGTH, L"matrix: %g, %g, %g; %g, %g, %g; %g, %g, %g (%s)",
+                         Matrix[0], Matrix[1], Matrix[2], Matrix[3], Matrix[4], Matrix[5], Matrix[6], Matrix[7],
+                         Matrix[8], from);
+    static LPCWSTR const PLACE_ORIGINS[] = {L"", L" (udev)", L" (label)", L" (location)"};
+    WCHAR more[BRIDGE_SOURCE_TEXT_LENGTH];
+    StringCchPrintfW(more, BRIDGE_SOURCE_TEXT_LENGTH, L"\nplace: %s%s\nframe: %s%s\nudev: %s (%s)", PLACE_NAMES[Place],
+                     PLACE_ORIGINS[PlaceFrom], FRAME_NAMES[Frame], HidHub ? L", a HID sensor hub" : L"",
+                     Udev.Path[0] != L'\0' ? Udev.Path : L"the device's number", UdevStateText(Udev.State));
+    StringCchCatW(lines, BRIDGE_SOURCE_TEXT_LENGTH, more);
+    AddRateAdvice(RateAdvice, lines, BRIDGE_SOURCE_TEXT_LENGTH);
     DescribeDevice(title, lines, text, capacity);
 }
 

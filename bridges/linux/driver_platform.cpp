@@ -141,17 +141,17 @@ static BOOL Open(const LinuxDriver *driver, int, BridgeSourceInfo *info, LPWSTR 
     return Refresh(problem) && OpenDeviceData(DATA, 1, problem);
 }
 
-static BOOL Read(BOOL refresh, BridgeReading *reading, LPWSTR problem)
+static BridgeRead Read(BOOL refresh, BridgeReading *reading, LPWSTR problem)
 {
     if (refresh && !Refresh(problem))
-        return FALSE;
+        return BRIDGE_READ_FAILED;
     char text[SYSFS_TEXT_LENGTH];
     if (!ReadDeviceData(0, text, problem))
-        return FALSE;
+        return BRIDGE_READ_FAILED;
     LONG values[3] = {0, 0, 0};
     if (!ParseSysfsTuple(text, values, Platform->AxisCount)) {
         DeviceFileMalformed(L"position", TupleForm(Platform->AxisCount), problem);
-        return FALSE;
+        return BRIDGE_READ_FAILED;
     }
     for (int axis = 0; axis < Platform->AxisCount; axis++) {
         int from = Platform->FrameAxis[axis];
@@ -162,7 +162,7 @@ static BOOL Read(BOOL refresh, BridgeReading *reading, LPWSTR problem)
     reading->Rest[1] = Rest[1];
     reading->HasTemperature = HasTemperature;
     reading->Temperature = Temperature;
-    return TRUE;
+    return BRIDGE_READ_GOOD;
 }
 
 static void Describe(LPWSTR text, DWORD capacity)

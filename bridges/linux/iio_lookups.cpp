@@ -4,6 +4,7 @@
 
 #include "sysfs_values.h"
 
+#include <math.h>
 #include <strsafe.h>
 
 static const WCHAR AXIS_LETTERS[] = L"xyz";
@@ -89,4 +90,42 @@ void IioAttributeNames(LPCWSTR attribute, int axis, WCHAR names[3][IIO_NAME_LENG
     StringCchPrintfW(names[0], IIO_NAME_LENGTH, L"in_accel_%c_%s", AXIS_LETTERS[axis], attribute);
     StringCchPrintfW(names[1], IIO_NAME_LENGTH, L"in_accel_%s", attribute);
     StringCchCopyW(names[2], IIO_NAME_LENGTH, attribute);
+}
+
+// A display whose y and z carry less than this at rest stands on its side.
+static const double LEAST_HINGE_G = 0.5;
+
+BOOL IsHidSensorHub(const char *name)
+{
+    return IsWord(name, "accel_3d");
+}
+
+SensorFrame IioFrame(BOOL hidHub, SensorPlace place, MatrixOrigin origin)
+{
+    if (origin == MATRIX_FROM_VARIABLE)
+        return SENSOR_FRAME_KERNEL;
+    if (origin == MATRIX_FROM_UDEV)
+        return place == SENSOR_PLACE_BASE ? SENSOR_FRAME_GRAVITY_CLOSED_LID : SENSOR_FRAME_GRAVITY;
+    return hidHub ? SENSOR_FRAME_GRAVITY : SENSOR_FRAME_KERNEL;
+}
+
+void ToKernelFrame(SensorFrame frame, const double in[3], double out[3])
+{
+    static const double SIGNS[3][3] = {{1, 1, 1}, {-1, -1, -1}, {-1, 1, 1}};
+    for (int axis = 0; axis < 3; axis++)
+        out[axis] = SIGNS[frame][axis] * in[axis];
+}
+
+void HingeTurn(const double rest[3], double turn[2])
+{
+    double length = sqrt(rest[1] * rest[1] + rest[2] * rest[2]);
+    turn[0] = length < LEAST_HINGE_G ? 1.0 : rest[2] / length;
+    turn[1] = length < LEAST_HINGE_G ? 0.0 : rest[1] / length;
+}
+
+void MachineAxes(const double force[3], const double turn[2], double machine[3])
+{
+    machine[0] = turn[0] * force[1] - turn[1] * force[2];
+    machine[1] = -force[0];
+    machine[2] = turn[1] * force[1] + turn[0] * force[2];
 }

@@ -50,3 +50,32 @@ const int IIO_NAME_LENGTH = 40;
 // at: the axis' own ("in_accel_y_scale"), the shared one ("in_accel_scale"),
 // the device's ("scale").
 void IioAttributeNames(LPCWSTR attribute, int axis, WCHAR names[3][IIO_NAME_LENGTH]);
+
+// How a sensor's values read once its mount matrix is applied.
+enum SensorFrame {
+    // The kernel's: the specific force, +1 g up at rest (base flat: z +1 g;
+    // display upright: y +1 g), as MEMS chips' drivers give it.
+    SENSOR_FRAME_KERNEL,
+    // Gravity, as HID sensor hubs and the Windows Sensor API report it and as
+    // udev's matrices leave a display's sensor: -1 g on z lying flat.
+    SENSOR_FRAME_GRAVITY,
+    // Gravity as a closed display would read it (y and z turned round), as
+    // udev's matrices leave a sensor in the base.
+    SENSOR_FRAME_GRAVITY_CLOSED_LID,
+};
+
+// The IIO name of a HID sensor hub's accelerometer ("accel_3d").
+BOOL IsHidSensorHub(const char *name);
+// The variable's matrix gives the kernel's frame; udev's gives gravity; the
+// device's own, or none, leaves the source's: gravity for a hub, else the kernel's.
+SensorFrame IioFrame(BOOL hidHub, SensorPlace place, MatrixOrigin origin);
+// The reading in the kernel's frame.
+void ToKernelFrame(SensorFrame frame, const double in[3], double out[3]);
+
+// The turn about the hinge that takes a display's sensor to the base: from a
+// reading at rest (kernel's frame), its cosine and sine; none when the
+// display's y and z carry too little of the 1 g to tell.
+void HingeTurn(const double rest[3], double turn[2]);
+// The machine's X (front edge lower), Y (right side lower) and Z (up) from a
+// reading in the kernel's frame, turned about the hinge by `turn` first.
+void MachineAxes(const double force[3], const double turn[2], double machine[3]);

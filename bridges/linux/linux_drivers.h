@@ -19,7 +19,7 @@ struct LinuxDriver {
     BOOL (*Open)(const LinuxDriver *driver, int device, BridgeSourceInfo *info, LPWSTR problem);
     // One reading on the machine's axes; `refresh` asks to read again what
     // changes seldom (rest, temperature), after the data files were opened again.
-    BOOL (*Read)(BOOL refresh, BridgeReading *reading, LPWSTR problem);
+    BridgeRead (*Read)(BOOL refresh, BridgeReading *reading, LPWSTR problem);
     // "source: ..." and the lines after it, after an open that got as far as a device.
     void (*Describe)(LPWSTR text, DWORD capacity);
     void (*Close)(void);

@@ -53,8 +53,20 @@ BOOL ParseSourceChoice(LPCWSTR text, LinuxSourceChoice *choice)
     return TRUE;
 }
 
+// The kinds' names in the table's order, apart by ", ".
+static void KindNames(LPWSTR names, DWORD capacity)
+{
+    names[0] = L'\0';
+    for (int i = 0; i < LINUX_DRIVER_COUNT; i++) {
+        StringCchCatW(names, capacity, i == 0 ? L"" : L", ");
+        StringCchCatW(names, capacity, LINUX_DRIVERS[i]->Name);
+    }
+}
+
 BOOL BridgeOpenSource(BridgeSourceInfo *info, LPWSTR problem)
 {
+    WCHAR kinds[96];
+    KindNames(kinds, 96);
     Driver = NULL;
     ResetDevice();
     StringCchCopyW(SourceLine, SOURCE_LINE_LENGTH, L"source: none (see the problem)");
@@ -63,7 +75,7 @@ BOOL BridgeOpenSource(BridgeSourceInfo *info, LPWSTR problem)
     LinuxSourceChoice choice = {NULL, -1};
     if (length != 0 && (length >= 32 || !ParseSourceChoice(wanted, &choice))) {
         StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH,
-                         L"%s is none of auto, hdaps, applesmc, lis3lv02d, iio, iio:deviceN", SENSOR_SOURCE_VARIABLE);
+                         L"%s is none of auto, %s, iio:deviceN", SENSOR_SOURCE_VARIABLE, kinds);
         return FALSE;
     }
     if (!FindDeviceFiles(problem))
@@ -87,22 +99,21 @@ BOOL BridgeOpenSource(BridgeSourceInfo *info, LPWSTR problem)
     if (Driver == NULL) {
         if (choice.Driver == NULL)
             StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH,
-                             L"no accelerometer under %s/ (looked for hdaps, applesmc, lis3lv02d and IIO)",
-                             DeviceFiles()->Root);
+                             L"no accelerometer under %s/ (looked for %s)", DeviceFiles()->Root, kinds);
         return FALSE;
     }
     LastRefresh = GetTickCount();
     return TRUE;
 }
 
-BOOL BridgeReadSource(BridgeReading *reading, LPWSTR problem)
+BridgeRead BridgeReadSource(BridgeReading *reading, LPWSTR problem)
 {
     ZeroMemory(reading, sizeof(*reading));
     BOOL refresh = GetTickCount() - LastRefresh >= REFRESH_MS;
     if (refresh) {
         LastRefresh = GetTickCount();
         if (!ReopenDeviceData(problem))
-            return FALSE;
+            return BRIDGE_READ_FAILED;
     }
     return Driver->Read(refresh, reading, problem);
 }
@@ -111,6 +122,12 @@ void BridgeCloseSource(void)
 {
     if (Driver != NULL)
         Driver->Close();
+}
+
+// Each opening reads the device afresh; a display's turn onto the base stays
+// with the library, as the program's calibration does.
+void BridgeEndSource(void)
+{
 }
 
 void BridgeDescribeSource(LPWSTR text, DWORD capacity)

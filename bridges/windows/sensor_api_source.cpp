@@ -36,68 +36,35 @@ enum Placement {
 static const WCHAR *const BASE_WORDS[] = {L"base", L"keyboard"};
 static const WCHAR *const LID_WORDS[] = {L"lid", L"display", L"screen"};
 
-// The open source and what the description says of the last opening; the
-// sampler thread's alone, but for the two words the event sink writes.
+// A GetData that fails while the sensor says it is ready is given this long to
+// mend before the sensor is let go and found again.
+static const DWORD FAILURE_LASTS_MS = 1000;
+// After the manager could not be made, or found no usable accelerometer, it
+// is asked again after a wait twice as long as the one before, up to this.
+static const DWORD ASK_WAIT_LONGEST_MS = 4000;
+static const DWORD ASK_WAIT_FIRST_MS = 1000;
+
+// The sampler thread's alone. The apartment and the manager last from the
+// first opening to the end of the sampler; the sensor from its finding until
+// it leaves or fails for good, so that a sensor not ready yet is only asked
+// for its state again. No event sink: the state is read before each reading
+// and after a failing one, and nothing of the Sensor API calls into this library.
 static BOOL ComStarted;
 static ISensorManager *Manager;
 static ISensor *Sensor;
+static BOOL SensorBroken;           // left, or failing for good: the next close lets go of it
+static BOOL Failing;                // GetData failed, and has not given a report since
+static DWORD FailingSince;          // tick of the first failing GetData of that run
+static DWORD NextAsk;               // the manager is not asked again before this tick
+static DWORD AskWait;               // 0 while asking works
+static WCHAR AskProblem[BRIDGE_PROBLEM_LENGTH];   // what the last asking found wrong
+static ULONG IntervalNow;           // ms, the sensor's report interval after asking for ours
+static BOOL ByTimestamp;            // it took a change sensitivity of 0: a report every interval
+static ULONGLONG LastReportTime;    // the time stamp of the last report handed out
 static WCHAR Found[LIST_LENGTH];
 static WCHAR InUse[2 * NAME_LENGTH + 64];
 static WCHAR Interval[160];
-static LONG SensorLeft;             // set by OnLeave, on whatever thread COM calls it
-static LONG ReportedState;          // the latest SensorState that OnStateChanged told
-
-// The sink is a static object: it outlives every sensor that holds it.
-static HRESULT STDMETHODCALLTYPE EventsQueryInterface(ISensorEvents *This, REFIID riid, void **ppv)
-{
-    if (ppv == NULL)
-        return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISensorEvents)) {
-        *ppv = This;
-        return S_OK;
-    }
-    *ppv = NULL;
-    return E_NOINTERFACE;
-}
-
-static ULONG STDMETHODCALLTYPE EventsAddRef(ISensorEvents *)
-{
-    return 2;
-}
-
-static ULONG STDMETHODCALLTYPE EventsRelease(ISensorEvents *)
-{
-    return 1;
-}
-
-static HRESULT STDMETHODCALLTYPE EventsOnStateChanged(ISensorEvents *, ISensor *, SensorState state)
-{
-    InterlockedExchange(&ReportedState, static_cast<LONG>(state));
-    return S_OK;
-}
-
-// The sampler asks for the latest report at its own pace.
-static HRESULT STDMETHODCALLTYPE EventsOnDataUpdated(ISensorEvents *, ISensor *, ISensorDataReport *)
-{
-    return S_OK;
-}
-
-static HRESULT STDMETHODCALLTYPE EventsOnEvent(ISensorEvents *, ISensor *, REFGUID, IPortableDeviceValues *)
-{
-    return S_OK;
-}
-
-static HRESULT STDMETHODCALLTYPE EventsOnLeave(ISensorEvents *, REFSENSOR_ID)
-{
-    InterlockedExchange(&SensorLeft, 1);
-    return S_OK;
-}
-
-static const ISensorEventsVtbl EventsVtbl = {
-    EventsQueryInterface, EventsAddRef,  EventsRelease, EventsOnStateChanged,
-    EventsOnDataUpdated,  EventsOnEvent, EventsOnLeave,
-};
-static ISensorEvents Events = {&EventsVtbl};
+static WCHAR Sensitivity[160];
 
 // "what (0x80070005: Access is denied)tail": the code and the system's text.
 static void SayFailure(LPWSTR problem, LPCWSTR what, HRESULT hr, LPCWSTR tail)
@@ -229,10 +196,53 @@ static ISensor *ChooseSensor(ISensorCollection *found)
     return best;
 }
 
+static const PROPERTYKEY *const AXIS_KEYS[3] = {
+    &SENSOR_DATA_TYPE_ACCELERATION_X_G,
+    &SENSOR_DATA_TYPE_ACCELERATION_Y_G,
+    &SENSOR_DATA_TYPE_ACCELERATION_Z_G,
+};
+static const WCHAR *const AXIS_NAMES[3] = {L"X", L"Y", L"Z"};
+
+// The change sensitivity asked for: 0 g on every axis, a report each interval
+// whether the machine moved or not, so that a report whose time stands still
+// tells of a driver that stopped, not of a machine lying still.
+static HRESULT AddZeroSensitivity(IPortableDeviceValues *request)
+{
+    IPortableDeviceValues *axes = NULL;
+    HRESULT hr = CoCreateInstance(CLSID_PortableDeviceValues, NULL, CLSCTX_INPROC_SERVER, IID_IPortableDeviceValues,
+                                  reinterpret_cast<void **>(&axes));
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    value.vt = VT_R8;
+    value.dblVal = 0.0;
+    for (int axis = 0; axis < 3 && SUCCEEDED(hr); axis++)
+        hr = IPortableDeviceValues_SetValue(axes, *AXIS_KEYS[axis], &value);
+    if (SUCCEEDED(hr)) {
+        value.vt = VT_UNKNOWN;
+        value.punkVal = reinterpret_cast<IUnknown *>(axes);
+        hr = IPortableDeviceValues_SetValue(request, SENSOR_PROPERTY_CHANGE_SENSITIVITY, &value);
+    }
+    if (axes != NULL)
+        IPortableDeviceValues_Release(axes);
+    return hr;
+}
+
+// An entry's own result in SetProperties' results, or the whole call's failure.
+static HRESULT EntryResult(HRESULT whole, IPortableDeviceValues *results, REFPROPERTYKEY key)
+{
+    HRESULT entry = S_OK;
+    if (FAILED(whole))
+        return whole;
+    if (results != NULL && SUCCEEDED(IPortableDeviceValues_GetErrorValue(results, key, &entry)) && FAILED(entry))
+        return entry;
+    return S_OK;
+}
+
 // Asks for a report every WANTED_INTERVAL_MS, or as often as the sensor can
-// when that is slower; returns the interval in force afterwards, by which
-// the sampler reads.
-static ULONG SetReportInterval(ISensor *sensor)
+// when that is slower, and for a change sensitivity of 0; notes the interval
+// in force afterwards, by which the sampler reads, and whether reports come
+// each interval.
+static void SetReporting(ISensor *sensor)
 {
     ULONG minimum = NumberProperty(sensor, SENSOR_PROPERTY_MIN_REPORT_INTERVAL);
     ULONG asked = minimum > WANTED_INTERVAL_MS ? minimum : WANTED_INTERVAL_MS;
@@ -241,51 +251,82 @@ static ULONG SetReportInterval(ISensor *sensor)
                                   IID_IPortableDeviceValues, reinterpret_cast<void **>(&request));
     if (SUCCEEDED(hr))
         hr = IPortableDeviceValues_SetUnsignedIntegerValue(request, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, asked);
+    HRESULT sensitivity = SUCCEEDED(hr) ? AddZeroSensitivity(request) : hr;
     IPortableDeviceValues *results = NULL;
     if (SUCCEEDED(hr))
         hr = ISensor_SetProperties(sensor, request, &results);
-    if (SUCCEEDED(hr) && results != NULL) {
-        HRESULT entry = S_OK;
-        if (SUCCEEDED(IPortableDeviceValues_GetErrorValue(results, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL,
-                                                          &entry)) &&
-            FAILED(entry))
-            hr = entry;
-    }
+    HRESULT interval = EntryResult(hr, results, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL);
+    if (SUCCEEDED(sensitivity))
+        sensitivity = EntryResult(hr, results, SENSOR_PROPERTY_CHANGE_SENSITIVITY);
     if (results != NULL)
         IPortableDeviceValues_Release(results);
     if (request != NULL)
         IPortableDeviceValues_Release(request);
 
-    ULONG current = NumberProperty(sensor, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL);
-    if (FAILED(hr))
+    IntervalNow = NumberProperty(sensor, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL);
+    if (FAILED(interval))
         StringCchPrintfW(Interval, sizeof(Interval) / sizeof(Interval[0]),
                          L"report interval: %lu ms asked, refused (0x%08lX); %lu ms now",
-                         static_cast<unsigned long>(asked), static_cast<unsigned long>(hr),
-                         static_cast<unsigned long>(current));
+                         static_cast<unsigned long>(asked), static_cast<unsigned long>(interval),
+                         static_cast<unsigned long>(IntervalNow));
     else
         StringCchPrintfW(Interval, sizeof(Interval) / sizeof(Interval[0]),
                          L"report interval: %lu ms asked (minimum %lu ms), %lu ms now",
                          static_cast<unsigned long>(asked), static_cast<unsigned long>(minimum),
-                         static_cast<unsigned long>(current));
-    return current;
+                         static_cast<unsigned long>(IntervalNow));
+    ByTimestamp = SUCCEEDED(sensitivity);
+    if (ByTimestamp)
+        StringCchCopyW(Sensitivity, sizeof(Sensitivity) / sizeof(Sensitivity[0]),
+                       L"change sensitivity: 0 g asked and taken; a report no newer than the last is not handed out");
+    else
+        StringCchPrintfW(Sensitivity, sizeof(Sensitivity) / sizeof(Sensitivity[0]),
+                         L"change sensitivity: 0 g asked, refused (0x%08lX); the latest report is handed out, new or not",
+                         static_cast<unsigned long>(sensitivity));
 }
 
-static BOOL OpenSensor(BridgeSourceInfo *info, LPWSTR problem)
+static void ReleaseSensor(void)
 {
-    HRESULT hr = CoCreateInstance(CLSID_SensorManager, NULL, CLSCTX_INPROC_SERVER, IID_ISensorManager,
-                                  reinterpret_cast<void **>(&Manager));
+    if (Sensor != NULL)
+        ISensor_Release(Sensor);
+    Sensor = NULL;
+    SensorBroken = FALSE;
+}
+
+// Noted as the asking's problem, said again while the wait before the next
+// asking runs, and the wait grows.
+static BOOL AskingFailed(LPWSTR problem)
+{
+    StringCchCopyW(AskProblem, BRIDGE_PROBLEM_LENGTH, problem);
+    NextAsk = GetTickCount() + AskWait;
+    AskWait = AskWait == 0 ? ASK_WAIT_FIRST_MS : AskWait * 2 > ASK_WAIT_LONGEST_MS ? ASK_WAIT_LONGEST_MS : AskWait * 2;
+    return FALSE;
+}
+
+// Makes the manager unless it is there, asks it for its accelerometers and
+// takes one.
+static BOOL FindSensor(LPWSTR problem)
+{
+    if (AskWait != 0 && static_cast<LONG>(GetTickCount() - NextAsk) < 0) {
+        StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH, AskProblem);
+        return FALSE;
+    }
+    Found[0] = InUse[0] = Interval[0] = Sensitivity[0] = L'\0';
+    HRESULT hr = S_OK;
+    if (Manager == NULL)
+        hr = CoCreateInstance(CLSID_SensorManager, NULL, CLSCTX_INPROC_SERVER, IID_ISensorManager,
+                              reinterpret_cast<void **>(&Manager));
     if (hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DISABLED_BY_POLICY)) {
         StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH, L"group policy turns the Windows Sensor API off; no samples");
-        return FALSE;
+        return AskingFailed(problem);
     }
     if (hr == REGDB_E_CLASSNOTREG) {
         StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH,
                        L"this Windows has no Sensor API (its sensor manager is not registered); no samples");
-        return FALSE;
+        return AskingFailed(problem);
     }
     if (FAILED(hr)) {
         SayFailure(problem, L"the Windows Sensor API could not be started", hr, L"; no samples");
-        return FALSE;
+        return AskingFailed(problem);
     }
 
     ISensorCollection *found = NULL;
@@ -296,58 +337,75 @@ static BOOL OpenSensor(BridgeSourceInfo *info, LPWSTR problem)
         ISensorCollection_Release(found);
     if (FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_NOT_FOUND)) {
         SayFailure(problem, L"the Windows Sensor API could not list its accelerometers", hr, L"; no samples");
-        return FALSE;
+        return AskingFailed(problem);
     }
     if (Sensor == NULL) {
         StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH, L"the Windows Sensor API has no accelerometer; no samples");
-        return FALSE;
+        return AskingFailed(problem);
     }
-
-    SensorState state = SENSOR_STATE_ERROR;
-    hr = ISensor_GetState(Sensor, &state);
-    if (FAILED(hr)) {
-        SayFailure(problem, L"the accelerometer's state could not be read", hr, L"; no samples");
-        return FALSE;
-    }
-    if (state != SENSOR_STATE_READY) {
-        SayState(problem, state);
-        return FALSE;
-    }
-
-    ULONG interval = SetReportInterval(Sensor);
-    InterlockedExchange(&SensorLeft, 0);
-    InterlockedExchange(&ReportedState, SENSOR_STATE_READY);
-    // Without events a departure still shows, as GetData failing.
-    ISensor_SetEventSink(Sensor, &Events);
-
-    info->Unit = BRIDGE_UNIT_G;
-    info->AxisCount = 3;
-    info->RateHz = interval > 0 ? 1000 / interval : BRIDGE_LOWEST_RATE_HZ;
+    SetReporting(Sensor);
+    Failing = FALSE;
+    LastReportTime = 0;
     return TRUE;
+}
+
+static const WCHAR LEFT_PROBLEM[] = L"the accelerometer left (the Sensor API said so); looking for it again";
+
+// The sensor's own calls fail: it left, or cannot be reached; it is let go
+// and looked for again.
+static BridgeRead SensorLost(LPWSTR problem, HRESULT hr)
+{
+    if (hr == HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED))
+        StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH, LEFT_PROBLEM);
+    else
+        SayFailure(problem, L"the accelerometer's state could not be read", hr, L"; looking for it again");
+    SensorBroken = TRUE;
+    return BRIDGE_READ_FAILED;
+}
+
+// A state other than ready: one on the way to ready is waited for; any other
+// gives no samples until it changes.
+static BridgeRead NotReady(LPWSTR problem, SensorState state)
+{
+    SayState(problem, state);
+    return state == SENSOR_STATE_INITIALIZING || state == SENSOR_STATE_NO_DATA ? BRIDGE_READ_NOT_YET
+                                                                                : BRIDGE_READ_FAILED;
+}
+
+// The sensor's state now: BRIDGE_READ_GOOD while it is ready.
+static BridgeRead StateNow(LPWSTR problem)
+{
+    SensorState state = SENSOR_STATE_ERROR;
+    HRESULT hr = ISensor_GetState(Sensor, &state);
+    if (FAILED(hr))
+        return SensorLost(problem, hr);
+    if (state != SENSOR_STATE_READY)
+        return NotReady(problem, state);
+    return BRIDGE_READ_GOOD;
 }
 
 BOOL BridgeOpenSource(BridgeSourceInfo *info, LPWSTR problem)
 {
-    Found[0] = InUse[0] = Interval[0] = L'\0';
-    HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);
-    if (FAILED(hr)) {
-        SayFailure(problem, L"COM could not start on the sampler thread", hr, L"; no samples");
-        return FALSE;
+    if (!ComStarted) {
+        HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);
+        if (FAILED(hr)) {
+            SayFailure(problem, L"COM could not start on the sampler thread", hr, L"; no samples");
+            return FALSE;
+        }
+        ComStarted = TRUE;
     }
-    ComStarted = TRUE;
-    if (!OpenSensor(info, problem)) {
+    if (Sensor == NULL && !FindSensor(problem))
+        return FALSE;
+    // Opened while it is on its way to ready: the reads wait for it.
+    if (StateNow(problem) == BRIDGE_READ_FAILED) {
         BridgeCloseSource();
         return FALSE;
     }
+    info->Unit = BRIDGE_UNIT_G;
+    info->AxisCount = 3;
+    info->RateHz = IntervalNow > 0 ? 1000 / IntervalNow : BRIDGE_LOWEST_RATE_HZ;
     return TRUE;
 }
-
-static const PROPERTYKEY *const AXIS_KEYS[3] = {
-    &SENSOR_DATA_TYPE_ACCELERATION_X_G,
-    &SENSOR_DATA_TYPE_ACCELERATION_Y_G,
-    &SENSOR_DATA_TYPE_ACCELERATION_Z_G,
-};
-static const WCHAR *const AXIS_NAMES[3] = {L"X", L"Y", L"Z"};
 
 // One axis of the report in g, from VT_R4 or VT_R8.
 static BOOL AxisValue(ISensorDataReport *report, int axis, double *g, LPWSTR problem)
@@ -375,40 +433,72 @@ static BOOL AxisValue(ISensorDataReport *report, int axis, double *g, LPWSTR pro
     return good;
 }
 
-static const WCHAR LEFT_PROBLEM[] = L"the accelerometer left (the Sensor API said so); looking for it again";
-
-BOOL BridgeReadSource(BridgeReading *reading, LPWSTR problem)
+// GetData failed: a sensor that left or whose state changed tells so through
+// its state; one that still says it is ready is given FAILURE_LASTS_MS.
+static BridgeRead FailedReport(LPWSTR problem, HRESULT hr)
 {
-    if (InterlockedCompareExchange(&SensorLeft, 0, 0) != 0) {
-        StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH, LEFT_PROBLEM);
-        return FALSE;
-    }
-    LONG state = InterlockedCompareExchange(&ReportedState, 0, 0);
-    if (state != SENSOR_STATE_READY) {
-        SayState(problem, state);
-        return FALSE;
-    }
+    BridgeRead state = StateNow(problem);
+    if (state != BRIDGE_READ_GOOD)
+        return state;
+    SayFailure(problem, L"the accelerometer gave no report", hr, L"; looking for it again");
+    DWORD now = GetTickCount();
+    if (!Failing)
+        FailingSince = now;
+    Failing = TRUE;
+    if (now - FailingSince < FAILURE_LASTS_MS)
+        return BRIDGE_READ_NOT_YET;
+    SensorBroken = TRUE;
+    AskingFailed(problem);
+    return BRIDGE_READ_FAILED;
+}
+
+// Where reports come each interval, the report's own time tells whether it
+// is new; a driver that gives no time stamp is taken at its word.
+static BOOL IsNewReport(ISensorDataReport *report, ULONGLONG *time)
+{
+    SYSTEMTIME stamp;
+    FILETIME file;
+    *time = 0;
+    if (!ByTimestamp || FAILED(ISensorDataReport_GetTimestamp(report, &stamp)) ||
+        !SystemTimeToFileTime(&stamp, &file))
+        return TRUE;
+    *time = (static_cast<ULONGLONG>(file.dwHighDateTime) << 32) | file.dwLowDateTime;
+    return *time != LastReportTime;
+}
+
+BridgeRead BridgeReadSource(BridgeReading *reading, LPWSTR problem)
+{
+    BridgeRead state = StateNow(problem);
+    if (state != BRIDGE_READ_GOOD)
+        return state;
     ISensorDataReport *report = NULL;
     HRESULT hr = ISensor_GetData(Sensor, &report);
+    if (hr == HRESULT_FROM_WIN32(ERROR_NO_DATA)) {
+        StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH, L"the accelerometer has no data to report yet; waiting for it");
+        return BRIDGE_READ_NOT_YET;
+    }
     if (hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)) {
         SayState(problem, SENSOR_STATE_ACCESS_DENIED);
-        return FALSE;
+        return BRIDGE_READ_FAILED;
     }
-    if (FAILED(hr) && InterlockedCompareExchange(&SensorLeft, 0, 0) != 0) {
-        // OnLeave came with the failing call.
-        StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH, LEFT_PROBLEM);
-        return FALSE;
-    }
-    if (FAILED(hr) || report == NULL) {
-        SayFailure(problem, L"the accelerometer gave no report", hr, L"; looking for it again");
-        return FALSE;
+    if (FAILED(hr) || report == NULL)
+        return FailedReport(problem, FAILED(hr) ? hr : E_POINTER);
+    Failing = FALSE;
+    ULONGLONG time;
+    if (!IsNewReport(report, &time)) {
+        ISensorDataReport_Release(report);
+        StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH,
+                       L"the accelerometer says it is ready but makes no new reports; waiting for one");
+        return BRIDGE_READ_NOT_YET;
     }
     double g[3];
     BOOL good = AxisValue(report, 0, &g[0], problem) && AxisValue(report, 1, &g[1], problem) &&
                 AxisValue(report, 2, &g[2], problem);
     ISensorDataReport_Release(report);
     if (!good)
-        return FALSE;
+        return BRIDGE_READ_FAILED;
+    LastReportTime = time;
+    AskWait = 0;
     // The Sensor API reports gravity on the sensor's axes (x to the right, y
     // away from the user, z out of the keyboard; -1 g on z when flat): the
     // front edge lowered pulls y negative, the right side lowered x positive.
@@ -417,16 +507,20 @@ BOOL BridgeReadSource(BridgeReading *reading, LPWSTR problem)
     reading->Value[2] = -g[2];
     reading->HasRest = FALSE;
     reading->HasTemperature = FALSE;
-    return TRUE;
+    return BRIDGE_READ_GOOD;
 }
 
+// A sensor that only is not ready, or gave a report of the wrong kind, is
+// kept: the next opening asks it for its state, not the manager for a sensor.
 void BridgeCloseSource(void)
 {
-    if (Sensor != NULL) {
-        ISensor_SetEventSink(Sensor, NULL);
-        ISensor_Release(Sensor);
-        Sensor = NULL;
-    }
+    if (SensorBroken)
+        ReleaseSensor();
+}
+
+void BridgeEndSource(void)
+{
+    ReleaseSensor();
     if (Manager != NULL) {
         ISensorManager_Release(Manager);
         Manager = NULL;
@@ -435,14 +529,16 @@ void BridgeCloseSource(void)
         CoUninitialize();
         ComStarted = FALSE;
     }
+    AskWait = 0;
 }
 
 void BridgeDescribeSource(LPWSTR text, DWORD capacity)
 {
     StringCchPrintfW(text, capacity,
-                     L"source: Windows Sensor API, 3D accelerometers\n%s\n%s\n%s\n"
+                     L"source: Windows Sensor API, 3D accelerometers\n%s\n%s\n%s\n%s\n"
                      L"frame: x = -Y, y = X, z = -Z of the sensor's axes",
                      Found[0] != L'\0' ? Found : L"accelerometers found: none",
                      InUse[0] != L'\0' ? InUse : L"in use: none",
-                     Interval[0] != L'\0' ? Interval : L"report interval: not set");
+                     Interval[0] != L'\0' ? Interval : L"report interval: not set",
+                     Sensitivity[0] != L'\0' ? Sensitivity : L"change sensitivity: not set");
 }

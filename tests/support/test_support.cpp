@@ -22,6 +22,24 @@ bool RunningUnderWine()
     return ntdll != NULL && GetProcAddress(ntdll, "wine_get_version") != NULL;
 }
 
+std::string ReadWholeFile(const std::wstring &path)
+{
+    std::string bytes;
+    HANDLE hFile = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    char chunk[4096];
+    DWORD got = 0;
+    while (hFile != INVALID_HANDLE_VALUE && ReadFile(hFile, chunk, sizeof(chunk), &got, NULL) && got > 0)
+        bytes.append(chunk, got);
+    if (hFile != INVALID_HANDLE_VALUE)
+        CloseHandle(hFile);
+    return bytes;
+}
+
+bool UnderFileSizeLimit()
+{
+    return GetEnvironmentVariableW(L"TAMBRILO_FILE_SIZE_LIMIT", NULL, 0) != 0;
+}
+
 std::string UnixFileName(const std::wstring &path)
 {
     typedef char *(CDECL * PFN_WINE_GET_UNIX_FILE_NAME)(LPCWSTR);
@@ -117,14 +135,20 @@ void InstallFileAsSensorLibrary(const wchar_t *name)
 
 void InstallTextAsSensorLibrary(const char *text)
 {
+    InstallBytesAsSensorLibrary(text, lstrlenA(text));
+}
+
+void InstallBytesAsSensorLibrary(const void *bytes, DWORD size)
+{
     RemoveSensorLibrary();
     if (::testing::Test::HasFatalFailure())
         return;
     HANDLE hFile = CreateFileW(SENSOR_LIBRARY_PATH, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, hFile) << "error " << GetLastError();
     DWORD written = 0;
-    WriteFile(hFile, text, lstrlenA(text), &written, NULL);
+    BOOL wrote = WriteFile(hFile, bytes, size, &written, NULL);
     CloseHandle(hFile);
+    ASSERT_TRUE(wrote && written == size) << "writing " << size << " bytes: error " << GetLastError();
 }
 
 void PumpMessages(DWORD milliseconds)

@@ -25,9 +25,10 @@ enum SensorInstall {
 // (INSTALLED_SENSOR in tests/CMakeLists.txt); elsewhere the test fails.
 void InstallSensorLibrary(SensorInstall install);
 
-// The same for a file beside the test program, and for a file of that text.
+// The same for a file beside the test program, for a file of that text, and of those bytes.
 void InstallFileAsSensorLibrary(const wchar_t *name);
 void InstallTextAsSensorLibrary(const char *text);
+void InstallBytesAsSensorLibrary(const void *bytes, DWORD size);
 
 // For the tests that put libraries at the fixed path or need the stand-in
 // there: each starts with the stand-in installed and puts it back at its end.
@@ -85,6 +86,14 @@ Function LibraryEntry(HMODULE module, const char *name)
 
 // Whether this program runs under Wine (which ntdll says of itself).
 bool RunningUnderWine();
+
+// Whether this program runs where it can grow no file past a size
+// (tools/wine-run.sh with TAMBRILO_FILE_SIZE_LIMIT, which some entries set): a
+// write that crosses it is cut short, as on a disk that fills up.
+bool UnderFileSizeLimit();
+
+// The whole file's bytes; empty when it cannot be read.
+std::string ReadWholeFile(const std::wstring &path);
 
 // Wine's own conversion of a Windows path to the Unix one; empty outside Wine.
 std::string UnixFileName(const std::wstring &path);

@@ -121,6 +121,8 @@ void ResetFakeSensorApi(void)
             control->Failure[i] = S_OK;
         control->GoneResult = HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
         control->PermissionRequests = 0;
+        control->ManagersMade = 0;
+        control->SinksSet = 0;
         ClearSlots(control);
     });
 }
@@ -134,12 +136,19 @@ void AddFakeSensor(DWORD slot, LPCWSTR friendlyName, LPCWSTR description, DWORD 
         s->Present = 1;
         s->Generation++;
         s->State = SENSOR_STATE_READY;
+        s->LaterPending = 0;
+        s->Connections = 0;
+        s->FirstConnectTick = 0;
+        s->NoDataAfterConnect = 0;
         StringCchCopyW(s->FriendlyName, FAKE_SENSOR_TEXT_LENGTH, friendlyName);
         StringCchCopyW(s->Description, FAKE_SENSOR_TEXT_LENGTH, description);
         s->MinimumInterval = minimumInterval;
         s->CurrentInterval = minimumInterval;
         s->RequestedInterval = 0;
         s->IntervalRequests = 0;
+        s->Sensitivity = FAKE_SENSOR_DEFAULT_SENSITIVITY;
+        s->SensitivityRequests = 0;
+        s->ReportsStopped = 0;
         s->ReportsTaken = 0;
         s->Head = s->Tail = 0;
         s->Latest.X = 0.0;
@@ -147,6 +156,7 @@ void AddFakeSensor(DWORD slot, LPCWSTR friendlyName, LPCWSTR description, DWORD 
         s->Latest.Z = -1.0;
         s->Latest.Type = VT_R8;
         s->LatestTick = GetTickCount();
+        GetSystemTimeAsFileTime(&s->LatestTime);
     });
 }
 
@@ -161,7 +171,36 @@ void SetFakeSensorState(DWORD slot, DWORD state)
 {
     if (slot >= FAKE_SENSOR_SLOTS)
         return;
-    UnderLock([=](FakeSensorControl *control) { control->Slots[slot].State = state; });
+    UnderLock([=](FakeSensorControl *control) {
+        control->Slots[slot].State = state;
+        control->Slots[slot].LaterPending = 0;
+    });
+}
+
+void ScheduleFakeSensorState(DWORD slot, DWORD state, DWORD after)
+{
+    if (slot >= FAKE_SENSOR_SLOTS)
+        return;
+    UnderLock([=](FakeSensorControl *control) {
+        FakeSensorSlot *s = &control->Slots[slot];
+        s->LaterState = state;
+        s->LaterAfter = after;
+        s->LaterPending = 1;
+    });
+}
+
+void SetFakeSensorNoDataAfterConnect(DWORD slot, DWORD milliseconds)
+{
+    if (slot >= FAKE_SENSOR_SLOTS)
+        return;
+    UnderLock([=](FakeSensorControl *control) { control->Slots[slot].NoDataAfterConnect = milliseconds; });
+}
+
+void StopFakeSensorReports(DWORD slot, BOOL stopped)
+{
+    if (slot >= FAKE_SENSOR_SLOTS)
+        return;
+    UnderLock([=](FakeSensorControl *control) { control->Slots[slot].ReportsStopped = stopped ? 1 : 0; });
 }
 
 static FakeSensorReading Reading(double x, double y, double z, VARTYPE type)
@@ -183,6 +222,7 @@ void SetFakeSensorReading(DWORD slot, double x, double y, double z, VARTYPE type
         s->Head = s->Tail;
         s->Latest = Reading(x, y, z, type);
         s->LatestTick = GetTickCount();
+        GetSystemTimeAsFileTime(&s->LatestTime);
     });
 }
 
@@ -217,14 +257,29 @@ FakeSensorSlot FakeSensorSlotNow(DWORD slot)
     return copy;
 }
 
-LONG FakeSensorLiveObjects(void)
+// A counter of the channel, or -1 without one.
+static LONG Counter(LONG FakeSensorControl::*counter)
 {
     FakeSensorControl *control = OpenFakeSensorControl();
-    return control != NULL ? InterlockedCompareExchange(&control->LiveObjects, 0, 0) : -1;
+    return control != NULL ? InterlockedCompareExchange(&(control->*counter), 0, 0) : -1;
+}
+
+LONG FakeSensorLiveObjects(void)
+{
+    return Counter(&FakeSensorControl::LiveObjects);
 }
 
 LONG FakeSensorPermissionRequests(void)
 {
-    FakeSensorControl *control = OpenFakeSensorControl();
-    return control != NULL ? InterlockedCompareExchange(&control->PermissionRequests, 0, 0) : -1;
+    return Counter(&FakeSensorControl::PermissionRequests);
+}
+
+LONG FakeSensorManagersMade(void)
+{
+    return Counter(&FakeSensorControl::ManagersMade);
+}
+
+LONG FakeSensorSinksSet(void)
+{
+    return Counter(&FakeSensorControl::SinksSet);
 }

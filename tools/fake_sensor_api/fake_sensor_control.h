@@ -5,10 +5,14 @@
 #include <windows.h>
 #include <wtypes.h>
 
+// An accelerometer's change sensitivity until a client asks for another, in g:
+// a new report only when an axis changed by this much.
+const double FAKE_SENSOR_DEFAULT_SENSITIVITY = 0.02;
+
 // The channel is named after the stand-in's variable (TAMBRILO_SENSOR_CHANNEL),
 // so that each test process and the programs it starts share one fake service.
 const DWORD FAKE_SENSOR_MAGIC = 0x49415346;     // "FSAI"
-const DWORD FAKE_SENSOR_VERSION = 1;
+const DWORD FAKE_SENSOR_VERSION = 2;
 const DWORD FAKE_SENSOR_SLOTS = 4;
 const DWORD FAKE_SENSOR_QUEUE_LENGTH = 128;
 const DWORD FAKE_SENSOR_TEXT_LENGTH = 64;
@@ -21,6 +25,7 @@ enum FakeSensorCall {
     FAKE_CALL_GET_DATA,             // ISensor::GetData
     FAKE_CALL_SET_PROPERTIES,       // ISensor::SetProperties (the whole call)
     FAKE_CALL_SET_INTERVAL,         // the report interval's entry in SetProperties' results
+    FAKE_CALL_SET_SENSITIVITY,      // the change sensitivity's entry in SetProperties' results
     FAKE_CALL_GET_VALUE,            // ISensorDataReport::GetSensorValue
     FAKE_CALL_COUNT
 };
@@ -39,14 +44,24 @@ struct FakeSensorSlot {
     DWORD Present;                  // listed by the manager; cleared when the sensor leaves
     DWORD Generation;               // raised at every arrival: older ISensor objects have left
     DWORD State;                    // SensorState
+    DWORD LaterState;               // the state it takes on its own, LaterAfter ms after the first connection
+    DWORD LaterAfter;
+    DWORD LaterPending;             // 1 until it took LaterState
+    DWORD Connections;              // ISensor objects made for this arrival: each a client's connection
+    DWORD FirstConnectTick;         // of the first of them
+    DWORD NoDataAfterConnect;       // ms after each connection that GetData answers ERROR_NO_DATA
     WCHAR FriendlyName[FAKE_SENSOR_TEXT_LENGTH];
     WCHAR Description[FAKE_SENSOR_TEXT_LENGTH];    // where the sensor sits, as drivers word it
     DWORD MinimumInterval;          // ms, SENSOR_PROPERTY_MIN_REPORT_INTERVAL
     DWORD CurrentInterval;          // ms, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL
     DWORD RequestedInterval;        // the last value a client asked for
     DWORD IntervalRequests;         // how many times a client set it
+    double Sensitivity;             // g, SENSOR_PROPERTY_CHANGE_SENSITIVITY of every axis; 0: a report each interval
+    DWORD SensitivityRequests;      // how many times a client set it
+    DWORD ReportsStopped;           // 1: the driver makes no new reports, GetData keeps giving the latest
     FakeSensorReading Latest;       // what GetData reports
     DWORD LatestTick;               // when Latest became the latest report
+    FILETIME LatestTime;            // its time stamp, UTC, as the report gives it
     DWORD ReportsTaken;             // queued readings that became the latest
     DWORD Head;                     // readings taken from the queue (free-running)
     DWORD Tail;                     // readings queued (free-running)
@@ -61,6 +76,8 @@ struct FakeSensorControl {
     HRESULT GoneResult;             // what a sensor that left answers
     LONG LiveObjects;               // COM objects of the fake alive, over all processes
     LONG PermissionRequests;        // ISensorManager::RequestPermissions calls
+    LONG ManagersMade;              // sensor managers created
+    LONG SinksSet;                  // SetEventSink calls with a sink, on sensors and managers
     FakeSensorSlot Slots[FAKE_SENSOR_SLOTS];
 };
 
@@ -80,12 +97,21 @@ void ResetFakeSensorApi(void);      // no sensors, no failures, counters cleared
 void AddFakeSensor(DWORD slot, LPCWSTR friendlyName, LPCWSTR description, DWORD minimumInterval);
 void RemoveFakeSensor(DWORD slot);  // it leaves: its ISensor objects answer GoneResult
 void SetFakeSensorState(DWORD slot, DWORD state);
+// The sensor takes `state` by itself `after` ms after its first connection
+// (initialising, then ready, say).
+void ScheduleFakeSensorState(DWORD slot, DWORD state, DWORD after);
+// GetData answers ERROR_NO_DATA for `milliseconds` after each connection.
+void SetFakeSensorNoDataAfterConnect(DWORD slot, DWORD milliseconds);
+// The driver's reports stop (TRUE), or go on again.
+void StopFakeSensorReports(DWORD slot, BOOL stopped);
 void SetFakeSensorReading(DWORD slot, double x, double y, double z, VARTYPE type);
 BOOL QueueFakeSensorReading(DWORD slot, double x, double y, double z, VARTYPE type);  // FALSE when full
 void SetFakeSensorFailure(FakeSensorCall call, HRESULT result);
 FakeSensorSlot FakeSensorSlotNow(DWORD slot);     // a copy taken under the lock
 LONG FakeSensorLiveObjects(void);
 LONG FakeSensorPermissionRequests(void);
+LONG FakeSensorManagersMade(void);
+LONG FakeSensorSinksSet(void);
 
 // The fake's classes in HKEY_CLASSES_ROOT (CLSID_SensorManager and
 // CLSID_PortableDeviceValues, in-process, both threading models), pointing at

@@ -11,6 +11,7 @@ struct FakeSensor {
     LONG Refs;
     DWORD Slot;
     DWORD Generation;               // the slot's arrival that this object stands for
+    DWORD ConnectTick;              // when it was made: a client's connection
     CRITICAL_SECTION Lock;
     ISensorEvents *Sink;
     BOOL LeaveAnnounced;
@@ -25,6 +26,16 @@ SENSOR_ID FakeSensorId(DWORD slot)
     return id;
 }
 
+// Under the lock: the state that the sensor takes by itself, once its time came.
+static void TakeScheduledState(FakeSensorSlot *slot)
+{
+    if (slot->LaterPending && slot->Connections != 0 &&
+        GetTickCount() - slot->FirstConnectTick >= slot->LaterAfter) {
+        slot->State = slot->LaterState;
+        slot->LaterPending = 0;
+    }
+}
+
 // The slot as this object sees it: a copy, and S_OK while the sensor is
 // present, or what a sensor that left answers.
 static HRESULT SlotNow(FakeSensor *sensor, FakeSensorSlot *copy)
@@ -33,6 +44,7 @@ static HRESULT SlotNow(FakeSensor *sensor, FakeSensorSlot *copy)
     if (control == NULL)
         return E_FAIL;
     LockFakeSensorApi();
+    TakeScheduledState(&control->Slots[sensor->Slot]);
     *copy = control->Slots[sensor->Slot];
     HRESULT gone = control->GoneResult;
     UnlockFakeSensorApi();
@@ -125,6 +137,31 @@ static HRESULT NumberValue(ULONG number, PROPVARIANT *value)
     return S_OK;
 }
 
+static const PROPERTYKEY *const AxisFields[] = {
+    &SENSOR_DATA_TYPE_ACCELERATION_X_G,
+    &SENSOR_DATA_TYPE_ACCELERATION_Y_G,
+    &SENSOR_DATA_TYPE_ACCELERATION_Z_G,
+};
+
+// The change sensitivity: a property bag of each axis and its g, as VT_R8.
+static HRESULT SensitivityValue(double g, PROPVARIANT *value)
+{
+    IPortableDeviceValues *axes;
+    HRESULT hr = CreateFakePortableValues(IID_IPortableDeviceValues, reinterpret_cast<void **>(&axes));
+    if (FAILED(hr))
+        return hr;
+    for (const PROPERTYKEY *axis : AxisFields) {
+        PROPVARIANT one;
+        PropVariantInit(&one);
+        one.vt = VT_R8;
+        one.dblVal = g;
+        IPortableDeviceValues_SetValue(axes, *axis, &one);
+    }
+    value->vt = VT_UNKNOWN;
+    value->punkVal = reinterpret_cast<IUnknown *>(axes);
+    return S_OK;
+}
+
 // The properties the fake knows, in the order GetProperties lists them.
 static const PROPERTYKEY *const KnownProperties[] = {
     &SENSOR_PROPERTY_TYPE,
@@ -135,6 +172,7 @@ static const PROPERTYKEY *const KnownProperties[] = {
     &SENSOR_PROPERTY_CONNECTION_TYPE,
     &SENSOR_PROPERTY_MIN_REPORT_INTERVAL,
     &SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL,
+    &SENSOR_PROPERTY_CHANGE_SENSITIVITY,
 };
 const DWORD KNOWN_PROPERTY_COUNT = sizeof(KnownProperties) / sizeof(KnownProperties[0]);
 
@@ -162,6 +200,8 @@ static HRESULT SlotProperty(const FakeSensorSlot &slot, DWORD index, REFPROPERTY
         return NumberValue(slot.MinimumInterval, value);
     if (IsKey(key, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL))
         return NumberValue(slot.CurrentInterval, value);
+    if (IsKey(key, SENSOR_PROPERTY_CHANGE_SENSITIVITY))
+        return SensitivityValue(slot.Sensitivity, value);
     return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 }
 
@@ -240,9 +280,66 @@ static HRESULT STDMETHODCALLTYPE SensorGetSupportedDataFields(ISensor *, IPortab
     return CreateFakeKeyCollection(keys, DATA_FIELD_COUNT, ppDataFields);
 }
 
-// One entry of SetProperties: only the current report interval is writable.
+// The g that a change sensitivity asks for: VT_NULL the default, else a bag
+// that names only axes, each with a number of g, none negative; the least of
+// them holds for all, as a driver serves the most demanding request.
+static HRESULT AskedSensitivity(const PROPVARIANT &value, double *g)
+{
+    *g = FAKE_SENSOR_DEFAULT_SENSITIVITY;
+    if (value.vt == VT_NULL)
+        return S_OK;
+    IPortableDeviceValues *axes = NULL;
+    if (value.vt != VT_UNKNOWN || value.punkVal == NULL ||
+        FAILED(IUnknown_QueryInterface(value.punkVal, IID_IPortableDeviceValues, reinterpret_cast<void **>(&axes))))
+        return E_INVALIDARG;
+    DWORD count = 0;
+    HRESULT hr = IPortableDeviceValues_GetCount(axes, &count);
+    if (SUCCEEDED(hr) && count == 0)
+        hr = E_INVALIDARG;
+    for (DWORD i = 0; i < count && SUCCEEDED(hr); i++) {
+        PROPERTYKEY key;
+        PROPVARIANT one;
+        PropVariantInit(&one);
+        hr = IPortableDeviceValues_GetAt(axes, i, &key, &one);
+        BOOL axis = FALSE;
+        for (const PROPERTYKEY *field : AxisFields)
+            axis |= IsKey(key, *field);
+        double asked = one.vt == VT_R8 ? one.dblVal : one.vt == VT_R4 ? one.fltVal : -1.0;
+        if (SUCCEEDED(hr) && (!axis || !(asked >= 0.0)))
+            hr = E_INVALIDARG;
+        if (SUCCEEDED(hr) && (i == 0 || asked < *g))
+            *g = asked;
+        PropVariantClear(&one);
+    }
+    IPortableDeviceValues_Release(axes);
+    return hr;
+}
+
+static HRESULT SetSensitivity(FakeSensor *sensor, const PROPVARIANT &value)
+{
+    double g;
+    HRESULT hr = AskedSensitivity(value, &g);
+    if (FAILED(hr))
+        return hr;
+    HRESULT failure = FakeFailure(FAKE_CALL_SET_SENSITIVITY);
+    if (FAILED(failure))
+        return failure;
+    FakeSensorControl *control = OpenFakeSensorControl();
+    if (control == NULL)
+        return E_FAIL;
+    LockFakeSensorApi();
+    control->Slots[sensor->Slot].Sensitivity = g;
+    control->Slots[sensor->Slot].SensitivityRequests++;
+    UnlockFakeSensorApi();
+    return S_OK;
+}
+
+// One entry of SetProperties: the current report interval and the change
+// sensitivity are writable.
 static HRESULT SetOneProperty(FakeSensor *sensor, REFPROPERTYKEY key, const PROPVARIANT &value)
 {
+    if (IsKey(key, SENSOR_PROPERTY_CHANGE_SENSITIVITY))
+        return SetSensitivity(sensor, value);
     if (!IsKey(key, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL)) {
         for (const PROPERTYKEY *known : KnownProperties)
             if (IsKey(key, *known))
@@ -333,9 +430,29 @@ static HRESULT STDMETHODCALLTYPE SensorGetState(ISensor *This, SensorState *pSta
     return S_OK;
 }
 
-// Makes the next queued reading the latest report when the report interval
-// has passed since the last one, and hands out a report of the latest.
-static HRESULT TakeReport(FakeSensor *sensor, FakeSensorReading *reading)
+// Under the lock: the latest report becomes a new one, made now; each
+// report's time stamp is its own, a millisecond at least after the last.
+static void NewReport(FakeSensorSlot *slot, DWORD now)
+{
+    ULARGE_INTEGER last, time;
+    last.LowPart = slot->LatestTime.dwLowDateTime;
+    last.HighPart = slot->LatestTime.dwHighDateTime;
+    FILETIME stamp;
+    GetSystemTimeAsFileTime(&stamp);
+    time.LowPart = stamp.dwLowDateTime;
+    time.HighPart = stamp.dwHighDateTime;
+    const ULONGLONG MILLISECOND = 10000;
+    if (time.QuadPart < last.QuadPart + MILLISECOND)
+        time.QuadPart = last.QuadPart + MILLISECOND;
+    slot->LatestTime.dwLowDateTime = time.LowPart;
+    slot->LatestTime.dwHighDateTime = time.HighPart;
+    slot->LatestTick = now;
+}
+
+// Once a report interval has passed since the last report, the driver makes
+// a new one: of the next queued reading, or, with a change sensitivity of 0,
+// of the same values again (a machine lying still). GetData hands out the latest.
+static HRESULT TakeReport(FakeSensor *sensor, FakeSensorReading *reading, FILETIME *time)
 {
     FakeSensorControl *control = OpenFakeSensorControl();
     if (control == NULL)
@@ -343,19 +460,25 @@ static HRESULT TakeReport(FakeSensor *sensor, FakeSensorReading *reading)
     HRESULT hr = S_OK;
     LockFakeSensorApi();
     FakeSensorSlot *slot = &control->Slots[sensor->Slot];
+    DWORD now = GetTickCount();
+    TakeScheduledState(slot);
     if (slot->State == SENSOR_STATE_ACCESS_DENIED) {
         hr = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    } else if (slot->State == SENSOR_STATE_NO_DATA) {
+    } else if (slot->State == SENSOR_STATE_NO_DATA || now - sensor->ConnectTick < slot->NoDataAfterConnect) {
         hr = HRESULT_FROM_WIN32(ERROR_NO_DATA);
     } else {
-        DWORD now = GetTickCount();
-        if (slot->Tail != slot->Head && now - slot->LatestTick >= slot->CurrentInterval) {
-            slot->Latest = slot->Queue[slot->Head % FAKE_SENSOR_QUEUE_LENGTH];
-            slot->Head++;
-            slot->LatestTick = now;
-            slot->ReportsTaken++;
+        if (!slot->ReportsStopped && now - slot->LatestTick >= slot->CurrentInterval) {
+            if (slot->Tail != slot->Head) {
+                slot->Latest = slot->Queue[slot->Head % FAKE_SENSOR_QUEUE_LENGTH];
+                slot->Head++;
+                slot->ReportsTaken++;
+                NewReport(slot, now);
+            } else if (slot->Sensitivity == 0.0) {
+                NewReport(slot, now);
+            }
         }
         *reading = slot->Latest;
+        *time = slot->LatestTime;
     }
     UnlockFakeSensorApi();
     return hr;
@@ -374,10 +497,11 @@ static HRESULT STDMETHODCALLTYPE SensorGetData(ISensor *This, ISensorDataReport 
     if (FAILED(present))
         return present;
     FakeSensorReading reading;
-    HRESULT hr = TakeReport(FakeObjectOf<FakeSensor>(This), &reading);
+    FILETIME time;
+    HRESULT hr = TakeReport(FakeObjectOf<FakeSensor>(This), &reading, &time);
     if (FAILED(hr))
         return hr;
-    return CreateFakeDataReport(&reading, ppDataReport);
+    return CreateFakeDataReport(&reading, &time, ppDataReport);
 }
 
 static HRESULT STDMETHODCALLTYPE SensorSupportsEvent(ISensor *, REFGUID eventGuid, VARIANT_BOOL *pIsSupported)
@@ -458,8 +582,13 @@ HRESULT CreateFakeSensor(DWORD slot, ISensor **ppSensor)
     sensor->Slot = slot;
     InitializeCriticalSection(&sensor->Lock);
     LockFakeSensorApi();
-    sensor->Generation = control->Slots[slot].Generation;
-    sensor->AnnouncedState = control->Slots[slot].State;
+    FakeSensorSlot *s = &control->Slots[slot];
+    sensor->Generation = s->Generation;
+    sensor->ConnectTick = GetTickCount();
+    if (s->Connections++ == 0)
+        s->FirstConnectTick = sensor->ConnectTick;
+    TakeScheduledState(s);
+    sensor->AnnouncedState = s->State;
     UnlockFakeSensorApi();
     *ppSensor = &sensor->Iface;
     return S_OK;
@@ -552,13 +681,13 @@ static const ISensorDataReportVtbl ReportVtbl = {
     ReportGetSensorValues,
 };
 
-HRESULT CreateFakeDataReport(const FakeSensorReading *reading, ISensorDataReport **ppReport)
+HRESULT CreateFakeDataReport(const FakeSensorReading *reading, const FILETIME *time, ISensorDataReport **ppReport)
 {
     FakeReport *report = NewFakeObject<FakeReport>(&ReportVtbl);
     if (report == NULL)
         return E_OUTOFMEMORY;
     report->Reading = *reading;
-    GetSystemTime(&report->Timestamp);
+    FileTimeToSystemTime(time, &report->Timestamp);
     *ppReport = &report->Iface;
     return S_OK;
 }

@@ -145,6 +145,7 @@ HRESULT CreateFakeSensorManager(REFIID riid, void **ppv)
     InitializeCriticalSection(&manager->Lock);
     FakeSensorControl *control = OpenFakeSensorControl();
     if (control != NULL) {
+        InterlockedIncrement(&control->ManagersMade);
         LockFakeSensorApi();
         for (DWORD slot = 0; slot < FAKE_SENSOR_SLOTS; slot++)
             manager->KnownGeneration[slot] = control->Slots[slot].Generation;

@@ -21,6 +21,13 @@ void FakeObjectDestroyed(void)
         InterlockedDecrement(&control->LiveObjects);
 }
 
+void FakeSinkSet(BOOL set)
+{
+    FakeSensorControl *control = OpenFakeSensorControl();
+    if (set && control != NULL)
+        InterlockedIncrement(&control->SinksSet);
+}
+
 void FakeServerLock(BOOL lock)
 {
     if (lock)

@@ -82,12 +82,16 @@ ULONG STDMETHODCALLTYPE FakeRelease(decltype(Object::Iface) *This)
     return static_cast<ULONG>(refs);
 }
 
+// Counts a sink set on the channel.
+void FakeSinkSet(BOOL set);
+
 // ISensor::SetEventSink and ISensorManager::SetEventSink of an object that
 // has a Lock and a Sink (NULL: none).
 template <typename Object>
 HRESULT STDMETHODCALLTYPE FakeSetEventSink(decltype(Object::Iface) *This, decltype(Object::Sink) sink)
 {
     Object *object = FakeObjectOf<Object>(This);
+    FakeSinkSet(sink != NULL);
     if (sink != NULL)
         sink->lpVtbl->AddRef(sink);
     EnterCriticalSection(&object->Lock);
@@ -134,7 +138,7 @@ HRESULT CreateFakeKeyCollection(const PROPERTYKEY *keys, DWORD count, IPortableD
 HRESULT CreateFakeSensor(DWORD slot, ISensor **ppSensor);
 // Takes its own references to the sensors.
 HRESULT CreateFakeSensorCollection(ISensor *const *sensors, DWORD count, ISensorCollection **ppCollection);
-HRESULT CreateFakeDataReport(const FakeSensorReading *reading, ISensorDataReport **ppReport);
+HRESULT CreateFakeDataReport(const FakeSensorReading *reading, const FILETIME *time, ISensorDataReport **ppReport);
 
 // The sensor's fixed identity: one GUID per slot.
 SENSOR_ID FakeSensorId(DWORD slot);

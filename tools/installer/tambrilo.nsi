@@ -1,5 +1,5 @@
 ; The TAMBRILO installer: the release files in Program Files, a Start-menu shortcut,
-; an Apps and Features entry, and on request a bridge as Sensor.DLL where none is.
+; an Apps and Features entry, and on request a bridge as Sensor.DLL where no other library is.
 ;
 ; tools/make-dist.sh defines VERSION, FILES (the folder of the release files),
 ; RELEASE_FILES (their list, one RELEASE_FILE or RELEASE_BRIDGE line each),
@@ -23,10 +23,25 @@ ShowUninstDetails show
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\TAMBRILO"
 !define SHORTCUT "$SMPROGRAMS\TAMBRILO.lnk"
 !define LOG_NAME "install.log"
+!define UNINSTALL_LOG_NAME "uninstall.log"
+; What the installer knows of the bridge it put at the library path: File (the
+; bridge's name), SHA256 (of the bytes put there) and RemovedAtRestart (1 once
+; an uninstaller could only have it deleted at the next restart). It outlives
+; the installation for as long as the file may still be there.
+!define BRIDGE_RECORD_KEY "Software\TAMBRILO\PlacedBridge"
+!define BRIDGE_RECORD_PARENT "Software\TAMBRILO"
+; The library path without the redirection that 32-bit programs see on 64-bit
+; Windows: a delete at the restart is carried out where there is none.
+!searchreplace /ignorecase LIBRARY_PATH_WOW64 "${LIBRARY_PATH}" "\system32\" "\SysWOW64\"
 
-; The open install log, and the section of the chosen bridge (-1: none).
+; The open install or uninstall log, and the section of the chosen bridge (-1: none).
 Var Log
 Var Bridge
+; The recorded bridge: its name, and what is at the library path now: "ours"
+; (the recorded bytes), "pending" (ours, deleted at the next restart), "gone"
+; (something else, or nothing), or "" (no record).
+Var PlacedBridge
+Var PlacedState
 
 Page components
 Page directory
@@ -40,11 +55,123 @@ UninstPage instfiles
   FileWrite $Log "${text}$\r$\n"
 !macroend
 
+; Both the installer and the uninstaller recognise the bridge by its bytes.
+!macro BRIDGE_RECORD_FUNCTIONS un
+  ; The SHA-256 of a file as lower-case hex: push the path, call, pop the
+  ; digest, which is empty when the file cannot be read or is larger than
+  ; any bridge (64 MB), so that no file at the library path holds us long.
+  Function ${un}FileSha256
+    Exch $0
+    Push $1
+    Push $2
+    Push $3
+    Push $4
+    Push $5
+    Push $6
+    Push $7
+    StrCpy $7 ""
+    ; Shared with anyone, as a running TAMBRILO holds the library.
+    System::Call 'kernel32::CreateFileW(w r0, i 0x80000000, i 7, p 0, i 3, i 0, p 0) p .r1'
+    StrCpy $2 1
+    ${If} $1 <> -1
+      System::Call 'kernel32::GetFileSize(p r1, *i .r2) i .r3'
+    ${EndIf}
+    ; The high and low halves of the size.
+    ${If} $2 = 0
+    ${AndIf} $3 U<= 0x4000000
+      ; PROV_RSA_AES, CRYPT_VERIFYCONTEXT; CALG_SHA_256.
+      System::Call 'advapi32::CryptAcquireContextW(*p .r2, p 0, p 0, i 24, i 0xF0000000) i .r3'
+      ${If} $3 <> 0
+        System::Call 'advapi32::CryptCreateHash(p r2, i 0x800C, p 0, i 0, *p .r4) i .r3'
+        ${If} $3 <> 0
+          System::Alloc 65536
+          Pop $5
+          ${Do}
+            System::Call 'kernel32::ReadFile(p r1, p r5, i 65536, *i .r6, p 0) i .r3'
+            ${If} $3 = 0
+              StrCpy $6 -1
+            ${ElseIf} $6 > 0
+              System::Call 'advapi32::CryptHashData(p r4, p r5, i r6, i 0) i .r3'
+              ${If} $3 = 0
+                StrCpy $6 -1
+              ${EndIf}
+            ${EndIf}
+          ${LoopWhile} $6 > 0
+          ${If} $6 = 0
+            ; HP_HASHVAL, 32 bytes.
+            System::Call 'advapi32::CryptGetHashParam(p r4, i 2, p r5, *i 32, i 0) i .r3'
+            ${If} $3 <> 0
+              ${For} $6 0 31
+                IntOp $3 $5 + $6
+                System::Call '*$3(&i1 .r3)'
+                IntOp $3 $3 & 0xFF
+                IntFmt $3 "%02x" $3
+                StrCpy $7 "$7$3"
+              ${Next}
+            ${EndIf}
+          ${EndIf}
+          System::Free $5
+          System::Call 'advapi32::CryptDestroyHash(p r4)'
+        ${EndIf}
+        System::Call 'advapi32::CryptReleaseContext(p r2, i 0)'
+      ${EndIf}
+    ${EndIf}
+    ${If} $1 <> -1
+      System::Call 'kernel32::CloseHandle(p r1)'
+    ${EndIf}
+    StrCpy $0 $7
+    Pop $7
+    Pop $6
+    Pop $5
+    Pop $4
+    Pop $3
+    Pop $2
+    Pop $1
+    Exch $0
+  FunctionEnd
+
+  ; Sets $PlacedBridge and $PlacedState from the record and the library path.
+  Function ${un}RecallPlacedBridge
+    Push $0
+    Push $1
+    StrCpy $PlacedState ""
+    ReadRegStr $PlacedBridge HKLM "${BRIDGE_RECORD_KEY}" "File"
+    ReadRegStr $0 HKLM "${BRIDGE_RECORD_KEY}" "SHA256"
+    ${If} $0 != ""
+      Push "${LIBRARY_PATH}"
+      Call ${un}FileSha256
+      Pop $1
+      ${If} $1 != $0
+        StrCpy $PlacedState "gone"
+      ${Else}
+        ReadRegDWORD $1 HKLM "${BRIDGE_RECORD_KEY}" "RemovedAtRestart"
+        ${If} $1 == 1
+          StrCpy $PlacedState "pending"
+        ${Else}
+          StrCpy $PlacedState "ours"
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+    Pop $1
+    Pop $0
+  FunctionEnd
+!macroend
+!insertmacro BRIDGE_RECORD_FUNCTIONS ""
+!insertmacro BRIDGE_RECORD_FUNCTIONS "un."
+
+!macro ForgetPlacedBridge
+  DeleteRegKey HKLM "${BRIDGE_RECORD_KEY}"
+  DeleteRegKey /ifempty HKLM "${BRIDGE_RECORD_PARENT}"
+!macroend
+
 Section "TAMBRILO" SEC_PROGRAM
   SectionIn RO
   SetOutPath "$INSTDIR"
   FileOpen $Log "$INSTDIR\${LOG_NAME}" w
   !insertmacro Note "TAMBRILO ${VERSION}, installing into $INSTDIR"
+  ${If} $PlacedState == "gone"
+    !insertmacro ForgetPlacedBridge
+  ${EndIf}
   !macro RELEASE_FILE name
     File "/oname=${name}" "${FILES}/${name}"
     !insertmacro Note "Installed $INSTDIR\${name}"
@@ -86,33 +213,70 @@ SectionEnd
 !macroundef RELEASE_BRIDGE
 
 ; Each bridge's section puts it at the library path, as 32-bit programs see
-; that path (on 64-bit Windows: in SysWOW64), only when nothing is there: an
-; existing library is never overwritten, moved or removed.
+; that path (on 64-bit Windows: in SysWOW64), where nothing is there or where
+; the bridge that an earlier installation put there still is: any other
+; library is never overwritten, moved or removed.
 !macro RELEASE_BRIDGE name key title
   Section /o "${title}" SEC_BRIDGE_${key}
-    ${If} ${FileExists} "${LIBRARY_PATH}"
-      !insertmacro Note "${LIBRARY_PATH} exists already: left as it is, ${name} not put there"
-    ${Else}
-      SetOverwrite off
-      ClearErrors
-      File "/oname=${LIBRARY_PATH}" "${FILES}/${name}"
-      SetOverwrite on
-      ${If} ${Errors}
-        !insertmacro Note "Could not put ${name} at ${LIBRARY_PATH}"
-      ${Else}
-        ; The uninstaller removes this copy, and only while it is unchanged.
-        WriteRegStr HKLM "${UNINSTALL_KEY}" "PlacedBridge" "${name}"
-        ${If} ${RunningX64}
-          !insertmacro Note "Put ${name} at ${LIBRARY_PATH} (in SysWOW64, as 64-bit Windows keeps it for 32-bit programs)"
-        ${Else}
-          !insertmacro Note "Put ${name} at ${LIBRARY_PATH}"
-        ${EndIf}
-      ${EndIf}
-    ${EndIf}
+    Push "${name}"
+    Call PlaceBridge
   SectionEnd
 !macroend
+
 !ifdef HAVE_BRIDGES
-  SectionGroup "Sensor bridge as Sensor.DLL, where there is none yet"
+; The bridge of the name on the stack, installed a moment ago in $INSTDIR.
+Function PlaceBridge
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  ${If} $PlacedState == "pending"
+    !insertmacro Note "${LIBRARY_PATH} is deleted at the next restart: restart Windows, then install again to put $0 there"
+  ${ElseIf} $PlacedState != "ours"
+  ${AndIf} ${FileExists} "${LIBRARY_PATH}"
+    !insertmacro Note "${LIBRARY_PATH} exists already: left as it is, $0 not put there"
+  ${Else}
+    ; Copied from the installed copy, and kept only where the copy has its
+    ; bytes: replacing an earlier bridge fails while a program holds it.
+    StrCpy $1 "$INSTDIR\$0"
+    StrCpy $2 "${LIBRARY_PATH}"
+    ${If} $PlacedState == "ours"
+      StrCpy $3 0
+    ${Else}
+      StrCpy $3 1
+    ${EndIf}
+    System::Call 'kernel32::CopyFileW(w r1, w r2, i r3) i ?e'
+    Pop $3
+    Push "$INSTDIR\$0"
+    Call FileSha256
+    Pop $1
+    Push "${LIBRARY_PATH}"
+    Call FileSha256
+    Pop $2
+    ${If} $1 == ""
+    ${OrIf} $1 != $2
+      !insertmacro Note "Could not put $0 at ${LIBRARY_PATH} (error $3): left as it is"
+    ${Else}
+      WriteRegStr HKLM "${BRIDGE_RECORD_KEY}" "File" "$0"
+      WriteRegStr HKLM "${BRIDGE_RECORD_KEY}" "SHA256" "$1"
+      ${If} $PlacedState == "ours"
+        !insertmacro Note "Put $0 at ${LIBRARY_PATH}, in place of the bridge that an earlier installation put there"
+      ${ElseIf} ${RunningX64}
+        !insertmacro Note "Put $0 at ${LIBRARY_PATH} (in SysWOW64, as 64-bit Windows keeps it for 32-bit programs)"
+      ${Else}
+        !insertmacro Note "Put $0 at ${LIBRARY_PATH}"
+      ${EndIf}
+      StrCpy $PlacedState "ours"
+    ${EndIf}
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+!endif
+!ifdef HAVE_BRIDGES
+  SectionGroup "Sensor bridge as Sensor.DLL, where no other library is"
     !include "${RELEASE_FILES}"
   SectionGroupEnd
 !endif
@@ -123,13 +287,26 @@ Section "-Close the log"
   FileClose $Log
 SectionEnd
 
-; /BRIDGE=KEY chooses a bridge, also in silent mode (/S).
+; /BRIDGE=KEY chooses a bridge, also in silent mode (/S); without it, an
+; upgrade chooses the bridge that the earlier installation put in place.
 Function .onInit
   StrCpy $Bridge -1
+  Call RecallPlacedBridge
   ${GetParameters} $0
   ClearErrors
   ${GetOptions} $0 "/BRIDGE=" $1
-  ${IfNot} ${Errors}
+  ${If} ${Errors}
+    ${If} $PlacedState == "ours"
+      !macro RELEASE_BRIDGE name key title
+        ${If} $PlacedBridge == "${name}"
+          !insertmacro SelectSection ${SEC_BRIDGE_${key}}
+          StrCpy $Bridge ${SEC_BRIDGE_${key}}
+        ${EndIf}
+      !macroend
+      !include "${RELEASE_FILES}"
+      !macroundef RELEASE_BRIDGE
+    ${EndIf}
+  ${Else}
     !macro RELEASE_BRIDGE name key title
       ${If} $1 == "${key}"
         !insertmacro SelectSection ${SEC_BRIDGE_${key}}
@@ -176,9 +353,19 @@ FunctionEnd
 !macroundef RELEASE_FILE
 
 Section "Uninstall"
-  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "PlacedBridge"
-  ${If} $0 != ""
+  FileOpen $Log "$INSTDIR\${UNINSTALL_LOG_NAME}" w
+  !insertmacro Note "Uninstalling TAMBRILO ${VERSION} from $INSTDIR"
+  Call un.RecallPlacedBridge
+  ${If} $PlacedState == "ours"
+  ${OrIf} $PlacedState == "pending"
     Call un.RemovePlacedBridge
+  ${ElseIf} $PlacedState == "gone"
+    ${If} ${FileExists} "${LIBRARY_PATH}"
+      !insertmacro Note "${LIBRARY_PATH} has changed since the installer put it there: left as it is"
+    ${Else}
+      !insertmacro Note "${LIBRARY_PATH} is gone: nothing removed there"
+    ${EndIf}
+    !insertmacro ForgetPlacedBridge
   ${EndIf}
   !macro RELEASE_FILE name
     Delete "$INSTDIR\${name}"
@@ -189,32 +376,50 @@ Section "Uninstall"
   !include "${RELEASE_FILES}"
   Delete "$INSTDIR\${LOG_NAME}"
   Delete "$INSTDIR\uninstall.exe"
-  ; Only when empty: files of anyone else stay, and their folder with them.
-  RMDir "$INSTDIR"
   SetShellVarContext all
   Delete "${SHORTCUT}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  !insertmacro Note "Done"
+  FileClose $Log
+  ${If} ${RebootFlag}
+    ; The log says why the folder stays, and goes with it at the restart.
+    System::Call 'kernel32::MoveFileExW(w "$INSTDIR\${UNINSTALL_LOG_NAME}", p 0, i 4)'
+    RMDir /REBOOTOK "$INSTDIR"
+    ${If} ${Cmd} `MessageBox MB_YESNO|MB_ICONQUESTION "A restart completes the removal of ${LIBRARY_PATH}. Restart now?" /SD IDNO IDYES`
+      Reboot
+    ${EndIf}
+  ${Else}
+    Delete "$INSTDIR\${UNINSTALL_LOG_NAME}"
+    ; Only when empty: files of anyone else stay, and their folder with them.
+    RMDir "$INSTDIR"
+  ${EndIf}
 SectionEnd
 
-; $0: the bridge that the installer put at the library path. The copy there
-; still has the installed bridge's size and time unless someone replaced it,
-; and then it is theirs.
+; The bridge at the library path is the one that the installer put there.
+; Where a program holds it, it is deleted at the next restart, and the record
+; stays until then, so that a later installation leaves it alone and a later
+; uninstaller still knows it.
 Function un.RemovePlacedBridge
+  Push $0
   ClearErrors
-  GetFileTime "${LIBRARY_PATH}" $1 $2
-  GetFileTime "$INSTDIR\$0" $3 $4
-  FileOpen $5 "${LIBRARY_PATH}" r
-  FileSeek $5 0 END $6
-  FileClose $5
-  FileOpen $5 "$INSTDIR\$0" r
-  FileSeek $5 0 END $7
-  FileClose $5
+  Delete "${LIBRARY_PATH}"
   ${If} ${Errors}
-    DetailPrint "${LIBRARY_PATH} or $INSTDIR\$0 is gone: nothing removed there"
-  ${ElseIf} "$1 $2 $6" == "$3 $4 $7"
-    Delete "${LIBRARY_PATH}"
-    DetailPrint "Removed ${LIBRARY_PATH}, put there by the installer"
-  ${Else}
-    DetailPrint "${LIBRARY_PATH} has changed since the installer put it there: left as it is"
+    ${If} ${RunningX64}
+      StrCpy $0 "${LIBRARY_PATH_WOW64}"
+    ${Else}
+      StrCpy $0 "${LIBRARY_PATH}"
+    ${EndIf}
+    SetRebootFlag false
+    Delete /REBOOTOK "$0"
   ${EndIf}
+  ${IfNot} ${FileExists} "${LIBRARY_PATH}"
+    !insertmacro Note "Removed ${LIBRARY_PATH}, put there by the installer"
+    !insertmacro ForgetPlacedBridge
+  ${ElseIf} ${RebootFlag}
+    !insertmacro Note "${LIBRARY_PATH} is in use: a restart completes its removal"
+    WriteRegDWORD HKLM "${BRIDGE_RECORD_KEY}" "RemovedAtRestart" 1
+  ${Else}
+    !insertmacro Note "Could not remove ${LIBRARY_PATH}: left as it is"
+  ${EndIf}
+  Pop $0
 FunctionEnd

@@ -12,6 +12,10 @@ struct ImageHeader {
     WORD OptionalMagic;     // IMAGE_NT_OPTIONAL_HDR32_MAGIC or IMAGE_NT_OPTIONAL_HDR64_MAGIC
 };
 
+// Names longer than this (a compiler's decorated names stop at 4,096
+// characters) are taken for damage, so that no name costs more than this to find.
+const DWORD IMAGE_NAME_LIMIT = 4096;
+
 // FALSE when the image has no DOS header, no PE signature or no room for the
 // file header and the optional header's magic.
 BOOL ReadImageHeader(const BYTE *image, DWORD size, ImageHeader *header);
@@ -19,6 +23,19 @@ BOOL ReadImageHeader(const BYTE *image, DWORD size, ImageHeader *header);
 // Copies a 32-bit image's NT headers; FALSE unless the DOS and NT headers, a
 // 32-bit optional header and the section table all lie within the image.
 BOOL ReadImageHeaders(const BYTE *image, DWORD size, IMAGE_NT_HEADERS32 *headers);
+
+// The tables' lengths as the headers give them, read without walking the
+// tables' names: sections, import descriptors before the directory's last
+// (empty) one, and names in the export directory. A missing or damaged
+// directory counts 0. FALSE when ReadImageHeaders would be.
+struct ImageTableSizes {
+    DWORD Sections;
+    DWORD ImportedDlls;
+    DWORD ExportedNames;
+};
+BOOL ReadImageTableSizes(const BYTE *image, DWORD size, ImageTableSizes *sizes);
+
+// Each walk below costs about (sections + IMAGE_NAME_LIMIT) for each name.
 
 // Calls visit with the name of every imported DLL, in the directory's order;
 // FALSE when the image, its directory or a name cannot be read.

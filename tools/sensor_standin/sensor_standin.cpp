@@ -120,7 +120,8 @@ static DWORD ReplayElapsed(void)
 }
 
 // Loads the wanted trace when it is not the one loaded; a trace that cannot be
-// read is refused with a diagnostic and leaves nothing to replay.
+// read is refused with a diagnostic and leaves nothing to replay, and a cut
+// last line left out of one is told the same way.
 static void LoadWantedTrace(StandInControl *control)
 {
     DWORD key = control->Mode == STANDIN_MODE_REPLAY ? control->ReplayGeneration : 0;
@@ -146,13 +147,18 @@ static void LoadWantedTrace(StandInControl *control)
         }
     }
     TraceProblem problem;
-    if (!LoadTrace(szPath, &Replay, &problem)) {
-        DescribeTraceProblem(szPath, &problem, control->ReplayRefusal, STANDIN_REFUSAL_LENGTH);
-        WCHAR szLine[STANDIN_REFUSAL_LENGTH + 64];
+    BOOL loaded = LoadTrace(szPath, &Replay, &problem);
+    if (loaded && problem.Text[0] == L'\0')
+        return;
+    DescribeTraceProblem(szPath, &problem, control->ReplayRefusal, STANDIN_REFUSAL_LENGTH);
+    WCHAR szLine[STANDIN_REFUSAL_LENGTH + 64];
+    if (loaded)
+        StringCchPrintfW(szLine, STANDIN_REFUSAL_LENGTH + 64, L"replay: %s; replaying the %lu samples before it\n",
+                         control->ReplayRefusal, Replay.Count);
+    else
         StringCchPrintfW(szLine, STANDIN_REFUSAL_LENGTH + 64, L"replay refused: %s; simulating instead\n",
                          control->ReplayRefusal);
-        Diagnose(szLine);
-    }
+    Diagnose(szLine);
 }
 
 // The sample whose time has come, written whatever its result, as recorded;

@@ -32,7 +32,7 @@ struct StandInControl {
     StandInEntry Queue[STANDIN_QUEUE_LENGTH];
     DWORD ReplayGeneration;     // raised with every trace set; a process loads the trace anew when it changes
     WCHAR ReplayPath[MAX_PATH]; // the trace of STANDIN_MODE_REPLAY
-    WCHAR ReplayRefusal[STANDIN_REFUSAL_LENGTH];  // why the last trace was refused (file, line, problem), or empty
+    WCHAR ReplayRefusal[STANDIN_REFUSAL_LENGTH];  // why the last trace or its cut last line was refused, or empty
 };
 
 // The lock is the channel's mutex, and may be taken again by its holder.

@@ -54,7 +54,7 @@ DWORD StandInUnloads(void);                 // times a process released it with 
 // that takes samples; FALSE when the path does not fit.
 BOOL SetStandInReplay(LPCWSTR szPath);
 // Why the stand-in last refused a trace (the channel's or the environment's),
-// or the empty text.
+// or the cut last line that it left out of one it replays; else the empty text.
 void StandInReplayRefusal(LPWSTR szText, DWORD cchText);
 // Asks for a census of the process that makes the next export call and waits
 // for it; FALSE when no call came within the time.

@@ -137,15 +137,40 @@ void NoteExport(const char *name, void *context)
     AppendName(file->Others, sizeof(file->Others), &file->OthersCut, name);
 }
 
+// TRUE, with what is beyond its limit, when a table is.
+BOOL TooLong(const ImageTableSizes *sizes, LibraryFile *file)
+{
+    const struct {
+        DWORD Length;
+        DWORD Limit;
+        LPCWSTR Noun;
+    } tables[] = {
+        {sizes->Sections, SECTION_LIMIT, L"sections"},
+        {sizes->ImportedDlls, IMPORT_LIMIT, L"imported DLLs"},
+        {sizes->ExportedNames, EXPORT_LIMIT, L"exported names"},
+    };
+    for (const auto &table : tables) {
+        if (table.Length > table.Limit) {
+            file->Implausible = table.Noun;
+            file->ImplausibleCount = table.Length;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 void InspectImage(const BYTE *image, DWORD size, LibraryFile *file)
 {
     file->StartLength = size < sizeof(file->Start) ? size : sizeof(file->Start);
     CopyMemory(file->Start, image, file->StartLength);
     file->Kind = JudgeImage(image, size, &file->Machine);
-    if (file->Kind == IMAGE_DLL32 || file->Kind == IMAGE_NOT_DLL) {
-        file->ExportsRead = ForEachExportedName(image, size, NoteExport, file);
-        ForEachImportedDll(image, size, NoteImport, file);
-    }
+    if (file->Kind != IMAGE_DLL32 && file->Kind != IMAGE_NOT_DLL)
+        return;
+    ImageTableSizes sizes;
+    if (ReadImageTableSizes(image, size, &sizes) && TooLong(&sizes, file))
+        return;
+    file->ExportsRead = ForEachExportedName(image, size, NoteExport, file);
+    ForEachImportedDll(image, size, NoteImport, file);
 }
 
 } // namespace
@@ -162,9 +187,9 @@ BOOL InspectLibraryFile(LPCWSTR szPath, LibraryFile *file)
     }
     DWORD high = 0;
     file->Size = GetFileSize(hFile, &high);
-    if (high != 0) {
-        // Far larger than any library: not one.
-        file->Size = MAXDWORD;
+    if (high != 0 || file->Size > LIBRARY_SIZE_LIMIT) {
+        file->Implausible = L"bytes";
+        file->ImplausibleCount = (static_cast<ULONGLONG>(high) << 32) | file->Size;
         CloseHandle(hFile);
         return TRUE;
     }

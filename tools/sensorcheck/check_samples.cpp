@@ -114,7 +114,7 @@ DWORD JudgeSamples(const SampleSummary *summary)
 
 CheckExit ExitCodeOf(DWORD problems)
 {
-    for (DWORD code = CHECK_NO_SAMPLES; code <= CHECK_OFF_CENTRE; code++)
+    for (DWORD code = CHECK_TRACE_NOT_WRITTEN; code <= CHECK_CRASHES; code++)
         if ((problems & Problem(static_cast<CheckExit>(code))) != 0)
             return static_cast<CheckExit>(code);
     return CHECK_WORKS;

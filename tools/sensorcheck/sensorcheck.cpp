@@ -48,8 +48,9 @@ const ExitMeaning ExitMeanings[] = {
 struct Options {
     DWORD Seconds;
     LPCWSTR RecordPath;     // NULL: no trace
+    BOOL Overwrite;         // the trace may replace a file that is there
+    BOOL Describe;
     BOOL Help;
-    BOOL DescribeOnly;      // one call, then the bridge's description alone
 };
 
 HANDLE Out;
@@ -138,6 +139,14 @@ void SystemText(DWORD code, LPWSTR szText, DWORD cchText)
 }
 
 int Finish(CheckExit code);
+
+// What to do when the trace cannot be written, by the system's reason.
+void AdviseOnTrace(DWORD error)
+{
+    Report(L"what to do", error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
+                              ? L"Make room on the disk that holds the trace, or record it to another one."
+                              : L"Name a file in a folder that exists and that you may write to.");
+}
 
 // What the main thread is doing inside the library (NULL when it is not in
 // there) and since when; read by the watchdog and the crash report.
@@ -234,7 +243,7 @@ void Widen(const char *text, LPWSTR szWide, DWORD cchWide)
 
 void Usage(void)
 {
-    Print(L"Usage: sensorcheck [--seconds N] [--record FILE]\n"
+    Print(L"Usage: sensorcheck [--seconds N] [--record FILE] [--overwrite]\n"
           L"       sensorcheck --describe\n"
           L"       sensorcheck --help\n\n"
           L"Loads %s as TAMBRILO does and says what it\n"
@@ -243,10 +252,11 @@ void Usage(void)
           L"  --seconds N     sample for N seconds\n"
           L"  --record FILE   write every sample to FILE, a CSV trace that the\n"
           L"                  Sensor.DLL stand-in replays (TAMBRILO_SENSOR_REPLAY=FILE)\n"
-          L"                  and tools/plot_trace.py draws\n"
-          L"  --describe      only make the call that TAMBRILO's start makes and print\n"
-          L"                  a bridge's description of its source (exit code 0 when\n"
-          L"                  that call gave a sample, 7 when not)\n\n"
+          L"                  and tools/plot_trace.py draws; a FILE that is there\n"
+          L"                  already is refused (exit code 2)\n"
+          L"  --overwrite     let --record replace a FILE that is there\n"
+          L"  --describe      call the library once, as TAMBRILO does first, and print\n"
+          L"                  a bridge's own description instead of sampling\n\n"
           L"Exit codes (the lowest that applies):\n",
           SENSOR_LIBRARY_PATH, DEFAULT_SECONDS, MAX_SECONDS);
     for (const ExitMeaning &meaning : ExitMeanings)
@@ -271,14 +281,15 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
 {
     options->Seconds = DEFAULT_SECONDS;
     options->RecordPath = NULL;
+    options->Overwrite = FALSE;
+    options->Describe = FALSE;
     options->Help = FALSE;
-    options->DescribeOnly = FALSE;
     for (int i = 1; i < argc; i++) {
         LPCWSTR argument = argv[i];
         if (lstrcmpW(argument, L"--help") == 0 || lstrcmpW(argument, L"-h") == 0 || lstrcmpW(argument, L"/?") == 0) {
             options->Help = TRUE;
         } else if (lstrcmpW(argument, L"--describe") == 0) {
-            options->DescribeOnly = TRUE;
+            options->Describe = TRUE;
         } else if (lstrcmpW(argument, L"--seconds") == 0 && i + 1 < argc) {
             if (!ParseSeconds(argv[++i], &options->Seconds)) {
                 Print(L"sensorcheck: --seconds takes a whole number from 1 to %lu, not \"%s\"\n\n", MAX_SECONDS,
@@ -287,6 +298,8 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
             }
         } else if (lstrcmpW(argument, L"--record") == 0 && i + 1 < argc && argv[i + 1][0] != L'\0') {
             options->RecordPath = argv[++i];
+        } else if (lstrcmpW(argument, L"--overwrite") == 0) {
+            options->Overwrite = TRUE;
         } else {
             Print(L"sensorcheck: %s \"%s\"\n\n",
                   lstrcmpW(argument, L"--seconds") == 0 || lstrcmpW(argument, L"--record") == 0
@@ -297,6 +310,25 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
         }
     }
     return TRUE;
+}
+
+// A trace never silently takes the place of a file that is there; a folder it cannot take at all.
+BOOL RecordPathIsFree(const Options *options)
+{
+    DWORD attributes = GetFileAttributesW(options->RecordPath);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return TRUE;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        Print(L"sensorcheck: %s is a folder; --record takes the name of a file for the trace.\n",
+              options->RecordPath);
+        return FALSE;
+    }
+    if (options->Overwrite)
+        return TRUE;
+    Print(L"sensorcheck: %s is there already, and --record does not replace a file; name another file, or add "
+          L"--overwrite to replace it with the trace.\n",
+          options->RecordPath);
+    return FALSE;
 }
 
 LPCWSTR MachineName(WORD machine)
@@ -336,14 +368,31 @@ void ReportNative64BitFolder(void)
     Report(L"what to do", L"Put the 32-bit Sensor.DLL in %s\\SysWOW64.", szWindows);
 }
 
-// The file on the disk, before Windows loads it; CHECK_WORKS when loading it is worth a try.
-CheckExit CheckLibraryFile(void)
+// A count with its thousands apart by commas, as in "20,000".
+void GroupedNumber(ULONGLONG number, LPWSTR szText, DWORD cchText)
 {
-    LibraryFile file;
-    if (!InspectLibraryFile(SENSOR_LIBRARY_PATH, &file)) {
+    WCHAR reversed[32];
+    int length = 0;
+    do {
+        if (length % 4 == 3)
+            reversed[length++] = L',';
+        reversed[length++] = static_cast<WCHAR>(L'0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    DWORD at = 0;
+    while (length > 0 && at + 1 < cchText)
+        szText[at++] = reversed[--length];
+    szText[at] = L'\0';
+}
+
+// The file on the disk, before Windows loads it, read once into *file for the
+// later steps; CHECK_WORKS when loading it is worth a try.
+CheckExit CheckLibraryFile(LibraryFile *file)
+{
+    if (!InspectLibraryFile(SENSOR_LIBRARY_PATH, file)) {
         WCHAR szText[512];
-        SystemText(file.Error, szText, 512);
-        if (file.Error == ERROR_FILE_NOT_FOUND || file.Error == ERROR_PATH_NOT_FOUND) {
+        SystemText(file->Error, szText, 512);
+        if (file->Error == ERROR_FILE_NOT_FOUND || file->Error == ERROR_PATH_NOT_FOUND) {
             Report(L"PROBLEM", L"There is no file at %s.", SENSOR_LIBRARY_PATH);
             ReportWindowsAnswer();
             ReportNative64BitFolder();
@@ -353,23 +402,33 @@ CheckExit CheckLibraryFile(void)
             return CHECK_NO_LIBRARY;
         }
         Report(L"note", L"The file at %s cannot be read here: \"%s\" (error %lu). Loading it is tried all the same.",
-               SENSOR_LIBRARY_PATH, szText, file.Error);
+               SENSOR_LIBRARY_PATH, szText, file->Error);
         return CHECK_WORKS;
     }
 
-    switch (file.Kind) {
+    if (file->Implausible != NULL) {
+        WCHAR szCount[32];
+        GroupedNumber(file->ImplausibleCount, szCount, 32);
+        // Not loaded, not even to hear Windows' answer: loading such a file can take minutes.
+        Report(L"PROBLEM", L"The file at %s is not a plausible sensor library: %s %s. The check does not load it.",
+               SENSOR_LIBRARY_PATH, szCount, file->Implausible);
+        Report(L"what to do", L"The file is damaged, or something else renamed. Replace it with the sensor's 32-bit "
+                              L"Sensor.DLL or a TAMBRILO bridge.");
+        return CHECK_NOT_32BIT_DLL;
+    }
+    switch (file->Kind) {
     case IMAGE_NOT_PE: {
         WCHAR szStart[64] = L"";
-        for (DWORD i = 0; i < file.StartLength; i++) {
+        for (DWORD i = 0; i < file->StartLength; i++) {
             size_t used = lstrlenW(szStart);
-            StringCchPrintfW(szStart + used, 64 - used, i == 0 ? L"%02X" : L" %02X", file.Start[i]);
+            StringCchPrintfW(szStart + used, 64 - used, i == 0 ? L"%02X" : L" %02X", file->Start[i]);
         }
-        if (file.Size == 0)
+        if (file->Size == 0)
             Report(L"PROBLEM", L"The file at %s is empty (0 bytes).", SENSOR_LIBRARY_PATH);
         else
             Report(L"PROBLEM", L"The file at %s (%lu bytes) is not a Windows program file at all: it lacks the MZ and "
                                L"PE headers that every DLL begins with (its first bytes are %s).",
-                   SENSOR_LIBRARY_PATH, file.Size, szStart);
+                   SENSOR_LIBRARY_PATH, file->Size, szStart);
         ReportWindowsAnswer();
         Report(L"what to do", L"The file is damaged, or something else renamed. Replace it with the sensor's 32-bit "
                               L"Sensor.DLL or a TAMBRILO bridge.");
@@ -378,14 +437,14 @@ CheckExit CheckLibraryFile(void)
     case IMAGE_64BIT:
         Report(L"PROBLEM", L"The file at %s is a 64-bit DLL (for %s). TAMBRILO is a 32-bit program, and a 32-bit "
                            L"program can load only a 32-bit DLL.",
-               SENSOR_LIBRARY_PATH, MachineName(file.Machine));
+               SENSOR_LIBRARY_PATH, MachineName(file->Machine));
         ReportWindowsAnswer();
         Report(L"what to do", L"Install the 32-bit (x86) build of the library instead. On 64-bit Windows it "
                               L"belongs in C:\\Windows\\SysWOW64, the folder a 32-bit program sees as system32.");
         return CHECK_NOT_32BIT_DLL;
     case IMAGE_OTHER_MACHINE:
         Report(L"PROBLEM", L"The file at %s is built for another processor (machine 0x%04X), not for x86.",
-               SENSOR_LIBRARY_PATH, file.Machine);
+               SENSOR_LIBRARY_PATH, file->Machine);
         ReportWindowsAnswer();
         Report(L"what to do", L"Install the 32-bit x86 build of the library.");
         return CHECK_NOT_32BIT_DLL;
@@ -397,11 +456,11 @@ CheckExit CheckLibraryFile(void)
     case IMAGE_DLL32:
         break;
     }
-    Report(L"ok", L"The file is there: %lu bytes, a 32-bit DLL.", file.Size);
+    Report(L"ok", L"The file is there: %lu bytes, a 32-bit DLL.", file->Size);
     return CHECK_WORKS;
 }
 
-void ReportMissingExport(void)
+void ReportMissingExport(const LibraryFile *file)
 {
     DWORD error = GetLastError();
     WCHAR szText[512];
@@ -412,32 +471,30 @@ void ReportMissingExport(void)
                        L"TAMBRILO shows; it takes no samples.",
            szExport, szText, error);
 
-    LibraryFile file;
-    InspectLibraryFile(SENSOR_LIBRARY_PATH, &file);
     WCHAR szName[64];
-    if (file.Decorated[0] != '\0') {
-        Widen(file.Decorated, szName, 64);
+    if (file->Decorated[0] != '\0') {
+        Widen(file->Decorated, szName, 64);
         Report(L"", L"It exports %s instead: the same function under the decorated name that a compiler gives a "
                     L"__stdcall function, which Windows does not match to the plain name.",
                szName);
         Report(L"what to do", L"Rebuild the library so that it exports the plain name: with a .def file "
                               L"(EXPORTS %s) or, with MSVC, /EXPORT:%s=_%s@4.",
                szExport, szExport, szExport);
-    } else if (file.Near[0] != '\0') {
-        Widen(file.Near, szName, 64);
+    } else if (file->Near[0] != '\0') {
+        Widen(file->Near, szName, 64);
         Report(L"", L"It exports %s, which is close but not the same: Windows matches export names exactly, case "
                     L"included.",
                szName);
         Report(L"what to do", L"Rebuild it to export exactly %s, or install the sensor's own Sensor.DLL.", szExport);
     } else {
         WCHAR szOthers[160];
-        Widen(file.Others, szOthers, 160);
-        if (!file.ExportsRead)
+        Widen(file->Others, szOthers, 160);
+        if (!file->ExportsRead)
             Report(L"", L"Its export directory is damaged.");
-        else if (file.ExportCount == 0)
+        else if (file->ExportCount == 0)
             Report(L"", L"It exports no names at all.");
         else
-            Report(L"", L"Its %lu exports are: %s.", file.ExportCount, szOthers);
+            Report(L"", L"Its %lu exports are: %s.", file->ExportCount, szOthers);
         Report(L"what to do", L"This is not the sensor's library, or a damaged build of it. Install the sensor's "
                               L"32-bit Sensor.DLL, or a TAMBRILO bridge, at %s.",
                SENSOR_LIBRARY_PATH);
@@ -524,8 +581,10 @@ BOOL TakeSamples(PFN_GET_ACCELEROMETER_DATA sample, DWORD seconds, HANDLE hTrace
             SystemText(error, szText, 512);
             if (OutIsConsole)
                 Print(L"\n");
-            Report(L"PROBLEM", L"Writing the trace failed after %lu samples: \"%s\" (error %lu); sampling goes on.",
+            Report(L"PROBLEM", L"Writing the trace failed after %lu samples: \"%s\" (error %lu). The trace keeps "
+                               L"those samples, every line whole; sampling goes on.",
                    call, szText, error);
+            AdviseOnTrace(error);
             traced = FALSE;
         }
         ShowProgress(call + 1, calls, last, summary, x, y);
@@ -634,6 +693,30 @@ void ReportVerdicts(const SampleSummary *summary, DWORD problems)
     }
 }
 
+// --describe: the first call as the program makes it, then the bridge's own
+// words as they are, so that a launcher can say why there are no readings.
+int DescribeAfterFirstCall(HMODULE hDll, PFN_GET_ACCELEROMETER_DATA sample, PFN_TAMBRILO_SENSOR_DESCRIBE describe)
+{
+    GuardedRecord guarded;
+    ZeroMemory(&guarded.Record, sizeof(guarded.Record));
+    Enter(L"sample call (ShockproofGetAccelerometerData)");
+    BOOL sampled = sample(&guarded.Record) != 0;
+    Leave();
+    if (describe != NULL) {
+        WCHAR szText[DESCRIPTION_LENGTH];
+        Describe(describe, szText);
+        int length = lstrlenW(szText);
+        Report(L"bridge", L"It describes itself:");
+        Print(L"%s%s", szText, length > 0 && szText[length - 1] == L'\n' ? L"" : L"\n");
+    }
+    if (sampled)
+        Report(L"ok", L"The first call gave a sample.");
+    else
+        Report(L"PROBLEM", L"The first call returned 0: no sample, and TAMBRILO's window stays blank.");
+    ReleaseTheLibrary(hDll);
+    return Finish(sampled ? CHECK_WORKS : CHECK_NO_SAMPLES);
+}
+
 int Finish(CheckExit code)
 {
     for (const ExitMeaning &meaning : ExitMeanings)
@@ -643,7 +726,7 @@ int Finish(CheckExit code)
 }
 
 // Everything after the file check, with the library loaded as the program loads it.
-int CheckLoadedLibrary(const Options *options)
+int CheckLoadedLibrary(const Options *options, const LibraryFile *file)
 {
     HMODULE hDll = LoadTheLibrary();
     if (hDll == NULL) {
@@ -653,11 +736,9 @@ int CheckLoadedLibrary(const Options *options)
         Report(L"PROBLEM", L"Windows does not load the library: \"%s\" (error %lu), which TAMBRILO shows; it takes "
                            L"no samples.",
                szText, error);
-        LibraryFile file;
-        InspectLibraryFile(SENSOR_LIBRARY_PATH, &file);
-        if (file.Missing[0] != '\0') {
+        if (file->Missing[0] != '\0') {
             WCHAR szMissing[160];
-            Widen(file.Missing, szMissing, 160);
+            Widen(file->Missing, szMissing, 160);
             Report(L"", L"It needs %s, which Windows does not find.", szMissing);
         }
         Report(L"what to do", error == ERROR_MOD_NOT_FOUND
@@ -673,7 +754,7 @@ int CheckLoadedLibrary(const Options *options)
     PFN_GET_ACCELEROMETER_DATA sample = reinterpret_cast<PFN_GET_ACCELEROMETER_DATA>(
         reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_EXPORT_NAME)));
     if (sample == NULL) {
-        ReportMissingExport();
+        ReportMissingExport(file);
         ReleaseTheLibrary(hDll);
         return Finish(CHECK_NO_EXPORT);
     }
@@ -683,6 +764,8 @@ int CheckLoadedLibrary(const Options *options)
 
     PFN_TAMBRILO_SENSOR_DESCRIBE describe = reinterpret_cast<PFN_TAMBRILO_SENSOR_DESCRIBE>(
         reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_DESCRIBE_EXPORT_NAME)));
+    if (options->Describe)
+        return DescribeAfterFirstCall(hDll, sample, describe);
     WCHAR szBefore[DESCRIPTION_LENGTH], szAfter[DESCRIPTION_LENGTH];
     if (describe != NULL) {
         Describe(describe, szBefore);
@@ -691,15 +774,21 @@ int CheckLoadedLibrary(const Options *options)
 
     HANDLE hTrace = INVALID_HANDLE_VALUE;
     if (options->RecordPath != NULL) {
-        hTrace = CreateTraceFile(options->RecordPath);
+        hTrace = CreateTraceFile(options->RecordPath, options->Overwrite);
         if (hTrace == INVALID_HANDLE_VALUE) {
             DWORD error = GetLastError();
+            ReleaseTheLibrary(hDll);
+            // Made since the check began.
+            if (error == ERROR_FILE_EXISTS) {
+                Print(L"\n");
+                RecordPathIsFree(options);
+                return Finish(CHECK_BAD_ARGUMENTS);
+            }
             WCHAR szText[512];
             SystemText(error, szText, 512);
             Report(L"PROBLEM", L"The trace %s cannot be written: \"%s\" (error %lu).", options->RecordPath, szText,
                    error);
-            Report(L"what to do", L"Name a file in a folder that exists and that you may write to.");
-            ReleaseTheLibrary(hDll);
+            AdviseOnTrace(error);
             return Finish(CHECK_TRACE_NOT_WRITTEN);
         }
     }
@@ -724,49 +813,9 @@ int CheckLoadedLibrary(const Options *options)
     DWORD problems = JudgeSamples(&summary);
     ReportVerdicts(&summary, problems);
     ReleaseTheLibrary(hDll);
-    CheckExit code = ExitCodeOf(problems);
-    return Finish(code == CHECK_WORKS && !traced ? CHECK_TRACE_NOT_WRITTEN : code);
-}
-
-// The quiet form for scripts that start the program: no verdicts, only the
-// bridge's own words on what it found, after the call that the program's
-// start makes (which starts a bridge's search for its source).
-int DescribeOnly(void)
-{
-    if (GetFileAttributesW(SENSOR_LIBRARY_PATH) == INVALID_FILE_ATTRIBUTES) {
-        Print(L"sensorcheck: there is no %s\n", SENSOR_LIBRARY_PATH);
-        return CHECK_NO_LIBRARY;
-    }
-    HMODULE hDll = LoadTheLibrary();
-    if (hDll == NULL) {
-        DWORD error = GetLastError();
-        WCHAR szText[512];
-        SystemText(error, szText, 512);
-        Print(L"sensorcheck: Windows does not load %s: \"%s\" (error %lu)\n", SENSOR_LIBRARY_PATH, szText, error);
-        return CHECK_DOES_NOT_LOAD;
-    }
-    PFN_GET_ACCELEROMETER_DATA sample = reinterpret_cast<PFN_GET_ACCELEROMETER_DATA>(
-        reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_EXPORT_NAME)));
-    PFN_TAMBRILO_SENSOR_DESCRIBE describe = reinterpret_cast<PFN_TAMBRILO_SENSOR_DESCRIBE>(
-        reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_DESCRIBE_EXPORT_NAME)));
-    if (sample == NULL) {
-        Print(L"sensorcheck: %s lacks the export that TAMBRILO calls\n", SENSOR_LIBRARY_PATH);
-        ReleaseTheLibrary(hDll);
-        return CHECK_NO_EXPORT;
-    }
-    GuardedRecord record;
-    Enter(L"first call (ShockproofGetAccelerometerData)");
-    LONG result = sample(&record.Record);
-    Leave();
-    if (describe != NULL) {
-        WCHAR szText[DESCRIPTION_LENGTH];
-        Describe(describe, szText);
-        Print(L"%s", szText);
-    } else {
-        Print(L"sensorcheck: %s describes no source: it is no TAMBRILO bridge\n", SENSOR_LIBRARY_PATH);
-    }
-    ReleaseTheLibrary(hDll);
-    return result != 0 ? CHECK_WORKS : CHECK_NO_SAMPLES;
+    if (!traced)
+        problems |= 1u << CHECK_TRACE_NOT_WRITTEN;
+    return Finish(ExitCodeOf(problems));
 }
 
 } // namespace
@@ -787,17 +836,18 @@ int wmain(int argc, wchar_t **argv)
         Usage();
         return CHECK_WORKS;
     }
+    if (options.RecordPath != NULL && !RecordPathIsFree(&options))
+        return CHECK_BAD_ARGUMENTS;
 
     SetUnhandledExceptionFilter(ReportCrash);
     HANDLE hWatchdog = CreateThread(NULL, 0, Watchdog, NULL, 0, NULL);
     if (hWatchdog != NULL)
         CloseHandle(hWatchdog);
-    if (options.DescribeOnly)
-        return DescribeOnly();
 
     Print(L"TAMBRILO sensor check of %s\n\n", SENSOR_LIBRARY_PATH);
-    CheckExit code = CheckLibraryFile();
+    LibraryFile file;
+    CheckExit code = CheckLibraryFile(&file);
     if (code != CHECK_WORKS)
         return Finish(code);
-    return CheckLoadedLibrary(&options);
+    return CheckLoadedLibrary(&options, &file);
 }

@@ -41,6 +41,15 @@ ImageKind JudgeImage(const BYTE *image, DWORD size, WORD *machine);
 enum ExportMatch { EXPORT_OTHER, EXPORT_NEAR, EXPORT_DECORATED, EXPORT_EXACT };
 ExportMatch MatchExportName(const char *name, const char *wanted);
 
+// Beyond these a file is not taken for a sensor library, and its names are
+// neither read nor looked for: the Windows loader's own limit on sections, far
+// more imports and exports than a sensor library has, and a size no library
+// comes near. They bound the time that judging any file takes.
+const DWORD LIBRARY_SIZE_LIMIT = 64 * 1024 * 1024;
+const DWORD SECTION_LIMIT = 96;
+const DWORD IMPORT_LIMIT = 64;
+const DWORD EXPORT_LIMIT = 4096;
+
 // The library file as read from the disk, before Windows loads it.
 struct LibraryFile {
     DWORD Error;            // the system's error when it cannot be read, else 0
@@ -59,6 +68,8 @@ struct LibraryFile {
     BOOL OthersCut;
     char Missing[160];      // the imported DLLs that this system does not find, the same way
     BOOL MissingCut;
+    LPCWSTR Implausible;    // what the file has beyond its limit above ("imported DLLs"), or NULL
+    ULONGLONG ImplausibleCount;
 };
 // FALSE (with Error set) when the file cannot be opened or read.
 BOOL InspectLibraryFile(LPCWSTR szPath, LibraryFile *file);
@@ -101,5 +112,6 @@ BOOL SummaryAtRest(const SampleSummary *summary);
 // A mask with bit N set for every problem whose exit code is N (CHECK_NO_SAMPLES
 // to CHECK_OFF_CENTRE); 0 when the samples look right.
 DWORD JudgeSamples(const SampleSummary *summary);
-// The lowest code in the mask, or CHECK_WORKS for an empty one.
+// The lowest code in a mask of them (JudgeSamples' and any other problem's
+// bit), or CHECK_WORKS for an empty one.
 CheckExit ExitCodeOf(DWORD problems);

@@ -214,18 +214,60 @@ BOOL ParseTraceSample(const char *line, TraceSample *sample, TraceProblem *probl
     return TRUE;
 }
 
-HANDLE CreateTraceFile(LPCWSTR szPath)
+namespace {
+
+// The whole line or nothing: when the system takes only part of it, the rest
+// is offered again, and when that fails too the file is cut back to where the
+// line began, so that it never ends in part of a line. FALSE with the
+// system's error (ERROR_DISK_FULL for a write that took nothing and gave no
+// reason) as the last error.
+BOOL WriteWholeLine(HANDLE hFile, const char *line, DWORD length)
 {
-    HANDLE hFile = CreateFileW(szPath, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                               NULL);
+    LARGE_INTEGER start, zero = {};
+    // A file that cannot seek (a device, a pipe) cannot be cut back either.
+    BOOL seekable = SetFilePointerEx(hFile, zero, &start, FILE_CURRENT);
+    DWORD done = 0;
+    while (done < length) {
+        DWORD written = 0;
+        if (!WriteFile(hFile, line + done, length - done, &written, NULL))
+            break;
+        if (written == 0) {
+            SetLastError(ERROR_DISK_FULL);
+            break;
+        }
+        done += written;
+    }
+    if (done == length)
+        return TRUE;
+    DWORD error = GetLastError();
+    if (error == ERROR_SUCCESS)
+        error = ERROR_DISK_FULL;
+    // Also when nothing seemed to be taken: a failed write may have left some of it.
+    if (seekable && SetFilePointerEx(hFile, start, NULL, FILE_BEGIN))
+        SetEndOfFile(hFile);
+    SetLastError(error);
+    return FALSE;
+}
+
+} // namespace
+
+HANDLE CreateTraceFile(LPCWSTR szPath, BOOL overwrite)
+{
+    HANDLE hFile = CreateFileW(szPath, GENERIC_WRITE, FILE_SHARE_READ, NULL, overwrite ? CREATE_ALWAYS : CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
         return hFile;
     char header[TRACE_LINE_LIMIT + 2];
     DWORD length = FormatTraceHeader(header, sizeof(header));
-    DWORD written = 0;
-    if (length == 0 || !WriteFile(hFile, header, length, &written, NULL) || written != length) {
+    if (length == 0)
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    if (length == 0 || !WriteWholeLine(hFile, header, length)) {
         DWORD error = GetLastError();
         CloseHandle(hFile);
+        // A file made here and left without its header is taken away again;
+        // one that was replaced is past saving.
+        if (!overwrite)
+            DeleteFileW(szPath);
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
     }
@@ -236,8 +278,11 @@ BOOL WriteTraceSample(HANDLE hFile, const TraceSample *sample)
 {
     char line[TRACE_LINE_LIMIT + 2];
     DWORD length = FormatTraceSample(sample, line, sizeof(line));
-    DWORD written = 0;
-    return length != 0 && WriteFile(hFile, line, length, &written, NULL) && written == length;
+    if (length == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    return WriteWholeLine(hFile, line, length);
 }
 
 namespace {
@@ -249,6 +294,7 @@ struct LineReader {
     DWORD Fill;
     DWORD At;
     DWORD Line;             // number of the line last read, from 1
+    BOOL Ended;             // FALSE when that line ran to the end of the file without its line end
     char Text[TRACE_LINE_LIMIT + 1];
 };
 
@@ -257,6 +303,7 @@ int ReadLine(LineReader *reader, TraceProblem *problem)
 {
     DWORD length = 0;
     BOOL any = FALSE;
+    reader->Ended = FALSE;
     for (;;) {
         if (reader->At == reader->Fill) {
             reader->At = 0;
@@ -270,8 +317,10 @@ int ReadLine(LineReader *reader, TraceProblem *problem)
         }
         char c = reader->Chunk[reader->At++];
         any = TRUE;
-        if (c == '\n')
+        if (c == '\n') {
+            reader->Ended = TRUE;
             break;
+        }
         if (c == '\0') {
             problem->Line = reader->Line + 1;
             Refuse(problem, L"not text: it holds a NUL byte");
@@ -328,6 +377,11 @@ BOOL ReadTrace(LineReader *reader, Trace *trace, TraceProblem *problem)
         if (reader->Text[0] == '\0')
             continue;
         problem->Line = reader->Line;
+        if (!reader->Ended) {
+            // What a write cut short leaves: the samples before it stand.
+            Refuse(problem, L"the last line has no line end, cut off when the trace was written: left out");
+            break;
+        }
         TraceSample sample;
         if (!ParseTraceSample(reader->Text, &sample, problem))
             return FALSE;
@@ -352,6 +406,8 @@ BOOL ReadTrace(LineReader *reader, Trace *trace, TraceProblem *problem)
         Refuse(problem, L"no samples after the header");
         return FALSE;
     }
+    if (problem->Text[0] == L'\0')
+        problem->Line = 0;
     return TRUE;
 }
 

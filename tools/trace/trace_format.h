@@ -47,9 +47,12 @@ DWORD FormatTraceSample(const TraceSample *sample, char *buffer, DWORD capacity)
 BOOL ParseTraceHeader(const char *line, TraceProblem *problem);
 BOOL ParseTraceSample(const char *line, TraceSample *sample, TraceProblem *problem);
 
-// Writing a trace: the file is created with its header; FALSE (and the system's
-// error as the last error) when it cannot be written.
-HANDLE CreateTraceFile(LPCWSTR szPath);
+// Writing a trace: the file is created with its header, a new file unless
+// `overwrite` allows replacing one; INVALID_HANDLE_VALUE, or FALSE, with the
+// system's error as the last error (ERROR_FILE_EXISTS for a file that is
+// there) when it cannot be written. Every line is written whole or not at all,
+// so that a trace cut short by a full disk keeps every sample before the failure.
+HANDLE CreateTraceFile(LPCWSTR szPath, BOOL overwrite);
 BOOL WriteTraceSample(HANDLE hFile, const TraceSample *sample);
 
 // A whole trace read into memory from the process heap.
@@ -59,7 +62,9 @@ struct Trace {
 };
 // FALSE with the problem (file, line) when the file cannot be opened, has no
 // header of this version, holds a malformed line, goes back in time, or holds
-// no sample; the trace is then empty.
+// no sample; the trace is then empty. TRUE with the samples otherwise; a last
+// line without its line end, cut off by a write that failed, is then left out
+// and the problem says so (its text is empty when the whole file was taken).
 BOOL LoadTrace(LPCWSTR szPath, Trace *trace, TraceProblem *problem);
 void FreeTrace(Trace *trace);
 // "FILE, line N: problem" (or "FILE: problem" for the file as a whole).
