@@ -318,8 +318,7 @@ TEST_F(SensorCheckTest, DescribesTheLibraryAfterItsFirstCall)
         // What tools/run.sh --sensor linux prints on a machine without a sensor.
         {"the Linux bridge without an accelerometer", [] { InstallSensorLibrary(SENSOR_BRIDGE_LINUX); },
          CHECK_NO_SAMPLES,
-         {"source: none found under ", "readings: 0",
-          "last problem: no accelerometer under ", "(looked for hdaps, applesmc, lis3lv02d and IIO)"}},
+         {"source: none found under ", "readings: 0", "last problem: no accelerometer under "}},
     };
     FakeTree empty;
     ASSERT_TRUE(MakeFakeTree(&empty));

@@ -31,7 +31,7 @@ static DWORD LatestStamp;
 static DWORD StaleAfter;            // ms, as the device's pace makes it
 static DWORD RateHz;                // the sampler's, 0 while no source is open
 static DWORD DeviceRateHz;          // the open source's own, 0 when it gives none
-// A source without a rest of its own is open and its first reading not in:
+// A source without a rest of its own is open and its first read under way:
 // the record's zero-g references are known already.
 static BOOL AwaitingFirstReading;
 static WCHAR AxesText[BRIDGE_AXES_TEXT_LENGTH];
@@ -198,8 +198,10 @@ static DWORD WINAPI Sampler(LPVOID parameter)
                 Publish(&record, stamp, stamp - asked);
             } else if (read == BRIDGE_READ_NOT_YET) {
                 // Not a failure: said only once nothing fresh is left to hand out.
+                // The source said it has no reading: none is made up for it.
                 notYet = TRUE;
                 EnterCriticalSection(&Lock);
+                AwaitingFirstReading = FALSE;
                 BOOL fresh = LatestFresh();
                 LeaveCriticalSection(&Lock);
                 if (!fresh)
@@ -284,9 +286,10 @@ extern "C" LONG WINAPI ShockproofGetAccelerometerData(SensorRecord *record)
     if (fresh)
         *record = Latest;
     // A device whose reads wait for a fresh sample may not give its first in
-    // the first call's wait. The program takes only the zero-g references
-    // from that call, and without a rest of the source's own they are known:
-    // it gets them, on a record of the machine at rest.
+    // the first call's wait, its read still under way. The program takes only
+    // the zero-g references from that call, and without a rest of the
+    // source's own they are known: it gets them, on a record of the machine
+    // at rest.
     BOOL rest = !fresh && started && AwaitingFirstReading;
     LeaveCriticalSection(&Lock);
     if (rest) {
