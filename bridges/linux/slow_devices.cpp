@@ -3,7 +3,6 @@
 #include "slow_devices.h"
 
 #include "bridge_source.h"
-#include "linux_device.h"
 #include "sysfs_values.h"
 
 #include <strsafe.h>
@@ -94,31 +93,6 @@ void FormatRateAdvice(DWORD rateHz, LPCWSTR ratePath, double raiseTo, LPWSTR tex
                      L"slow device: it gives %s; to raise it, as root: echo %g > %s (until the next boot; "
                      L"a udev rule keeps it, see docs/bridges.md)",
                      rate, raiseTo, ratePath);
-}
-
-BOOL ReadDeviceRate(LPCWSTR name, DWORD *rateHz, WCHAR advice[RATE_ADVICE_LENGTH], LPWSTR problem)
-{
-    NoteDeviceFile(name);
-    double rate;
-    if (!ReadDeviceDecimal(name, &rate, problem))
-        return FALSE;
-    *rateHz = DeviceRateFrom(rate);
-    advice[0] = L'\0';
-    if (*rateHz >= BRIDGE_LOWEST_RATE_HZ)
-        return TRUE;
-    WCHAR available[64];
-    StringCchPrintfW(available, 64, L"%s_available", name);
-    char text[SYSFS_TEXT_LENGTH];
-    WCHAR ignored[BRIDGE_PROBLEM_LENGTH];
-    double raiseTo = BRIDGE_LOWEST_RATE_HZ;
-    // Without a list of its own, or with one that reads wrong, the advice names the lowest rate.
-    if (DeviceFileExists(available) && ReadDeviceText(available, text, ignored) &&
-        ChooseRaisedRate(text, BRIDGE_LOWEST_RATE_HZ, &raiseTo))
-        NoteDeviceFile(available);
-    WCHAR path[LINUX_PATH_LENGTH];
-    FullDevicePath(name, path, LINUX_PATH_LENGTH);
-    FormatRateAdvice(*rateHz, path, raiseTo, advice, RATE_ADVICE_LENGTH);
-    return TRUE;
 }
 
 void AddRateAdvice(LPCWSTR advice, LPWSTR lines, DWORD capacity)

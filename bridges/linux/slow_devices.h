@@ -42,10 +42,5 @@ BOOL ChooseRaisedRate(const char *available, double wanted, double *rate);
 const DWORD RATE_ADVICE_LENGTH = LINUX_PATH_LENGTH + 160;
 void FormatRateAdvice(DWORD rateHz, LPCWSTR ratePath, double raiseTo, LPWSTR text, DWORD capacity);
 
-// Reads the open device's rate file `name` (noting it) into *rateHz, as
-// DeviceRateFrom gives it, and for a slow device the advice line, naming a
-// rate from `name`_available where the device has that file; FALSE with a
-// problem text when the file holds no number.
-BOOL ReadDeviceRate(LPCWSTR name, DWORD *rateHz, WCHAR advice[RATE_ADVICE_LENGTH], LPWSTR problem);
 // Adds the advice, when there is one, as a line of its own after `lines`.
 void AddRateAdvice(LPCWSTR advice, LPWSTR lines, DWORD capacity);
