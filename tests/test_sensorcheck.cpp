@@ -417,7 +417,8 @@ TEST_F(SensorCheckTest, DescribesTheLibraryAfterItsFirstCall)
         // What tools/run.sh --sensor linux prints on a machine without a sensor.
         {"the Linux bridge without an accelerometer", [] { InstallSensorLibrary(SENSOR_BRIDGE_LINUX); },
          CHECK_NO_SAMPLES,
-         {"source: none found under ", "readings: 0", "last problem: no accelerometer under "}},
+         {"source: none found under ", "readings: 0", "last problem: no accelerometer under ",
+          "what to do No accelerometer driver has made a device here: as root, load the one for this machine"}},
     };
     FakeTree empty;
     ASSERT_TRUE(MakeFakeTree(&empty));
