@@ -5,18 +5,21 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "bridge_axes.h"
 #include "bridge_interface.h"
+#include "iio_lookups.h"
 #include "linux_files.h"
 #include "linux_sources.h"
 #include "support/debug_output.h"
 #include "support/fake_sysfs.h"
 #include "support/test_support.h"
 #include "sysfs_values.h"
+#include "udev_record.h"
 
 namespace {
 
@@ -160,40 +163,270 @@ TEST(SysfsValuesTest, MountMatricesOfNineNumbersAndUsableOnlyWithoutAZeroRow)
     }
 }
 
-TEST(LinuxSourcesTest, SourceChoicesAndIioPreference)
+TEST(LinuxSourcesTest, SourceChoicesNameAKindOfTheTableOrAnIioDevice)
 {
     struct Case {
         const wchar_t *text;
         bool good;
-        LinuxSourceKind kind;
+        const wchar_t *kind;    // NULL for auto
         int device;
     };
     const Case cases[] = {
-        {L"auto", true, LINUX_SOURCE_AUTO, -1},
-        {L"hdaps", true, LINUX_SOURCE_HDAPS, -1},
-        {L"applesmc", true, LINUX_SOURCE_APPLESMC, -1},
-        {L"lis3lv02d", true, LINUX_SOURCE_LIS3LV02D, -1},
-        {L"iio", true, LINUX_SOURCE_IIO, -1},
-        {L"iio:device0", true, LINUX_SOURCE_IIO, 0},
-        {L"iio:device31", true, LINUX_SOURCE_IIO, 31},
-        {L"iio:device32", false, LINUX_SOURCE_AUTO, -1},
-        {L"iio:device", false, LINUX_SOURCE_AUTO, -1},
-        {L"iio:device1x", false, LINUX_SOURCE_AUTO, -1},
-        {L"joystick", false, LINUX_SOURCE_AUTO, -1},
-        {L"", false, LINUX_SOURCE_AUTO, -1},
+        {L"auto", true, NULL, -1},
+        {L"hdaps", true, L"hdaps", -1},
+        {L"applesmc", true, L"applesmc", -1},
+        {L"LIS3LV02D", true, L"lis3lv02d", -1},
+        {L"iio", true, L"iio", -1},
+        {L"iio:device0", true, L"iio", 0},
+        {L"iio:device31", true, L"iio", 31},
+        {L"iio:device32", false, NULL, -1},
+        {L"iio:device", false, NULL, -1},
+        {L"iio:device1x", false, NULL, -1},
+        {L"joystick", false, NULL, -1},
+        {L"", false, NULL, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(Narrow(c.text));
-        LinuxSourceChoice choice = {LINUX_SOURCE_AUTO, -1};
+        LinuxSourceChoice choice = {&HDAPS_DRIVER, 7};
         EXPECT_EQ(c.good, ParseSourceChoice(c.text, &choice) != FALSE);
+        if (!c.good)
+            continue;
+        if (c.kind == NULL)
+            EXPECT_EQ(nullptr, choice.Driver);
+        else
+            EXPECT_EQ(Narrow(c.kind), Narrow(choice.Driver->Name));
+        EXPECT_EQ(c.device, choice.Device);
+    }
+}
+
+TEST(IioLookupsTest, ThePlaceComesFromUdevThenTheLabelThenTheLocation)
+{
+    struct Case {
+        const char *udev, *label, *location;
+        SensorPlace place;
+        PlaceOrigin origin;
+    };
+    const Case cases[] = {
+        {NULL, NULL, NULL, SENSOR_PLACE_UNKNOWN, PLACE_FROM_NOWHERE},
+        {"base", "accel-display\n", "lid\n", SENSOR_PLACE_BASE, PLACE_FROM_UDEV},
+        {"display", "accel-base\n", NULL, SENSOR_PLACE_DISPLAY, PLACE_FROM_UDEV},
+        {NULL, "accel-base\n", "lid\n", SENSOR_PLACE_BASE, PLACE_FROM_LABEL},
+        {NULL, "accel-display\n", NULL, SENSOR_PLACE_DISPLAY, PLACE_FROM_LABEL},
+        {NULL, NULL, "base\n", SENSOR_PLACE_BASE, PLACE_FROM_LOCATION},
+        {NULL, NULL, "lid\n", SENSOR_PLACE_DISPLAY, PLACE_FROM_LOCATION},
+        // A text that names no place leaves the place to the next.
+        {"keyboard", "accel-lid\n", "base\n", SENSOR_PLACE_BASE, PLACE_FROM_LOCATION},
+        {"", "", "", SENSOR_PLACE_UNKNOWN, PLACE_FROM_NOWHERE},
+        {NULL, "accel-base-2\n", "based\n", SENSOR_PLACE_UNKNOWN, PLACE_FROM_NOWHERE},
+        {NULL, "Accel-Base\n", "camera\n", SENSOR_PLACE_UNKNOWN, PLACE_FROM_NOWHERE},
+        {NULL, " accel-base \n", NULL, SENSOR_PLACE_UNKNOWN, PLACE_FROM_NOWHERE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.udev ? c.udev : "-") + " | " + (c.label ? c.label : "-") + " | " +
+                     (c.location ? c.location : "-"));
+        SensorPlace place = SENSOR_PLACE_BASE;
+        EXPECT_EQ(c.origin, PickSensorPlace(c.udev, c.label, c.location, &place));
+        EXPECT_EQ(c.place, place);
+    }
+    EXPECT_LT(PlacePreference(SENSOR_PLACE_BASE), PlacePreference(SENSOR_PLACE_DISPLAY));
+    EXPECT_LT(PlacePreference(SENSOR_PLACE_DISPLAY), PlacePreference(SENSOR_PLACE_UNKNOWN));
+}
+
+TEST(IioLookupsTest, TheMountMatrixComesFromTheVariableThenUdevThenSysfsThenIdentity)
+{
+    const char *const turned = "0, 1, 0; -1, 0, 0; 0, 0, 1\n";
+    const char *const flipped = "-1, 0, 0; 0, -1, 0; 0, 0, -1";
+    const char *const zeroRow = "1, 0, 0; 0, 0, 0; 0, 0, 1";
+    struct Case {
+        const char *variable, *udev, *sysfs;
+        bool good;
+        MatrixOrigin origin;
+        double first, second;   // the matrix' first two numbers when good
+    };
+    const Case cases[] = {
+        {NULL, NULL, NULL, true, MATRIX_FROM_NOWHERE, 1, 0},
+        {NULL, NULL, turned, true, MATRIX_FROM_SYSFS, 0, 1},
+        {NULL, flipped, turned, true, MATRIX_FROM_UDEV, -1, 0},
+        {turned, flipped, NULL, true, MATRIX_FROM_VARIABLE, 0, 1},
+        // The first present is the one that holds, good or not.
+        {zeroRow, flipped, turned, false, MATRIX_FROM_VARIABLE, 0, 0},
+        {NULL, zeroRow, turned, false, MATRIX_FROM_UDEV, 0, 0},
+        {NULL, "", turned, false, MATRIX_FROM_UDEV, 0, 0},
+        {NULL, NULL, "1, 0, 0; 0, 1, 0\n", false, MATRIX_FROM_SYSFS, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.variable ? c.variable : "-") + " | " + (c.udev ? c.udev : "-") + " | " +
+                     (c.sysfs ? c.sysfs : "-"));
+        double matrix[9] = {5, 5, 5, 5, 5, 5, 5, 5, 5};
+        MatrixOrigin origin = MATRIX_FROM_NOWHERE;
+        EXPECT_EQ(c.good, PickMountMatrix(c.variable, c.udev, c.sysfs, matrix, &origin) != FALSE);
+        EXPECT_EQ(c.origin, origin);
         if (c.good) {
-            EXPECT_EQ(c.kind, choice.Kind);
-            EXPECT_EQ(c.device, choice.IioDevice);
+            EXPECT_EQ(c.first, matrix[0]);
+            EXPECT_EQ(c.second, matrix[1]);
+        } else {
+            EXPECT_EQ(5, matrix[0]) << "a matrix at fault leaves nothing behind";
         }
     }
-    EXPECT_LT(IioPreference("accel-base"), IioPreference("accel-display"));
-    EXPECT_LT(IioPreference("accel-display"), IioPreference(""));
-    EXPECT_EQ(IioPreference("accel-lid"), IioPreference(""));
+}
+
+TEST(IioLookupsTest, AnAxisScaleIsItsOwnThenTheSharedOneThenTheDevices)
+{
+    struct Case {
+        const wchar_t *attribute;
+        int axis;
+        const char *names[3];
+    };
+    const Case cases[] = {
+        {L"scale", 0, {"in_accel_x_scale", "in_accel_scale", "scale"}},
+        {L"scale", 2, {"in_accel_z_scale", "in_accel_scale", "scale"}},
+        {L"offset", 1, {"in_accel_y_offset", "in_accel_offset", "offset"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(Narrow(c.attribute) + " " + std::to_string(c.axis));
+        WCHAR names[3][IIO_NAME_LENGTH];
+        IioAttributeNames(c.attribute, c.axis, names);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(c.names[i], Narrow(names[i]));
+    }
+}
+
+TEST(IioLookupsTest, TheFrameFollowsWhereTheMatrixCameFromThenTheSource)
+{
+    struct Case {
+        bool hub;
+        SensorPlace place;
+        MatrixOrigin origin;
+        SensorFrame frame;
+    };
+    const Case cases[] = {
+        {false, SENSOR_PLACE_UNKNOWN, MATRIX_FROM_NOWHERE, SENSOR_FRAME_KERNEL},
+        {false, SENSOR_PLACE_DISPLAY, MATRIX_FROM_SYSFS, SENSOR_FRAME_KERNEL},
+        {true, SENSOR_PLACE_UNKNOWN, MATRIX_FROM_NOWHERE, SENSOR_FRAME_GRAVITY},
+        {true, SENSOR_PLACE_BASE, MATRIX_FROM_SYSFS, SENSOR_FRAME_GRAVITY},
+        {false, SENSOR_PLACE_DISPLAY, MATRIX_FROM_UDEV, SENSOR_FRAME_GRAVITY},
+        {false, SENSOR_PLACE_UNKNOWN, MATRIX_FROM_UDEV, SENSOR_FRAME_GRAVITY},
+        {true, SENSOR_PLACE_DISPLAY, MATRIX_FROM_UDEV, SENSOR_FRAME_GRAVITY},
+        {false, SENSOR_PLACE_BASE, MATRIX_FROM_UDEV, SENSOR_FRAME_GRAVITY_CLOSED_LID},
+        {true, SENSOR_PLACE_BASE, MATRIX_FROM_UDEV, SENSOR_FRAME_GRAVITY_CLOSED_LID},
+        {true, SENSOR_PLACE_DISPLAY, MATRIX_FROM_VARIABLE, SENSOR_FRAME_KERNEL},
+        {false, SENSOR_PLACE_BASE, MATRIX_FROM_VARIABLE, SENSOR_FRAME_KERNEL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.hub) + " " + std::to_string(c.place) + " " + std::to_string(c.origin));
+        EXPECT_EQ(c.frame, IioFrame(c.hub, c.place, c.origin));
+    }
+    EXPECT_TRUE(IsHidSensorHub("accel_3d\n"));
+    EXPECT_FALSE(IsHidSensorHub("accel_3d_2\n"));
+    EXPECT_FALSE(IsHidSensorHub("cros-ec-accel\n"));
+}
+
+// Each frame's reading of one pose, the right side lower and the display
+// upright, comes to the same machine axes.
+TEST(IioLookupsTest, EveryFrameComesToTheMachinesAxes)
+{
+    struct Case {
+        const char *name;
+        SensorFrame frame;
+        double in[3];
+        bool display;
+        double rest[3];         // the display's reading at rest, kernel's frame
+    };
+    const double noTurn[3] = {0, 0, 1};
+    const Case cases[] = {
+        {"a chip in the base", SENSOR_FRAME_KERNEL, {-0.3, 0.0, 0.95}, false, {0, 0, 1}},
+        {"a hub in the base", SENSOR_FRAME_GRAVITY, {0.3, 0.0, -0.95}, false, {0, 0, 1}},
+        {"udev's base", SENSOR_FRAME_GRAVITY_CLOSED_LID, {0.3, 0.0, 0.95}, false, {0, 0, 1}},
+        {"a chip in an upright display", SENSOR_FRAME_KERNEL, {-0.3, 0.95, 0.0}, true, {0, 1, 0}},
+        {"a hub in an upright display", SENSOR_FRAME_GRAVITY, {0.3, -0.95, 0.0}, true, {0, 1, 0}},
+        // Reclined by 30 degrees: rest (0, cos 30, sin 30).
+        {"a chip in a reclined display", SENSOR_FRAME_KERNEL, {-0.3, 0.8227, 0.475}, true, {0, 0.866, 0.5}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        double force[3];
+        ToKernelFrame(c.frame, c.in, force);
+        double turn[2];
+        HingeTurn(c.display ? c.rest : noTurn, turn);
+        double machine[3];
+        MachineAxes(force, turn, machine);
+        EXPECT_NEAR(0.0, machine[0], 0.001) << "X";
+        EXPECT_NEAR(0.3, machine[1], 0.001) << "Y";
+        EXPECT_NEAR(0.95, machine[2], 0.001) << "Z";
+    }
+    // Lying on its side, a display tells no hinge: no turn.
+    const double side[3] = {1.0, 0.1, 0.1};
+    double turn[2];
+    HingeTurn(side, turn);
+    EXPECT_EQ(1.0, turn[0]);
+    EXPECT_EQ(0.0, turn[1]);
+}
+
+TEST(UdevDataTest, DeviceNumbersAsTheDevFileHoldsThem)
+{
+    struct Case {
+        const char *text;
+        bool good;
+        DWORD major, minor;
+    };
+    const Case cases[] = {
+        {"243:1\n", true, 243, 1},
+        {"0:0", true, 0, 0},
+        {"4095:1048575\n", true, 4095, 1048575},
+        {"4096:1\n", false, 0, 0},
+        {"1:1048576\n", false, 0, 0},
+        {"99999999999:1\n", false, 0, 0},
+        {"243-1\n", false, 0, 0},
+        {"243:\n", false, 0, 0},
+        {":1\n", false, 0, 0},
+        {"-243:1\n", false, 0, 0},
+        {"243:1 \n", false, 0, 0},
+        {"243:1\n\n", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        DWORD major = 7;
+        DWORD minor = 7;
+        EXPECT_EQ(c.good, ParseDeviceNumber(c.text, &major, &minor) != FALSE);
+        EXPECT_EQ(c.good ? c.major : 7, major);
+        EXPECT_EQ(c.good ? c.minor : 7, minor);
+    }
+}
+
+TEST(UdevDataTest, PropertiesAreTheFirstELineOfTheirName)
+{
+    const std::string record = "I:5322113\nE:ID_PATH=platform-80860F41:04\nE:ACCEL_MOUNT_MATRIX=0, -1, 0; 1, 0, 0; "
+                               "0, 0, 1\nG:systemd\nE:ACCEL_LOCATION=base\nE:ACCEL_LOCATION=display\nV:1\n";
+    struct Case {
+        const char *name;
+        std::string data;
+        bool found;
+        const char *value;
+        DWORD capacity;
+    };
+    const Case cases[] = {
+        {"ACCEL_MOUNT_MATRIX", record, true, "0, -1, 0; 1, 0, 0; 0, 0, 1", 256},
+        {"ACCEL_LOCATION", record, true, "base", 256},
+        {"ACCEL", record, false, "", 256},
+        {"ID_PATH", record, true, "platform-80860F41:04", 256},
+        {"ACCEL_LOCATION", "E:ACCEL_LOCATION=base", true, "base", 256},
+        {"ACCEL_LOCATION", "E:ACCEL_LOCATION=", true, "", 256},
+        {"ACCEL_LOCATION", "E:ACCEL_LOCATION=base", false, "", 4},
+        {"ACCEL_LOCATION", "E:ACCEL_LOCATION=basement", true, "basement", 9},
+        {"ACCEL_LOCATION", "ACCEL_LOCATION=base\nE: ACCEL_LOCATION=base\nS:ACCEL_LOCATION=base\n", false, "", 256},
+        {"ACCEL_LOCATION", "E:ACCEL_LOCATIONS=base\nE:ACCEL_LOCATION\n", false, "", 256},
+        {"ACCEL_LOCATION", std::string("E:ACCEL_LOCATION=ba\0se\n", 23), false, "", 256},
+        {"ACCEL_LOCATION", std::string("\0\0\nE:ACCEL_LOCATION=lid\n", 24), true, "lid", 256},
+        {"ACCEL_LOCATION", "", false, "", 256},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name + std::string(" in \"") + c.data + "\"");
+        char value[256] = "unchanged";
+        EXPECT_EQ(c.found, FindUdevProperty(c.data.data(), static_cast<DWORD>(c.data.size()), c.name, value,
+                                            c.capacity) != FALSE);
+        EXPECT_EQ(c.found ? c.value : "unchanged", std::string(value));
+    }
 }
 
 TEST(LinuxSourcesTest, TheMountMatrixTurnsTheSensorsAxesRowByRow)
@@ -337,11 +570,14 @@ protected:
     {
         if (!RunningUnderWine())
             GTEST_SKIP() << "reads fake Linux trees through Wine; run it through tools/test.sh";
-        ASSERT_TRUE(StartDebugOutputCapture());
+        if (capturesDebugOutput) {
+            ASSERT_TRUE(StartDebugOutputCapture());
+        }
         ClearBridgeVariables();
         ASSERT_FALSE(Loaded()) << "an earlier test left the bridge loaded";
         threadsBefore = ThreadsOfProcess(GetCurrentProcessId());
-        TakeDebugOutput();
+        if (capturesDebugOutput)
+            TakeDebugOutput();
     }
 
     void TearDown() override
@@ -371,8 +607,10 @@ protected:
 
     void Write(const FakeTree &tree, const std::vector<TreeFile> &files)
     {
+        std::vector<std::pair<std::string, std::string>> pairs;
         for (const TreeFile &file : files)
-            EXPECT_TRUE(WriteTreeFile(tree, file.path, file.bytes)) << file.path;
+            pairs.push_back({file.path, file.bytes});
+        EXPECT_TRUE(WriteTreeFiles(tree, pairs)) << files.size() << " files, the first " << files[0].path;
     }
 
     void Set(const Variables &variables)
@@ -384,6 +622,9 @@ protected:
     Bridge bridge;
     std::vector<FakeTree> trees;
     DWORD threadsBefore = 0;
+    // The capture of debug output is one for the machine: the tests that use
+    // it run one at a time.
+    bool capturesDebugOutput = true;
 };
 
 const std::string HDAPS = "/sys/devices/platform/hdaps/";
@@ -501,8 +742,9 @@ TEST_F(BridgeTest, EachSourceGivesItsRecordsFromTheFirstCallOn)
           {MOUNT_MATRIX_VARIABLE, L"-1, 0, 0; 0, -1, 0; 0, 0, 1"},
           {BRIDGE_AXES_VARIABLE, L"y,-x"}},
          TwoIioTree(),
-         // Sensor (0.1, 0.1, 1) g, turned to (-0.1, -0.1, 1): X 496, Y 528, then mapped.
-         {{{}, {528, 528, 0, 512, 512}}},
+         // Sensor (0.1, 0.1, 1) g, turned to (-0.1, -0.1, 1): a display's,
+         // taken onto the base by this first reading: X 512, Y 528, then mapped.
+         {{{}, {528, 512, 0, 512, 512}}},
          {"source: iio:device0 (accel-display)",
           "matrix: -1, 0, 0; 0, -1, 0; 0, 0, 1 (TAMBRILO_ACCEL_MOUNT_MATRIX)", "axes: y,-x"}},
         {"IIO devices that give their place as a location",
@@ -546,6 +788,361 @@ TEST_F(BridgeTest, EachSourceGivesItsRecordsFromTheFirstCallOn)
             Write(tree, c.steps[i].files);
             EXPECT_TRUE(ComesToShow(bridge, c.steps[i].record));
         }
+        std::string described = Description(bridge);
+        for (const char *part : c.described)
+            EXPECT_NE(std::string::npos, described.find(part)) << "\"" << part << "\" in\n" << described;
+        std::vector<std::string> said = BridgeDiagnostics();
+        EXPECT_TRUE(said.empty()) << said.size() << " diagnostics, the first: " << (said.empty() ? "" : said[0]);
+        EXPECT_TRUE(UnloadBridge(&bridge));
+    }
+}
+
+// ---- Each source's frame ----
+
+// The poses of the machine, as the specific force in its base: at rest on a
+// level desk, its right side lower by 0.3 g, its front edge lower by 0.2 g.
+struct Pose {
+    const char *name;
+    double force[3];
+    int x, y;                   // the calibrated X and Y that the program must show
+};
+const Pose POSES[] = {
+    {"at rest", {0.0, 0.0, 1.0}, 0, 0},
+    {"right side lower by 0.3 g", {-0.3, 0.0, 0.953939}, 0, 47},
+    {"front edge lower by 0.2 g", {0.0, 0.2, 0.979796}, 31, 0},
+};
+
+enum SensorKind {
+    MEMS_CHIP,                  // a chip's kernel driver: the specific force, no place
+    HID_HUB,                    // accel_3d: gravity, as the hub reports it
+    CROS_EC_BASE,               // the specific force, in the base, its location "base"
+    CROS_EC_DISPLAY,            // the specific force on the display's axes, its location "lid"
+};
+
+enum MatrixSource {
+    NO_MATRIX,
+    SYSFS_MATRIX,               // the device's own file turns the chip onto the machine
+    UDEV_MATRIX,                // udev's leaves the reading as the desktops read it: gravity
+    VARIABLE_MATRIX,            // the user's gives the kernel's frame
+};
+
+struct KindCase {
+    SensorKind kind;
+    MatrixSource matrix;
+};
+
+using Vector = std::array<double, 3>;
+
+// What the sensor reads, before any matrix, in the pose: the display upright.
+Vector Native(SensorKind kind, const Vector &f)
+{
+    switch (kind) {
+    case HID_HUB:
+        return {-f[0], -f[1], -f[2]};
+    case CROS_EC_DISPLAY:
+        return {f[0], f[2], -f[1]};
+    default:
+        return f;
+    }
+}
+
+// The matrix of each source, as a text and as numbers, row by row.
+struct Matrix {
+    const char *text;
+    double m[9];
+};
+const Matrix QUARTER = {"0, 1, 0; -1, 0, 0; 0, 0, 1", {0, 1, 0, -1, 0, 0, 0, 0, 1}};
+const Matrix OTHER_QUARTER = {"0, -1, 0; 1, 0, 0; 0, 0, 1", {0, -1, 0, 1, 0, 0, 0, 0, 1}};
+const Matrix UPSIDE_DOWN = {"1, 0, 0; 0, -1, 0; 0, 0, -1", {1, 0, 0, 0, -1, 0, 0, 0, -1}};
+// udev's for the cros-ec sensors.
+const Matrix CROS_EC_DISPLAY_UDEV = {"-1, 0, 0; 0, -1, 0; 0, 0, -1", {-1, 0, 0, 0, -1, 0, 0, 0, -1}};
+const Matrix CROS_EC_BASE_UDEV = {"-1, 0, 0; 0, 1, 0; 0, 0, 1", {-1, 0, 0, 0, 1, 0, 0, 0, 1}};
+
+const Matrix &MatrixOf(const KindCase &c)
+{
+    if (c.matrix == UDEV_MATRIX && c.kind == CROS_EC_DISPLAY)
+        return CROS_EC_DISPLAY_UDEV;
+    if (c.matrix == UDEV_MATRIX && c.kind == CROS_EC_BASE)
+        return CROS_EC_BASE_UDEV;
+    return c.matrix == SYSFS_MATRIX ? QUARTER : (c.matrix == UDEV_MATRIX ? UPSIDE_DOWN : OTHER_QUARTER);
+}
+
+// The raw values that the device gives, in mg: what its matrix turns into
+// the reading of the frame that the matrix promises.
+Vector Raw(const KindCase &c, const Vector &f)
+{
+    Vector native = Native(c.kind, f);
+    if (c.matrix == NO_MATRIX)
+        return native;
+    Vector wanted = native;
+    bool hub = c.kind == HID_HUB;
+    Vector kernel = hub ? Vector{-native[0], -native[1], -native[2]} : native;
+    if (c.matrix == VARIABLE_MATRIX)
+        wanted = kernel;
+    if (c.matrix == UDEV_MATRIX) {
+        // Gravity; in the base, as a closed display would read it.
+        wanted = {-kernel[0], -kernel[1], -kernel[2]};
+        if (c.kind == CROS_EC_BASE)
+            wanted = {-kernel[0], kernel[1], kernel[2]};
+    }
+    // The matrices are turns: the transpose undoes them.
+    const double *m = MatrixOf(c).m;
+    Vector raw;
+    for (int i = 0; i < 3; i++)
+        raw[i] = m[i] * wanted[0] + m[3 + i] * wanted[1] + m[6 + i] * wanted[2];
+    return raw;
+}
+
+std::string Mg(double g)
+{
+    return std::to_string(static_cast<long>(g * 1000.0 + (g < 0 ? -0.5 : 0.5))) + "\n";
+}
+
+std::vector<TreeFile> RawFiles(const std::string &device, const Vector &raw)
+{
+    return {{device + "in_accel_x_raw", Mg(raw[0])}, {device + "in_accel_y_raw", Mg(raw[1])},
+            {device + "in_accel_z_raw", Mg(raw[2])}};
+}
+
+const char *const KIND_NAMES[] = {"a MEMS chip", "a HID sensor hub", "the cros-ec base", "the cros-ec display"};
+const char *const MATRIX_NAMES[] = {"no matrix", "the sysfs matrix", "udev's matrix", "the variable's matrix"};
+
+// A udev record as systemd writes it, for device 243:0.
+std::vector<TreeFile> UdevRecord(const std::string &device, const std::string &number, const std::string &properties)
+{
+    return {{device + "dev", number + "\n"},
+            {"/run/udev/data/c" + number, "I:5322113\nE:SYSTEMD_WANTS=iio-sensor-proxy.service\n" + properties +
+                                              "G:systemd\nQ:systemd\nV:1\n"}};
+}
+
+std::vector<TreeFile> KindTree(const KindCase &c, const Vector &raw)
+{
+    static const char *const NAMES[] = {"bmc150_accel\n", "accel_3d\n", "cros-ec-accel\n", "cros-ec-accel\n"};
+    std::vector<TreeFile> tree = Join(RawFiles(IIO0, raw), {{IIO0 + "in_accel_scale", "0.009806650\n"},
+                                                             {IIO0 + "name", NAMES[c.kind]}});
+    if (c.kind == CROS_EC_BASE)
+        tree.push_back({IIO0 + "location", "base\n"});
+    if (c.kind == CROS_EC_DISPLAY)
+        tree.push_back({IIO0 + "location", "lid\n"});
+    if (c.matrix == SYSFS_MATRIX)
+        tree.push_back({IIO0 + "mount_matrix", std::string(MatrixOf(c).text) + "\n"});
+    if (c.matrix == UDEV_MATRIX)
+        tree = Join(tree, UdevRecord(IIO0, "243:0", "E:ACCEL_MOUNT_MATRIX=" + std::string(MatrixOf(c).text) + "\n"));
+    return tree;
+}
+
+std::vector<TreeFile> TiltedIio(const Pose &pose, const void *data)
+{
+    const KindCase &c = *static_cast<const KindCase *>(data);
+    return RawFiles(IIO0, Raw(c, {pose.force[0], pose.force[1], pose.force[2]}));
+}
+
+// The frames' tests need no debug output: each reading's problem shows in
+// the description too. So they run beside the others.
+class BridgeFrameTest : public BridgeTest {
+protected:
+    BridgeFrameTest() { capturesDebugOutput = false; }
+
+    // Started at rest, then tilted each way: each pose comes to show its
+    // calibrated X and Y, as zero-g (the record's rest) makes them.
+    void FollowsEveryPose(const std::vector<TreeFile> &rest, WORD zeroX, WORD zeroY,
+                          std::vector<TreeFile> (*tilted)(const Pose &pose, const void *data), const void *data)
+    {
+        const FakeTree &tree = Tree(rest);
+        ASSERT_TRUE(LoadBridge(&bridge));
+        SensorRecord record;
+        EXPECT_EQ(1, bridge.sample(&record)) << Description(bridge);
+        EXPECT_EQ(Show(Record({zeroX, zeroY, 0, zeroX, zeroY})), Show(record)) << Description(bridge);
+        for (const Pose &pose : POSES) {
+            if (pose.x == 0 && pose.y == 0)
+                continue;
+            SCOPED_TRACE(pose.name);
+            Write(tree, tilted(pose, data));
+            EXPECT_TRUE(ComesToShow(bridge, {static_cast<WORD>(zeroX + pose.x), static_cast<WORD>(zeroY + pose.y), 0,
+                                             zeroX, zeroY}));
+        }
+        EXPECT_NE(std::string::npos, Description(bridge).find("last problem: none")) << Description(bridge);
+        EXPECT_TRUE(UnloadBridge(&bridge));
+    }
+
+    // Every matrix's case of one kind of IIO source.
+    void FollowsEveryMatrix(SensorKind kind)
+    {
+        for (int matrix = NO_MATRIX; matrix <= VARIABLE_MATRIX; matrix++) {
+            const KindCase c = {kind, static_cast<MatrixSource>(matrix)};
+            SCOPED_TRACE(std::string(KIND_NAMES[kind]) + " with " + MATRIX_NAMES[matrix]);
+            ClearBridgeVariables();
+            if (c.matrix == VARIABLE_MATRIX)
+                Set({{MOUNT_MATRIX_VARIABLE, L"0, -1, 0; 1, 0, 0; 0, 0, 1"}});
+            const Pose &rest = POSES[0];
+            FollowsEveryPose(KindTree(c, Raw(c, {rest.force[0], rest.force[1], rest.force[2]})), 512, 512, TiltedIio,
+                             &c);
+        }
+    }
+};
+
+TEST_F(BridgeFrameTest, AMemsChipSlidesTheWindowDownhillWhereverItsMatrixComesFrom)
+{
+    FollowsEveryMatrix(MEMS_CHIP);
+}
+
+TEST_F(BridgeFrameTest, AHidSensorHubSlidesTheWindowDownhillWhereverItsMatrixComesFrom)
+{
+    FollowsEveryMatrix(HID_HUB);
+}
+
+TEST_F(BridgeFrameTest, TheCrosEcBaseSlidesTheWindowDownhillWhereverItsMatrixComesFrom)
+{
+    FollowsEveryMatrix(CROS_EC_BASE);
+}
+
+TEST_F(BridgeFrameTest, TheCrosEcDisplaySlidesTheWindowDownhillWhereverItsMatrixComesFrom)
+{
+    FollowsEveryMatrix(CROS_EC_DISPLAY);
+}
+
+// hdaps counts on the machine's axes; lis3lv02d reads mg in the kernel's frame.
+std::vector<TreeFile> TiltedHdaps(const Pose &pose, const void *)
+{
+    return {{HDAPS + "position", "(" + std::to_string(500 + pose.x) + "," + std::to_string(512 + pose.y) + ")\n"}};
+}
+
+std::vector<TreeFile> TiltedLis3lv02d(const Pose &pose, const void *)
+{
+    std::string mg[3];
+    for (int i = 0; i < 3; i++) {
+        mg[i] = Mg(pose.force[i]);
+        mg[i].pop_back();
+    }
+    return {{LIS3LV02D + "position", "(" + mg[0] + "," + mg[1] + "," + mg[2] + ")\n"}};
+}
+
+TEST_F(BridgeFrameTest, ThePlatformSourcesSlideTheWindowDownhill)
+{
+    {
+        SCOPED_TRACE("hdaps");
+        FollowsEveryPose({{HDAPS + "position", "(500,512)\n"}, {HDAPS + "calibrate", "(500,512)\n"}}, 500, 512,
+                         TiltedHdaps, NULL);
+    }
+    {
+        SCOPED_TRACE("lis3lv02d");
+        FollowsEveryPose(TiltedLis3lv02d(POSES[0], NULL), 512, 512, TiltedLis3lv02d, NULL);
+    }
+}
+
+// Two recorded displays, both upright and leant back: a cros-ec sensor of a
+// Chromebook tablet and a HID sensor hub's. Taken as the base they read the
+// same way up (X: the display's top is up); placed in the display, the first
+// reading is the rest and X reads 0.
+TEST_F(BridgeFrameTest, RecordedDisplaysReadInTheirOwnFrames)
+{
+    struct Case {
+        const char *name;
+        std::vector<TreeFile> tree;
+        Expected record;
+        const char *described;
+    };
+    const std::vector<TreeFile> crosEc = {{IIO0 + "in_accel_x_raw", "1015\n"}, {IIO0 + "in_accel_y_raw", "6616\n"},
+                                          {IIO0 + "in_accel_z_raw", "4990\n"}, {IIO0 + "in_accel_scale", "0.0011971\n"},
+                                          {IIO0 + "name", "cros-ec-accel\n"}};
+    const std::vector<TreeFile> hub = {{IIO0 + "in_accel_x_raw", "103\n"}, {IIO0 + "in_accel_y_raw", "-919\n"},
+                                       {IIO0 + "in_accel_z_raw", "-385\n"}, {IIO0 + "in_accel_scale", "0.009806\n"},
+                                       {IIO0 + "name", "accel_3d\n"}};
+    const Case cases[] = {
+        // (0.124, 0.808, 0.609) g: X 0.808 g, Y -0.124 g.
+        {"the cros-ec display, taken as the base", crosEc, {638, 493, 0, 512, 512}, "frame: kernel\\n"},
+        // (0.103, -0.919, -0.385) g of gravity: X 0.919 g, Y 0.103 g.
+        {"the hub's display, taken as the base", hub, {655, 528, 0, 512, 512}, "frame: gravity, a HID sensor hub"},
+        {"the cros-ec display at its location", Join(crosEc, {{IIO0 + "location", "lid\n"}}), {512, 493, 0, 512, 512},
+         "place: display (location)"},
+        {"the hub's display placed by udev", Join(hub, UdevRecord(IIO0, "243:0", "E:ACCEL_LOCATION=display\n")),
+         {512, 528, 0, 512, 512}, "place: display (udev)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree(c.tree);
+        ASSERT_TRUE(LoadBridge(&bridge));
+        SensorRecord record;
+        EXPECT_EQ(1, bridge.sample(&record));
+        EXPECT_EQ(Show(Record(c.record)), Show(record)) << Description(bridge);
+        EXPECT_NE(std::string::npos, Description(bridge).find(c.described)) << Description(bridge);
+        EXPECT_TRUE(UnloadBridge(&bridge));
+    }
+}
+
+// ---- The udev database ----
+
+enum UdevSpecial {
+    UDEV_AS_WRITTEN,
+    UDEV_UNREADABLE,            // the record without read permission
+};
+
+struct UdevCase {
+    const char *name;
+    std::vector<TreeFile> tree;
+    UdevSpecial special;
+    Expected record;
+    std::vector<const char *> described;
+};
+
+TEST_F(BridgeTest, TheUdevDatabaseGivesMatrixAndPlaceAndIsNoErrorWhenMissing)
+{
+    // At rest, the sensor turned a quarter round: (0, -1, 0) read from a
+    // chip whose x points away; each matrix that holds takes it elsewhere.
+    const std::vector<TreeFile> chip = Join(IioDevice(IIO0, "0\n", "-1000\n", "0\n"), {{IIO0 + "name", "bmc150\n"}});
+    const std::vector<TreeFile> identity = {{IIO0 + "in_mount_matrix", "1, 0, 0; 0, 1, 0; 0, 0, 1\n"}};
+    const std::string udevTurn = "E:ACCEL_MOUNT_MATRIX=0, 0, 1; 1, 0, 0; 0, 1, 0\n";
+    const UdevCase cases[] = {
+        // Sysfs says identity, udev holds the real matrix (as on an Asus
+        // T300CHI): gravity (0, 0, -1) after it, the machine flat. Without
+        // udev's, the chip reads -1 g on the machine's y: X 356.
+        {"udev's matrix over the sysfs one", Join(Join(chip, identity), UdevRecord(IIO0, "243:1", udevTurn)),
+         UDEV_AS_WRITTEN, {512, 512, 0, 512, 512},
+         {"matrix: 0, 0, 1; 1, 0, 0; 0, 1, 0 (udev)", "frame: gravity\\n", "/run/udev/data/c243:1 (read)"}},
+        {"no database: the sysfs matrix", Join(Join(chip, identity), {{IIO0 + "dev", "243:1\n"}}), UDEV_AS_WRITTEN,
+         {356, 512, 0, 512, 512}, {"matrix: 1, 0, 0; 0, 1, 0; 0, 0, 1 (in_mount_matrix)", "c243:1 (not there)"}},
+        {"a database that cannot be read", Join(Join(chip, identity), UdevRecord(IIO0, "243:1", udevTurn)),
+         UDEV_UNREADABLE, {356, 512, 0, 512, 512}, {"(in_mount_matrix)", "c243:1 (cannot be read)"}},
+        {"a record of another device", Join(Join(Join(chip, identity), {{IIO0 + "dev", "243:1\n"}}),
+                                            UdevRecord(IIO1, "243:0", udevTurn)),
+         UDEV_AS_WRITTEN, {356, 512, 0, 512, 512}, {"(in_mount_matrix)", "c243:1 (not there)"}},
+        {"a record of lines without properties", Join(chip, UdevRecord(IIO0, "243:1", "ACCEL_MOUNT_MATRIX=0, 0, 1; "
+                                                                                      "1, 0, 0; 0, 1, 0\n"
+                                                                                      "E:ACCEL_LOCATION\n"
+                                                                                      "garbage\n\n\n")),
+         UDEV_AS_WRITTEN, {356, 512, 0, 512, 512}, {"matrix: none", "place: none\\n", "c243:1 (read)"}},
+        {"a record longer than any", Join(chip, {{IIO0 + "dev", "243:1\n"},
+                                                 {"/run/udev/data/c243:1", udevTurn + std::string(20000, '#')}}),
+         UDEV_AS_WRITTEN, {356, 512, 0, 512, 512}, {"matrix: none", "c243:1 (too long to be read)"}},
+        {"a device number that is none", Join(chip, {{IIO0 + "dev", "243-1\n"}}), UDEV_AS_WRITTEN,
+         {356, 512, 0, 512, 512}, {"udev: the device's number (no device number)"}},
+        // Neither has a label or location; the keyboard half's comes first.
+        {"two sensors placed only by udev",
+         Join(Join(Join(IioDevice(IIO0, "100\n", "100\n", "1000\n"), UdevRecord(IIO0, "243:0",
+                                                                                 "E:ACCEL_LOCATION=display\n")),
+                   IioDevice(IIO1, "0\n", "0\n", "1000\n")),
+              UdevRecord(IIO1, "243:1", "E:ACCEL_LOCATION=base\n")),
+         UDEV_AS_WRITTEN, {512, 512, 0, 512, 512}, {"source: iio:device1 (accel-base)", "place: base (udev)"}},
+    };
+    for (const UdevCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearBridgeVariables();
+        const FakeTree &tree = Tree(c.tree);
+        if (c.special == UDEV_UNREADABLE) {
+            std::string record = TreeUnixPath(tree, "/run/udev/data/c243:1");
+            ASSERT_TRUE(RunUnixShell(tree, "chmod 000 '" + record + "'", "/.done", EFFECT_BOUND_MS));
+            HANDLE file = CreateFileW(TreePath(tree, "/run/udev/data/c243:1").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      NULL, OPEN_EXISTING, 0, NULL);
+            if (file != INVALID_HANDLE_VALUE) {
+                CloseHandle(file);
+                std::cout << "[  NOTE    ] " << c.name << ": left out, this user reads the file all the same (root)\n";
+                continue;
+            }
+        }
+        ASSERT_TRUE(LoadBridge(&bridge));
+        SensorRecord record;
+        EXPECT_EQ(1, bridge.sample(&record)) << Description(bridge);
+        EXPECT_EQ(Show(Record(c.record)), Show(record)) << Description(bridge);
         std::string described = Description(bridge);
         for (const char *part : c.described)
             EXPECT_NE(std::string::npos, described.find(part)) << "\"" << part << "\" in\n" << described;
@@ -626,6 +1223,10 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
          "/mount_matrix does not hold nine numbers"},
         {"a mount matrix of nine non-numbers", {}, IioWith("in_mount_matrix", "a, b, c; d, e, f; g, h, i\n"),
          AS_WRITTEN, "/in_mount_matrix does not hold nine numbers"},
+        {"a udev matrix of eight numbers", {},
+         Join(IioDevice(IIO0, "1\n", "1\n", "1\n"),
+              {{IIO0 + "dev", "243:7\n"}, {"/run/udev/data/c243:7", "E:ACCEL_MOUNT_MATRIX=1, 0, 0; 0, 1, 0; 0, 0\n"}}),
+         AS_WRITTEN, "ACCEL_MOUNT_MATRIX in "},
         {"a mount matrix variable with a zero row", {{MOUNT_MATRIX_VARIABLE, L"0, 0, 0; 0, 1, 0; 0, 0, 1"}},
          IioDevice(IIO0, "1\n", "1\n", "1\n"), AS_WRITTEN, "TAMBRILO_ACCEL_MOUNT_MATRIX is not nine numbers"},
         {"no accelerometer at all", {}, {{"/sys/devices/platform/other/position", "(1,2)\n"}}, AS_WRITTEN,

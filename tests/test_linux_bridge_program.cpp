@@ -35,6 +35,7 @@ protected:
     {
         EndToEndTest::TearDown();
         SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", NULL);
+        SetEnvironmentVariableW(L"TAMBRILO_SENSOR_SOURCE", NULL);
         if (!tree.windows.empty())
             RemoveTreePath(tree, "");
     }
@@ -95,6 +96,39 @@ TEST_F(LinuxBridgeTest, StartedAtRestItIsCalibratedAndFollowsAScriptedTilt)
     LONG now = WindowRect(p.hWnd).left;
     PumpMessages(500);
     EXPECT_LE(WindowRect(p.hWnd).left, now) << "a tilt inside the dead zone does not move it right";
+
+    ASSERT_TRUE(InFront(p.hWnd));
+    Xdotool("key alt+F4");
+    EXPECT_TRUE(EndsWithZero(p));
+}
+
+// A HID sensor hub in the display, as on many convertibles: it reports
+// gravity on the display's axes (y about -1 g upright), and udev names its
+// place. Lowered on the right, the window slides right, as on every source.
+TEST_F(LinuxBridgeTest, AHidSensorHubInTheDisplaySlidesTheWindowDownhill)
+{
+    const std::string device = "/sys/bus/iio/devices/iio:device0/";
+    const std::pair<std::string, std::string> files[] = {
+        {device + "name", "accel_3d\n"},
+        {device + "in_accel_scale", "0.009806650\n"},
+        {device + "dev", "243:0\n"},
+        {"/run/udev/data/c243:0", "E:ACCEL_LOCATION=display\n"},
+        {device + "in_accel_x_raw", "0\n"},
+        {device + "in_accel_y_raw", "-1000\n"},
+        {device + "in_accel_z_raw", "0\n"},
+    };
+    for (const auto &file : files)
+        ASSERT_TRUE(WriteTreeFile(tree, file.first, file.second)) << file.first;
+    SetEnvironmentVariableW(L"TAMBRILO_SENSOR_SOURCE", L"iio");
+    Program &p = Start();
+    ASSERT_NE(nullptr, p.hWnd);
+    Place(p.hWnd, 200, 50);
+    PumpMessages(1000);
+    EXPECT_EQ(200, WindowRect(p.hWnd).left) << "at rest the window stays put";
+
+    // The right side lower by 0.3 g: gravity (0.3, -0.954, 0) on the display.
+    ASSERT_TRUE(WriteTreeFiles(tree, {{device + "in_accel_x_raw", "300\n"}, {device + "in_accel_y_raw", "-954\n"}}));
+    EXPECT_TRUE(LeftComesTo(p.hWnd, [](LONG left) { return left >= 300; })) << WindowRect(p.hWnd).left;
 
     ASSERT_TRUE(InFront(p.hWnd));
     Xdotool("key alt+F4");

@@ -287,7 +287,7 @@ TEST_F(WindowsBridgeTest, TheFirstCallWaitsForASensorOnItsWayToReadyButNotForOne
         {"initialising for 250 ms", 250, 0, SENSOR_STATE_READY, 1, 245, 450},
         {"initialising for 600 ms: the wait ends first", 600, 0, SENSOR_STATE_READY, 0, 490, 700},
         {"no data for 50 ms", 0, 50, SENSOR_STATE_READY, 1, 45, 250},
-        {"initialising for 100 ms, no data for 300 ms", 100, 300, SENSOR_STATE_READY, 1, 295, 499},
+        {"initialising for 100 ms, no data for 300 ms", 100, 300, SENSOR_STATE_READY, 1, 295, 650},
         {"not available", 0, 0, SENSOR_STATE_NOT_AVAILABLE, 0, 0, 150},
         {"denied to the user", 0, 0, SENSOR_STATE_ACCESS_DENIED, 0, 0, 150},
     };

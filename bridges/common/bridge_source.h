@@ -7,7 +7,7 @@
 // A problem text, terminator included; a longer one is cut.
 const DWORD BRIDGE_PROBLEM_LENGTH = 256;
 // The source's part of the description, terminator included.
-const DWORD BRIDGE_SOURCE_TEXT_LENGTH = 768;
+const DWORD BRIDGE_SOURCE_TEXT_LENGTH = 1024;
 
 enum BridgeUnit {
     BRIDGE_UNIT_G,          // values in standard gravities

@@ -1,34 +1,24 @@
-// The kernel's accelerometer drivers that the Linux bridge reads: which one
-// TAMBRILO_SENSOR_SOURCE asks for, and how IIO devices are chosen and turned.
+// The Linux bridge's sources: the table of driver kinds, which one
+// TAMBRILO_SENSOR_SOURCE asks for, and the source that the sampler reads.
 #pragma once
 
 #include <windows.h>
+
+#include "linux_drivers.h"
 
 const WCHAR SENSOR_SOURCE_VARIABLE[] = L"TAMBRILO_SENSOR_SOURCE";
 const WCHAR MOUNT_MATRIX_VARIABLE[] = L"TAMBRILO_ACCEL_MOUNT_MATRIX";
 // IIO devices are looked for as iio:device0 up to this number, exclusive.
 const int IIO_DEVICE_LIMIT = 32;
 
-enum LinuxSourceKind {
-    LINUX_SOURCE_AUTO,          // the first found: hdaps, applesmc, lis3lv02d, then IIO
-    LINUX_SOURCE_HDAPS,
-    LINUX_SOURCE_APPLESMC,
-    LINUX_SOURCE_LIS3LV02D,
-    LINUX_SOURCE_IIO,
-};
+// The kinds in the order that "auto" tries them.
+extern const LinuxDriver *const LINUX_DRIVERS[];
+extern const int LINUX_DRIVER_COUNT;
 
 struct LinuxSourceChoice {
-    LinuxSourceKind Kind;
-    int IioDevice;              // the N of iio:deviceN, or -1 for any
+    const LinuxDriver *Driver;  // NULL for "auto": the first kind found
+    int Device;                 // the N of iio:deviceN, or -1 for any
 };
 
-// "auto", "hdaps", "applesmc", "lis3lv02d", "iio" or "iio:deviceN"; FALSE otherwise.
+// "auto", a kind's name ("hdaps", "iio") or "iio:deviceN"; FALSE otherwise.
 BOOL ParseSourceChoice(LPCWSTR text, LinuxSourceChoice *choice);
-
-// Preference among several IIO accelerometers, lower first: the keyboard half
-// moves with the machine, the display may be folded back.
-int IioPreference(const char *label);
-
-// out = matrix * in, as the kernel's mount matrix turns the sensor's axes
-// into the machine's.
-void ApplyMountMatrix(const double matrix[9], const double in[3], double out[3]);

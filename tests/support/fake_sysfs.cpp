@@ -62,7 +62,9 @@ bool MakeTreeDirectory(const FakeTree &tree, const std::string &path)
     }
 }
 
-bool WriteTreeFile(const FakeTree &tree, const std::string &path, const std::string &bytes)
+// The bytes into "<path>.new"; then true with `held` false when that
+// replaced the file, or with `held` true when a program holds it open.
+static bool WriteFresh(const FakeTree &tree, const std::string &path, const std::string &bytes, bool *held)
 {
     size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !MakeTreeDirectory(tree, path.substr(0, slash)))
@@ -77,13 +79,33 @@ bool WriteTreeFile(const FakeTree &tree, const std::string &path, const std::str
     CloseHandle(file);
     if (!wrote || written != bytes.size())
         return false;
+    *held = false;
     if (MoveFileExW(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
         return true;
     // Wine does not replace a file that a program holds open; Linux does, in
     // one step, as a reader holding the old file expects.
-    std::string unixTarget = TreeUnixPath(tree, path);
-    return GetLastError() == ERROR_ACCESS_DENIED &&
-           RunUnixShell(tree, "mv -f '" + unixTarget + ".new' '" + unixTarget + "'", "/.moved", 10000);
+    *held = GetLastError() == ERROR_ACCESS_DENIED;
+    return *held;
+}
+
+bool WriteTreeFile(const FakeTree &tree, const std::string &path, const std::string &bytes)
+{
+    return WriteTreeFiles(tree, {{path, bytes}});
+}
+
+bool WriteTreeFiles(const FakeTree &tree, const std::vector<std::pair<std::string, std::string>> &files)
+{
+    std::string moves;
+    for (const auto &file : files) {
+        bool held = false;
+        if (!WriteFresh(tree, file.first, file.second, &held))
+            return false;
+        if (held) {
+            std::string unixTarget = TreeUnixPath(tree, file.first);
+            moves += (moves.empty() ? "" : " && ") + ("mv -f '" + unixTarget + ".new' '" + unixTarget + "'");
+        }
+    }
+    return moves.empty() || RunUnixShell(tree, moves, "/.moved", 10000);
 }
 
 static bool RemoveWindowsPath(const std::wstring &path)

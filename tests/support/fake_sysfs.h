@@ -4,6 +4,8 @@
 
 #include <windows.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct FakeTree {
     std::wstring windows;       // the directory as this program names it
@@ -20,6 +22,9 @@ std::wstring TreeRoot(const FakeTree &tree);
 // Writes the bytes into the file at that path, making its directories. An
 // existing file is replaced in one step, so that a reader never sees it half written.
 bool WriteTreeFile(const FakeTree &tree, const std::string &path, const std::string &bytes);
+// Writes several files so, each of them replaced in one step; those that a
+// program holds open are replaced by one Unix command together.
+bool WriteTreeFiles(const FakeTree &tree, const std::vector<std::pair<std::string, std::string>> &files);
 bool MakeTreeDirectory(const FakeTree &tree, const std::string &path);
 // Removes the file or directory at that path with all it holds; true once it is gone.
 bool RemoveTreePath(const FakeTree &tree, const std::string &path);

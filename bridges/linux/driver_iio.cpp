@@ -1,0 +1,306 @@
+// The Linux bridge's IIO accelerometers: the chosen device's raw axes, scaled,
+// turned by its mount matrix onto the machine's axes, with its temperature.
+#include "iio_lookups.h"
+#include "linux_device.h"
+#include "linux_drivers.h"
+#include "linux_sources.h"
+#include "sysfs_values.h"
+#include "udev_data.h"
+
+#include <strsafe.h>
+
+static const double STANDARD_GRAVITY = 9.80665;     // m/s^2 in one g
+static const WCHAR IIO_DEVICES[] = L"/sys/bus/iio/devices/";
+static const DWORD DEFAULT_RATE_HZ = 50;
+static LPCWSTR const RAW_FILES[3] = {L"in_accel_x_raw", L"in_accel_y_raw", L"in_accel_z_raw"};
+static LPCWSTR const MATRIX_FILES[] = {L"mount_matrix", L"in_accel_mount_matrix", L"in_mount_matrix"};
+static LPCWSTR const RATE_FILES[] = {L"in_accel_sampling_frequency", L"sampling_frequency"};
+static const WCHAR *const PLACE_TITLES[] = {L"", L" (accel-base)", L" (accel-display)"};
+static const WCHAR *const PLACE_NAMES[] = {L"none", L"base", L"display"};
+static const WCHAR *const FRAME_NAMES[] = {L"kernel", L"gravity", L"gravity, as a closed display"};
+
+// The open device, owned by the sampler thread.
+static int Device;
+static UdevSensor Udev;
+static SensorPlace Place;
+static PlaceOrigin PlaceFrom;
+static BOOL HidHub;
+static SensorFrame Frame;
+static int TurnedDevice = -1;           // the device whose hinge turn is known, if any
+static double Turn[2];
+static int AxisCount;
+static double Scale[3];
+static double Offset[3];
+static double Matrix[9];
+static MatrixOrigin MatrixFrom;
+static LPCWSTR MatrixFile;              // the sysfs file it came from
+static BOOL HasTemperature;
+static double Temperature;
+
+static void DeviceDirectoryOf(int device, LPWSTR directory)
+{
+    StringCchPrintfW(directory, LINUX_PATH_LENGTH, L"%siio:device%d", IIO_DEVICES, device);
+}
+
+static BOOL IsAccelerometer(int device)
+{
+    WCHAR path[LINUX_PATH_LENGTH];
+    DeviceDirectoryOf(device, path);
+    StringCchCatW(path, LINUX_PATH_LENGTH, L"/in_accel_x_raw");
+    return LinuxFileExists(DeviceFiles(), path);
+}
+
+// A short attribute of the device, or NULL when it cannot be read.
+static const char *Attribute(int device, LPCWSTR name, char text[SYSFS_TEXT_LENGTH])
+{
+    WCHAR path[LINUX_PATH_LENGTH];
+    WCHAR problem[BRIDGE_PROBLEM_LENGTH];
+    DeviceDirectoryOf(device, path);
+    StringCchCatW(path, LINUX_PATH_LENGTH, L"/");
+    StringCchCatW(path, LINUX_PATH_LENGTH, name);
+    return ReadSysfsFileOnce(DeviceFiles(), path, text, problem) ? text : NULL;
+}
+
+// Where the device sits, by udev's record of it (read into `udev`), its label
+// or its location.
+static PlaceOrigin PlaceOf(int device, UdevSensor *udev, SensorPlace *place)
+{
+    WCHAR directory[LINUX_PATH_LENGTH];
+    DeviceDirectoryOf(device, directory);
+    ReadUdevSensor(DeviceFiles(), directory, udev);
+    char label[SYSFS_TEXT_LENGTH];
+    char location[SYSFS_TEXT_LENGTH];
+    return PickSensorPlace(udev->Location[0] != '\0' ? udev->Location : NULL, Attribute(device, L"label", label),
+                           Attribute(device, L"location", location), place);
+}
+
+// The named device, or the preferred one of those present; -1 for none.
+static int ChooseDevice(int wanted)
+{
+    if (wanted >= 0)
+        return IsAccelerometer(wanted) ? wanted : -1;
+    int best = -1;
+    int bestPreference = 3;
+    for (int device = 0; device < IIO_DEVICE_LIMIT; device++) {
+        if (!IsAccelerometer(device))
+            continue;
+        UdevSensor udev;
+        SensorPlace place;
+        PlaceOf(device, &udev, &place);
+        int preference = PlacePreference(place);
+        if (preference < bestPreference) {
+            best = device;
+            bestPreference = preference;
+        }
+    }
+    return best;
+}
+
+static int Discover(const LinuxDriver *, int wanted, LPWSTR problem)
+{
+    int device = ChooseDevice(wanted);
+    if (device < 0)
+        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"no IIO accelerometer under %s%s%s", DeviceFiles()->Root,
+                         IIO_DEVICES, wanted >= 0 ? L" by that number" : L"");
+    return device;
+}
+
+static const WCHAR MATRIX_FORM[] = L"nine numbers \"a, b, c; d, e, f; g, h, i\" without an all-zero row";
+
+static BOOL ReadMatrix(LPWSTR problem)
+{
+    char variable[SYSFS_TEXT_LENGTH];
+    char sysfs[SYSFS_TEXT_LENGTH];
+    const char *fromVariable = NULL;
+    const char *fromSysfs = NULL;
+    WCHAR wide[SYSFS_TEXT_LENGTH];
+    DWORD length = GetEnvironmentVariableW(MOUNT_MATRIX_VARIABLE, wide, SYSFS_TEXT_LENGTH);
+    if (length != 0) {
+        BOOL fits = length < SYSFS_TEXT_LENGTH &&
+                    WideCharToMultiByte(CP_UTF8, 0, wide, -1, variable, SYSFS_TEXT_LENGTH, NULL, NULL) != 0;
+        // Too long for any matrix: read as no matrix at all, which fails.
+        fromVariable = fits ? variable : "";
+    }
+    LPCWSTR file = FirstDeviceFile(MATRIX_FILES, 3);
+    if (fromVariable == NULL && Udev.Matrix[0] == '\0' && file != NULL) {
+        NoteDeviceFile(file);
+        if (!ReadDeviceText(file, sysfs, problem))
+            return FALSE;
+        fromSysfs = sysfs;
+    }
+    const char *fromUdev = Udev.Matrix[0] != '\0' ? Udev.Matrix : NULL;
+    MatrixFile = file;
+    if (PickMountMatrix(fromVariable, fromUdev, fromSysfs, Matrix, &MatrixFrom))
+        return TRUE;
+    if (MatrixFrom == MATRIX_FROM_VARIABLE)
+        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s is not %s", MOUNT_MATRIX_VARIABLE, MATRIX_FORM);
+    else if (MatrixFrom == MATRIX_FROM_UDEV)
+        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"ACCEL_MOUNT_MATRIX in %s is not %s", Udev.Path,
+                         MATRIX_FORM);
+    else
+        DeviceFileMalformed(file, MATRIX_FORM, problem);
+    return FALSE;
+}
+
+// Scales and offsets, read when the device is opened.
+static BOOL ReadScales(LPWSTR problem)
+{
+    for (int axis = 0; axis < AxisCount; axis++) {
+        WCHAR scales[3][IIO_NAME_LENGTH];
+        WCHAR offsets[3][IIO_NAME_LENGTH];
+        IioAttributeNames(L"scale", axis, scales);
+        IioAttributeNames(L"offset", axis, offsets);
+        LPCWSTR scaleNames[3] = {scales[0], scales[1], scales[2]};
+        LPCWSTR offsetNames[3] = {offsets[0], offsets[1], offsets[2]};
+        LPCWSTR scale = FirstDeviceFile(scaleNames, 3);
+        if (scale == NULL) {
+            WCHAR path[LINUX_PATH_LENGTH];
+            FullLinuxPath(DeviceFiles(), DeviceDirectory(), path, LINUX_PATH_LENGTH);
+            StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s has no scale for %s", path, RAW_FILES[axis]);
+            return FALSE;
+        }
+        LPCWSTR offset = FirstDeviceFile(offsetNames, 3);
+        NoteDeviceFile(scale);
+        if (offset != NULL)
+            NoteDeviceFile(offset);
+        if (!ReadDeviceDecimal(scale, &Scale[axis], problem))
+            return FALSE;
+        Offset[axis] = 0.0;
+        if (offset != NULL && !ReadDeviceDecimal(offset, &Offset[axis], problem))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+// Milli-degrees Celsius, as the IIO temperature channels give them; read at
+// the opening (noting the files) and at each refresh.
+static BOOL ReadTemperature(BOOL noting, LPWSTR problem)
+{
+    HasTemperature = FALSE;
+    if (DeviceFileExists(L"in_temp_input")) {
+        if (noting)
+            NoteDeviceFile(L"in_temp_input");
+        if (!ReadDeviceDecimal(L"in_temp_input", &Temperature, problem))
+            return FALSE;
+        Temperature /= 1000.0;
+        HasTemperature = TRUE;
+    } else if (DeviceFileExists(L"in_temp_raw")) {
+        double raw;
+        double scale = 1.0;
+        double offset = 0.0;
+        if (noting)
+            NoteDeviceFile(L"in_temp_raw");
+        if (!ReadDeviceDecimal(L"in_temp_raw", &raw, problem))
+            return FALSE;
+        BOOL hasScale = DeviceFileExists(L"in_temp_scale");
+        BOOL hasOffset = DeviceFileExists(L"in_temp_offset");
+        if (noting && hasScale)
+            NoteDeviceFile(L"in_temp_scale");
+        if (noting && hasOffset)
+            NoteDeviceFile(L"in_temp_offset");
+        if (hasScale && !ReadDeviceDecimal(L"in_temp_scale", &scale, problem))
+            return FALSE;
+        if (hasOffset && !ReadDeviceDecimal(L"in_temp_offset", &offset, problem))
+            return FALSE;
+        Temperature = (raw + offset) * scale / 1000.0;
+        HasTemperature = TRUE;
+    }
+    return TRUE;
+}
+
+static BOOL Open(const LinuxDriver *, int device, BridgeSourceInfo *info, LPWSTR problem)
+{
+    MatrixFrom = MATRIX_FROM_NOWHERE;
+    Device = device;
+    WCHAR directory[LINUX_PATH_LENGTH];
+    DeviceDirectoryOf(Device, directory);
+    SetDeviceDirectory(directory);
+    PlaceFrom = PlaceOf(Device, &Udev, &Place);
+    char name[SYSFS_TEXT_LENGTH];
+    HidHub = Attribute(Device, L"name", name) != NULL && IsHidSensorHub(name);
+    Frame = IioFrame(HidHub, Place, MatrixFrom);
+    AxisCount = DeviceFileExists(L"in_accel_z_raw") ? 3 : 2;
+    for (int axis = 0; axis < AxisCount; axis++)
+        NoteDeviceFile(RAW_FILES[axis]);
+    info->RateHz = DEFAULT_RATE_HZ;
+    LPCWSTR rateFile = FirstDeviceFile(RATE_FILES, 2);
+    if (rateFile != NULL) {
+        NoteDeviceFile(rateFile);
+        double rate;
+        if (!ReadDeviceDecimal(rateFile, &rate, problem))
+            return FALSE;
+        info->RateHz = rate < 1.0 ? 1 : (rate > 1000.0 ? 1000 : static_cast<DWORD>(rate));
+    }
+    info->Unit = BRIDGE_UNIT_G;
+    info->AxisCount = 3;
+    if (!ReadMatrix(problem))
+        return FALSE;
+    Frame = IioFrame(HidHub, Place, MatrixFrom);
+    return ReadScales(problem) && ReadTemperature(TRUE, problem) && OpenDeviceData(RAW_FILES, AxisCount, problem);
+}
+
+static BridgeRead Read(BOOL refresh, BridgeReading *reading, LPWSTR problem)
+{
+    if (refresh && !ReadTemperature(FALSE, problem))
+        return BRIDGE_READ_FAILED;
+    double sensor[3] = {0.0, 0.0, 0.0};
+    for (int axis = 0; axis < AxisCount; axis++) {
+        char text[SYSFS_TEXT_LENGTH];
+        if (!ReadDeviceData(axis, text, problem))
+            return BRIDGE_READ_FAILED;
+        LONG raw;
+        if (!ParseSysfsInteger(text, &raw)) {
+            DeviceFileMalformed(RAW_FILES[axis], L"an integer", problem);
+            return BRIDGE_READ_FAILED;
+        }
+        sensor[axis] = (raw + Offset[axis]) * Scale[axis] / STANDARD_GRAVITY;
+    }
+    double turned[3];
+    ApplyMountMatrix(Matrix, sensor, turned);
+    double force[3];
+    ToKernelFrame(Frame, turned, force);
+    // A display's sensor is taken onto the base by its first reading, at rest
+    // on a level desk as the program starts; the turn stays while the library
+    // does, for the program's calibration does too, through every sampler
+    // that stops and starts again and every opening of the device again.
+    if (TurnedDevice != Device) {
+        static const double NO_TURN[2] = {1.0, 0.0};
+        if (Place == SENSOR_PLACE_DISPLAY)
+            HingeTurn(force, Turn);
+        else
+            CopyMemory(Turn, NO_TURN, sizeof(Turn));
+        TurnedDevice = Device;
+    }
+    MachineAxes(force, Turn, reading->Value);
+    reading->HasTemperature = HasTemperature;
+    reading->Temperature = Temperature;
+    return BRIDGE_READ_GOOD;
+}
+
+static void Describe(LPWSTR text, DWORD capacity)
+{
+    WCHAR title[40];
+    StringCchPrintfW(title, 40, L"iio:device%d%s", Device, PLACE_TITLES[Place]);
+    LPCWSTR from = MatrixFrom == MATRIX_FROM_VARIABLE ? MOUNT_MATRIX_VARIABLE
+                   : MatrixFrom == MATRIX_FROM_UDEV   ? L"udev"
+                                                      : MatrixFile;
+    WCHAR lines[BRIDGE_SOURCE_TEXT_LENGTH] = L"matrix: none";
+    if (MatrixFrom != MATRIX_FROM_NOWHERE)
+        StringCchPrintfW(lines, BRIDGE_SOURCE_TEXT_LENGTH, L"matrix: %g, %g, %g; %g, %g, %g; %g, %g, %g (%s)",
+                         Matrix[0], Matrix[1], Matrix[2], Matrix[3], Matrix[4], Matrix[5], Matrix[6], Matrix[7],
+                         Matrix[8], from);
+    static LPCWSTR const PLACE_ORIGINS[] = {L"", L" (udev)", L" (label)", L" (location)"};
+    WCHAR more[BRIDGE_SOURCE_TEXT_LENGTH];
+    StringCchPrintfW(more, BRIDGE_SOURCE_TEXT_LENGTH, L"\nplace: %s%s\nframe: %s%s\nudev: %s (%s)", PLACE_NAMES[Place],
+                     PLACE_ORIGINS[PlaceFrom], FRAME_NAMES[Frame], HidHub ? L", a HID sensor hub" : L"",
+                     Udev.Path[0] != L'\0' ? Udev.Path : L"the device's number", UdevStateText(Udev.State));
+    StringCchCatW(lines, BRIDGE_SOURCE_TEXT_LENGTH, more);
+    DescribeDevice(title, lines, text, capacity);
+}
+
+static void Close(void)
+{
+    CloseDeviceData();
+}
+
+extern const LinuxDriver IIO_DRIVER = {L"iio", NULL, Discover, Open, Read, Describe, Close};

@@ -1,0 +1,46 @@
+// The device that the Linux bridge has open: its directory under the sysfs root,
+// its data files and the files it read, shared by the drivers of every kind.
+#pragma once
+
+#include <windows.h>
+
+#include "linux_files.h"
+
+// The most data files a device reads for one reading: x, y and z.
+const int DEVICE_DATA_LIMIT = 3;
+
+// Forgets the device: no directory, no files noted, data files closed.
+void ResetDevice(void);
+// Finds the sysfs root; FALSE with a problem text when it cannot be reached.
+BOOL FindDeviceFiles(LPWSTR problem);
+const LinuxFiles *DeviceFiles(void);
+
+// The device's directory, as on the machine ("/sys/devices/platform/hdaps").
+void SetDeviceDirectory(LPCWSTR directory);
+LPCWSTR DeviceDirectory(void);
+// The directory as the user would look for it, under the root.
+void FullDevicePath(LPCWSTR name, LPWSTR full, DWORD capacity);
+
+// Notes a file of the device for the description, each once, in the order first used.
+void NoteDeviceFile(LPCWSTR name);
+// The files noted, apart by ", "; empty when none.
+LPCWSTR NotedDeviceFiles(void);
+
+BOOL DeviceFileExists(LPCWSTR name);
+// The first of the names that exists in the directory, or NULL.
+LPCWSTR FirstDeviceFile(LPCWSTR const *names, int count);
+BOOL ReadDeviceText(LPCWSTR name, char text[SYSFS_TEXT_LENGTH], LPWSTR problem);
+BOOL ReadDeviceDecimal(LPCWSTR name, double *value, LPWSTR problem);
+// "<path> does not hold <wanted>".
+void DeviceFileMalformed(LPCWSTR name, LPCWSTR wanted, LPWSTR problem);
+
+// The files read at every reading, kept open between readings; the names
+// stay the caller's and are opened again by the reopening.
+BOOL OpenDeviceData(LPCWSTR const *names, int count, LPWSTR problem);
+BOOL ReopenDeviceData(LPWSTR problem);
+BOOL ReadDeviceData(int index, char text[SYSFS_TEXT_LENGTH], LPWSTR problem);
+void CloseDeviceData(void);
+
+// "source: <title> at <directory> (through <prefix>)", the files noted, then
+// the driver's own lines.
+void DescribeDevice(LPCWSTR title, LPCWSTR lines, LPWSTR text, DWORD capacity);
