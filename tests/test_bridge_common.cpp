@@ -1,11 +1,12 @@
 // The bridges' common part on its own: the axis mapping, the counts made from g
-// and from counts, the 40 ms average, zero-g, clamping and the motion state.
+// and from counts, the 40 ms average, zero-g, clamping, the motion state and the pace.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <wchar.h>
 
 #include "bridge_axes.h"
+#include "bridge_pace.h"
 #include "bridge_record.h"
 
 namespace {
@@ -249,6 +250,35 @@ TEST(BridgeRecordTest, ASuddenChangeOfSpeedCountsAsMotionEvenBelowTheVelocityThr
         {40, 16, 528, 520, 1},      // (8 + 8 + 0 + 16) / 4 = 8: 400/s, from -133/s in 10 ms
     };
     RunSteps(sudden, sizeof(sudden) / sizeof(sudden[0]));
+}
+
+// Fast devices are read at their rate and stale after 500 ms; a slow one is
+// read at the lowest rate and stale after three of its periods, or of the time
+// its last reading took where that was longer, up to a bound.
+TEST(BridgePaceTest, TheSamplersRateAndTheStalenessFollowTheDevice)
+{
+    const struct {
+        const char *name;
+        DWORD deviceHz, readingMs;
+        DWORD readHz, staleMs;
+    } cases[] = {
+        {"50 Hz", 50, 0, 50, 500},
+        {"20 Hz with a quick reading", 20, 3, 20, 500},
+        {"400 Hz: held to 100", 400, 0, 100, 500},
+        {"6 Hz: three periods are less than 500 ms", 6, 0, 10, 500},
+        {"5 Hz: three periods", 5, 0, 10, 600},
+        {"1 Hz", 1, 0, 10, 3000},
+        {"1 Hz whose last reading took 1.4 s", 1, 1400, 10, 4200},
+        {"no rate, quick readings", 0, 2, 10, 500},
+        {"no rate, readings of 2 s", 0, 2000, 10, 6000},
+        {"50 Hz whose last reading waited 1 s", 50, 1000, 50, 3000},
+        {"a reading that took a minute: held to the longest period", 0, 60000, 10, 30000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.readHz, BridgeReadRateHz(c.deviceHz));
+        EXPECT_EQ(c.staleMs, BridgeStaleAfterMs(c.deviceHz, c.readingMs));
+    }
 }
 
 }  // namespace

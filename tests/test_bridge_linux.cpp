@@ -15,6 +15,7 @@
 #include "iio_lookups.h"
 #include "linux_files.h"
 #include "linux_sources.h"
+#include "slow_devices.h"
 #include "support/debug_output.h"
 #include "support/fake_sysfs.h"
 #include "support/test_support.h"
@@ -440,6 +441,91 @@ TEST(LinuxSourcesTest, TheMountMatrixTurnsTheSensorsAxesRowByRow)
     EXPECT_DOUBLE_EQ(2.0, out[2]);
 }
 
+// ---- Slow devices ----
+
+// Each reading reads the axes in turn and stops after the first read that
+// waited, once every axis has a value; the next starts after it.
+TEST(SlowDevicesTest, AReadingWaitsOnceAndTheNextStartsWhereItStopped)
+{
+    struct Read {
+        int axis;
+        bool waited;
+    };
+    struct Case {
+        const char *name;
+        int count;
+        std::vector<std::vector<Read>> readings;    // the axes read, in order, reading by reading
+    };
+    const Case cases[] = {
+        {"a fast device: every axis every time", 3,
+         {{{0, false}, {1, false}, {2, false}}, {{0, false}, {1, false}, {2, false}}}},
+        {"every read waits: all at first, then one a reading in turn", 3,
+         {{{0, true}, {1, true}, {2, true}}, {{0, true}}, {{1, true}}, {{2, true}}, {{0, true}}}},
+        {"only y waits", 3,
+         {{{0, false}, {1, true}, {2, false}}, {{0, false}, {1, true}}, {{2, false}, {0, false}, {1, true}}}},
+        {"a wait goes by: the next reading starts after it and reads all", 3,
+         {{{0, false}, {1, false}, {2, false}}, {{0, false}, {1, true}}, {{2, false}, {0, false}, {1, false}}}},
+        {"two axes", 2, {{{0, true}, {1, true}}, {{0, true}}, {{1, false}, {0, true}}, {{1, true}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AxisRound round;
+        StartAxisRounds(&round, c.count);
+        for (size_t r = 0; r < c.readings.size(); r++) {
+            SCOPED_TRACE("reading " + std::to_string(r));
+            const std::vector<Read> &reads = c.readings[r];
+            int axis = FirstAxisOfReading(&round);
+            for (size_t i = 0; i < reads.size(); i++) {
+                ASSERT_EQ(reads[i].axis, axis) << "read " << i;
+                axis = NextAxisOfReading(&round, axis, reads[i].waited);
+            }
+            EXPECT_EQ(-1, axis) << "the reading is complete";
+        }
+    }
+}
+
+TEST(SlowDevicesTest, TheRateFromItsFileAndTheRateToRaiseItTo)
+{
+    const struct {
+        double value;
+        DWORD rate;
+    } rates[] = {{0.0, 0}, {-5.0, 0}, {0.781, 1}, {1.0, 1}, {12.5, 12}, {400.0, 400}, {5000.0, 1000}};
+    for (const auto &c : rates)
+        EXPECT_EQ(c.rate, DeviceRateFrom(c.value)) << c.value;
+
+    struct Case {
+        const char *available;
+        bool good;
+        double rate;
+    };
+    const Case cases[] = {
+        {"0.781000 1.563000 3.125000 6.250000 12.500000 25 50 100\n", true, 12.5},
+        {"100 50 25 12.5 10\n", true, 10.0},
+        {"1 2 5\n", true, 5.0},
+        {"\t1\t20 \n", true, 20.0},
+        {"", false, 0.0},
+        {"\n", false, 0.0},
+        {"1 fast 50\n", false, 0.0},
+        {"0 50\n", false, 0.0},
+        {"-10 50\n", false, 0.0},
+        {"1 1234567890123456789012345678901234567890\n", false, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.available + "\"");
+        double rate = -1.0;
+        EXPECT_EQ(c.good, ChooseRaisedRate(c.available, 10.0, &rate) != FALSE);
+        EXPECT_DOUBLE_EQ(c.good ? c.rate : -1.0, rate);
+    }
+
+    wchar_t advice[RATE_ADVICE_LENGTH];
+    FormatRateAdvice(10, L"/sys/x/sampling_frequency", 10.0, advice, RATE_ADVICE_LENGTH);
+    EXPECT_EQ(L"", std::wstring(advice)) << "fast enough: no advice";
+    FormatRateAdvice(2, L"/sys/x/sampling_frequency", 12.5, advice, RATE_ADVICE_LENGTH);
+    EXPECT_EQ("slow device: it gives 2 readings a second; to raise it, as root: echo 12.5 > "
+              "/sys/x/sampling_frequency (until the next boot; a udev rule keeps it, see docs/bridges.md)",
+              Narrow(advice));
+}
+
 // ---- The bridge itself ----
 
 struct Bridge {
@@ -760,6 +846,12 @@ TEST_F(BridgeTest, EachSourceGivesItsRecordsFromTheFirstCallOn)
           {IIO0 + "in_temp_input", "200000\n"}},
          {{{}, {65535, 0, 127, 512, 512}}, {{{IIO0 + "in_temp_input", "-200000\n"}}, {65535, 0, -128, 512, 512}}},
          {"in_temp_input"}},
+        {"an IIO device that gives 0 Hz, read at the sampler's lowest rate",
+         {},
+         Join(IioDevice(IIO0, "-500\n", "250\n", "1000\n"), {{IIO0 + "sampling_frequency", "0\n"}}),
+         {{{}, {551, 590, 0, 512, 512}}, {{{IIO0 + "in_accel_x_raw", "0\n"}}, {551, 512, 0, 512, 512}}},
+         {"rate: 10 Hz (the device gives no rate); a reading counts for 500 ms",
+          "slow device: it gives no rate (0 Hz); to raise it, as root: echo 10 > ", "/iio:device0/sampling_frequency"}},
         {"hdaps before IIO when both are there",
          {},
          Join(HdapsTree(), IioDevice(IIO0, "-500\n", "250\n", "1000\n")),
@@ -1373,6 +1465,64 @@ TEST_F(BridgeTest, AReadThatBlocksLeavesCallsQuickAndZeroThenSamplesResume)
 
     Write(tree, {{HDAPS + "position", "(470,560)\n"}});
     EXPECT_TRUE(ComesToShow(bridge, {470, 560, 41, 500, 520}));
+}
+
+// A device of one sample a second whose reads wait for a fresh one: the first
+// call already gives the zero-g references, and once readings come every call
+// has one, the slow pace being no stall. Its y waits from the start, x and z
+// once the bridge has found them.
+TEST_F(BridgeTest, ADeviceOfOneSampleASecondWhoseReadsWaitGivesSamplesAtItsPace)
+{
+    const std::string values = SLOW_DEVICE_VALUES;
+    const FakeTree &tree = Tree(Join(IioDevice(IIO0, "-500\n", "250\n", "1000\n"),
+                                     {{IIO0 + "sampling_frequency", "1\n"},
+                                      {IIO0 + "sampling_frequency_available", "0.5 1 12.5 25 50\n"},
+                                      {values + "/x", "-500\n"},
+                                      {values + "/y", "250\n"},
+                                      {values + "/z", "1000\n"}}));
+    ASSERT_TRUE(StartSlowDevice(tree, IIO0, 1.0, "y"));
+    ASSERT_TRUE(LoadBridge(&bridge));
+    SensorRecord record;
+    FillMemory(&record, sizeof(record), 0xCD);
+    DWORD start = GetTickCount();
+    EXPECT_EQ(1, bridge.sample(&record)) << Description(bridge);
+    EXPECT_LE(GetTickCount() - start, 600u) << "the first call's wait";
+    EXPECT_EQ(512, record.LatestZeroG_X);
+    EXPECT_EQ(512, record.LatestZeroG_Y);
+    EXPECT_TRUE(ComesToShow(bridge, {551, 590, 0, 512, 512}));
+    ASSERT_TRUE(StartSlowDevice(tree, IIO0, 1.0, "xz"));
+    // The data files are opened again within a second.
+    for (start = GetTickCount(); GetTickCount() - start < 1500;) {
+        bridge.sample(&record);
+        Sleep(10);
+    }
+
+    int zero = 0;
+    DWORD longest = 0;
+    for (start = GetTickCount(); GetTickCount() - start < 4000;) {
+        DWORD called = GetTickCount();
+        zero += bridge.sample(&record) == 0;
+        longest = std::max(longest, GetTickCount() - called);
+        Sleep(10);
+    }
+    EXPECT_EQ(0, zero) << "calls that answered 0 between readings a second apart";
+    EXPECT_LT(longest, 100u) << "the longest call, in ms";
+
+    // Tilted: the change comes through at the device's pace.
+    Write(tree, {{values + "/x", "0\n"}, {values + "/y", "-250\n"}});
+    EXPECT_TRUE(ComesToShow(bridge, {473, 512, 0, 512, 512}));
+    std::string described = Description(bridge);
+    std::string rateFile = TreeUnixPath(tree, IIO0 + "sampling_frequency");
+    for (const std::string &part :
+         {std::string("rate: 10 Hz (the device's own: 1 Hz); a reading counts for "),
+          "slow device: it gives 1 reading a second; to raise it, as root: echo 12.5 > " + rateFile,
+          std::string("sampling_frequency_available"), std::string("last problem: none")})
+        EXPECT_NE(std::string::npos, described.find(part)) << "\"" << part << "\" in\n" << described;
+    size_t counts = described.find("counts for ");
+    ASSERT_NE(std::string::npos, counts);
+    EXPECT_GE(atoi(described.c_str() + counts + 11), 3000) << "three of the device's periods at least";
+    EXPECT_TRUE(StopSlowDevice(tree, "y"));
+    EXPECT_TRUE(StopSlowDevice(tree, "xz"));
 }
 
 TEST_F(BridgeTest, TheSamplerStopsWhenCallsStopStartsAgainWithTheNextAndLeavesWithTheLibrary)

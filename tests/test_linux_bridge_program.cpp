@@ -1,5 +1,6 @@
 // The real TAMBRILO.exe on the Linux bridge at the fixed path, reading a fake
-// sysfs tree: calibrated at its start, following a tilt, responsive when a read blocks.
+// sysfs tree: calibrated at its start, following a tilt, responsive when a read
+// blocks, and on a slow device whose reads wait.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -171,6 +172,106 @@ TEST_F(LinuxBridgeTest, ABlockingFileLeavesTheProgramResponsiveAndItRecovers)
     // A plain file again, tilted: once the writer has gone, samples resume.
     TiltY(10);
     EXPECT_TRUE(PumpUntil(3 * EFFECT_BOUND_MS, [&] { return WindowRect(p.hWnd).left >= 230; }))
+        << WindowRect(p.hWnd).left;
+
+    ASSERT_TRUE(InFront(p.hWnd));
+    Xdotool("key alt+F4");
+    EXPECT_TRUE(EndsWithZero(p));
+}
+
+// The program on an IIO device of one sample a second whose reads wait for it
+// (1 mg a step): its y waits from the start, so that the first reading comes
+// only after the program's first call; x and z once the bridge has found them.
+class SlowDeviceProgramTest : public EndToEndTest {
+protected:
+    void SetUp() override
+    {
+        EndToEndTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(MakeFakeTree(&tree));
+        const std::string values = SLOW_DEVICE_VALUES;
+        const char *const files[][2] = {
+            {"in_accel_x_raw", "0\n"}, {"in_accel_y_raw", "0\n"},       {"in_accel_z_raw", "1000\n"},
+            {"in_accel_scale", "0.009806650\n"}, {"sampling_frequency", "1\n"},
+        };
+        for (const auto &file : files)
+            ASSERT_TRUE(WriteTreeFile(tree, IIO0 + file[0], file[1]));
+        for (const char *axis : {"x", "y"})
+            ASSERT_TRUE(WriteTreeFile(tree, values + "/" + axis, "0\n"));
+        ASSERT_TRUE(WriteTreeFile(tree, values + "/z", "1000\n"));
+        ASSERT_TRUE(StartSlowDevice(tree, IIO0, 1.0, "y"));
+        SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", TreeRoot(tree).c_str());
+        InstallSensorLibrary(SENSOR_BRIDGE_LINUX);
+    }
+
+    void TearDown() override
+    {
+        EndToEndTest::TearDown();
+        SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", NULL);
+        if (!tree.windows.empty()) {
+            StopSlowDevice(tree, "y");
+            if (allWait)
+                StopSlowDevice(tree, "xz");
+            RemoveTreePath(tree, "");
+        }
+    }
+
+    // The right side lower: the sensor's x reads `x` mg less, the machine's
+    // calibrated Y grows by about 0.156 a step.
+    void TiltRight(int steps)
+    {
+        ASSERT_TRUE(WriteTreeFile(tree, std::string(SLOW_DEVICE_VALUES) + "/x", std::to_string(-steps) + "\n"));
+    }
+
+    ::testing::AssertionResult Shows(HWND hWnd, WORD y, const char *what)
+    {
+        SensorRecord r = {};
+        r.LatestRawAccelDataX = r.LatestAccelDataX = r.LatestZeroG_X = 512;
+        r.LatestRawAccelDataY = r.LatestAccelDataY = y;
+        r.LatestZeroG_Y = 512;
+        return ScreenShows(hWnd, ReadoutAt(ReadoutLines(r, 0, y - 512)), what);
+    }
+
+    const std::string IIO0 = "/sys/bus/iio/devices/iio:device0/";
+    FakeTree tree;
+    bool allWait = false;
+};
+
+TEST_F(SlowDeviceProgramTest, ItShowsTheReadingsAndFollowsASlowTilt)
+{
+    Program &p = Start();
+    ASSERT_NE(nullptr, p.hWnd);
+    Place(p.hWnd, 200, 50);
+    EXPECT_TRUE(Shows(p.hWnd, 512, "slow device at rest")) << "calibrated on the first call";
+    ASSERT_TRUE(StartSlowDevice(tree, IIO0, 1.0, "xz"));
+    allWait = true;
+    PumpMessages(2000);
+    EXPECT_EQ(200, WindowRect(p.hWnd).left) << "at rest the window stays put";
+
+    // A little lower on the right, inside the dead zone: shown, no move.
+    TiltRight(13);
+    EXPECT_TRUE(Shows(p.hWnd, 514, "slow device tilted by 2"));
+    EXPECT_EQ(200, WindowRect(p.hWnd).left);
+
+    // Lower still: y = 5, 5 pixels right every tick, at every tick between
+    // the readings too.
+    TiltRight(32);
+    EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] { return WindowRect(p.hWnd).left >= 300; }))
+        << WindowRect(p.hWnd).left;
+    TiltRight(0);
+    LONG stopped = 0;
+    EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] {
+        LONG before = WindowRect(p.hWnd).left;
+        PumpMessages(1500);
+        stopped = WindowRect(p.hWnd).left;
+        return stopped == before;
+    })) << "level again, the window stops";
+    EXPECT_EQ(0, (stopped - 200) % 5) << "it moved in steps of y = 5, left at " << stopped;
+
+    // The other way: the window slides left.
+    TiltRight(-32);
+    EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] { return WindowRect(p.hWnd).left <= stopped - 50; }))
         << WindowRect(p.hWnd).left;
 
     ASSERT_TRUE(InFront(p.hWnd));

@@ -10,6 +10,7 @@
 #include "pe_image.h"
 #include "sensorcheck.h"
 #include "support/crafted_dll.h"
+#include "support/fake_sysfs.h"
 #include "support/test_support.h"
 
 namespace {
@@ -314,7 +315,14 @@ TEST_F(SensorCheckTest, DescribesTheLibraryAfterItsFirstCall)
          CHECK_NO_SAMPLES, {}},
         {"no file", [] { InstallSensorLibrary(SENSOR_MISSING); }, CHECK_NO_LIBRARY,
          {"C:\\WINDOWS\\system32\\Sensor.DLL"}},
+        // What tools/run.sh --sensor linux prints on a machine without a sensor.
+        {"the Linux bridge without an accelerometer", [] { InstallSensorLibrary(SENSOR_BRIDGE_LINUX); },
+         CHECK_NO_SAMPLES,
+         {"source: none found under ", "readings: 0", "last problem: no accelerometer under "}},
     };
+    FakeTree empty;
+    ASSERT_TRUE(MakeFakeTree(&empty));
+    SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", TreeRoot(empty).c_str());
     for (const Described &c : cases) {
         SCOPED_TRACE(c.Name);
         c.Install();
@@ -324,6 +332,8 @@ TEST_F(SensorCheckTest, DescribesTheLibraryAfterItsFirstCall)
             EXPECT_NE(std::string::npos, run.Output.find(phrase)) << "missing \"" << phrase << "\" in: " << run.Output;
         EXPECT_EQ(std::string::npos, run.Output.find("Sampling")) << "nothing is sampled";
     }
+    SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", NULL);
+    RemoveTreePath(empty, "");
 }
 
 TEST_F(SensorCheckTest, PrintsAStatisticsRowPerField)

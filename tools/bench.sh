@@ -231,21 +231,27 @@ bridge_rows() {
   # samples a second on either library.
   awk -v s="${standin[*]}" -v h="${hdaps[*]}" -v i="${iio[*]}" -v w="${windows[*]}" -v seconds="$cpu_seconds" \
       -v wake="$wake" '
-    function cpu(name, run, rate, files,   f, per, ratio, added) {
+    function cpu(name, run, rate,   f, per, added, alone) {
       split(run, f, " ")
       per = f[2] / 1000 / samples
-      ratio = per / floor
-      printf "CPU per sample (us), bridge on %s at %d/s vs stand-in\t%.1f\t%.1f\t%.3f\t<= 1.10\t%s\n",
-             name, rate, per, floor, ratio, ratio <= 1.10 ? "yes" : "NO"
+      # Figures without a target: a sampler that reads at the device rate
+      # under Wine pays at least a wake-up a reading, against about a
+      # millisecond of work of the program per sample.
+      printf "CPU per sample (us), bridge on %s at %d/s vs stand-in\t%.1f\t%.1f\t%.3f\t\t\n",
+             name, rate, per, floor, per / floor
       # In the same run, free of what changed on the machine between runs.
-      printf "  same run: all threads vs the main thread alone\t%.1f\t%.1f\t%.3f\t<= 1.10\t%s\n",
-             per, f[6] / 1000 / samples, f[2] / f[6], f[2] / f[6] <= 1.10 ? "yes" : "NO"
+      printf "  same run: all threads vs the main thread alone\t%.1f\t%.1f\t%.3f\t\t\n",
+             per, f[6] / 1000 / samples, f[2] / f[6]
       added = (f[2] - st[2]) / 1000 / (rate * seconds)
-      printf "  CPU added per reading (us) vs one bare Sleep wake-up\t%.1f\t%.1f\t%.2f\t\t\n", added, wake, added / wake
-      # One for the sleep and one for each file a reading reads, and the
-      # round trips of the refresh, in which the files are opened again.
-      printf "  sampler wake-ups/s against the device rate\t%.1f\t%d readings/s\t%.2f\t<= %d a reading + 10/s\t%s\n",
-             f[3], rate, f[3] / rate, files + 1, f[3] <= (files + 1) * rate + 10 ? "yes" : "NO"
+      printf "  CPU added per reading (us) vs one bare Sleep wake-up\t%.1f\t%.1f\t%.2f\t<= 1.5\t%s\n",
+             added, wake, added / wake, added / wake <= 1.5 ? "yes" : "NO"
+      # The threads other than the main one, on their own.
+      alone = (f[2] - f[6]) / 1000 / (rate * seconds)
+      printf "    the threads of the bridge alone, per reading\t%.1f\t%.1f\t%.2f\t\t\n", alone, wake, alone / wake
+      # One for the sleep (a read of a file wakes nobody), and the round trips
+      # of the refresh, in which the files are opened again.
+      printf "  sampler wake-ups/s against the device rate\t%.1f\t%d readings/s\t%.2f\t<= 1 a reading + 10/s\t%s\n",
+             f[3], rate, f[3] / rate, f[3] <= rate + 10 ? "yes" : "NO"
       printf "  sampler wake-ups/s once calls stopped (minimized)\t%.1f\t\t\t0\t%s\n", f[4], f[4] == 0 ? "yes" : "NO"
       printf "  bridge threads left once calls stopped\t%d\t\t\t0\t%s\n", f[5], f[5] == 0 ? "yes" : "NO"
     }
@@ -254,9 +260,9 @@ bridge_rows() {
       samples = st[1]
       floor = st[2] / 1000 / samples
       printf "  stand-in (steady): samples in %d s\t%d\t\t\t\t\n", seconds, samples
-      cpu("hdaps", h, 20, 1)
-      cpu("IIO", i, 50, 3)
-      cpu("the Sensor API", w, 10, 0)
+      cpu("hdaps", h, 20)
+      cpu("IIO", i, 50)
+      cpu("the Sensor API", w, 10)
     }' >> "$rows"
 }
 

@@ -40,9 +40,10 @@ done
 . "$root/tools/prefix-lock.sh"
 hold_prefix "$build" run
 # Only what this run starts or puts at the path: the program, the prefix with
-# the stand-in installed as Sensor.DLL (which it also puts back), the bridge.
+# the stand-in installed as Sensor.DLL (which it also puts back), and the bridge
+# with the sensor check that prints its description.
 targets=(TAMBRILO wineprefix)
-[ "$sensor" != linux ] || targets+=(SensorBridgeLinux)
+[ "$sensor" != linux ] || targets+=(SensorBridgeLinux sensorcheck)
 TAMBRILO_BUILD_DIR="$build" "$root/tools/build.sh" "${targets[@]}"
 
 # wine-run.sh sets up Wine's environment for the program; wineserver below
@@ -56,10 +57,19 @@ library="$WINEPREFIX/drive_c/windows/system32/Sensor.DLL"
 restore_library() {
   if [ "$sensor" = linux ]; then cp "$build/bin/SensorStandIn.dll" "$library"; fi
 }
+# The bridge's own description, from the call that the program's start makes:
+# what it reads, or what it looked for and why nothing qualified.
 install_library() {
   if [ "$sensor" = linux ]; then
     cp "$build/bin/SensorBridgeLinux.dll" "$library"
-    echo "run: the Linux bridge is Sensor.DLL for this run (sysfs root ${TAMBRILO_SYSFS_ROOT:-/})"
+    echo "run: the Linux bridge is Sensor.DLL for this run (sysfs root ${TAMBRILO_SYSFS_ROOT:-/}); it says:"
+    local status=0
+    "$root/tools/wine-run.sh" "$WINEPREFIX" "$build/bin/sensorcheck.exe" --describe | tr -d '\r' | sed 's/^/  /' ||
+      status=$?
+    if [ "$status" -ne 0 ]; then
+      echo "run: it has no sample to give, so the window stays empty; for the whole check:" \
+           "WINEPREFIX=$WINEPREFIX wine $build/bin/sensorcheck.exe (see docs/sensorcheck.md)"
+    fi
   fi
 }
 

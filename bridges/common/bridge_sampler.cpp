@@ -1,6 +1,7 @@
 // The bridges' two exports and their sampler thread: started by the first call,
 // reading at the device's rate, stopping by itself when calls stop.
 #include "bridge_interface.h"
+#include "bridge_pace.h"
 #include "bridge_record.h"
 
 #include <strsafe.h>
@@ -10,8 +11,6 @@
 static const DWORD FIRST_READING_WAIT_MS = 500;
 // Meanwhile a source that is not ready yet is read again this often.
 static const DWORD FIRST_READING_RETRY_MS = 1000 / BRIDGE_HIGHEST_RATE_HZ;
-// An older reading is not handed out: the device stalled or went away.
-static const DWORD STALE_AFTER_MS = 500;
 // The sampler ends after this long without a call, so that the library can unload.
 static const DWORD IDLE_STOP_MS = 1000;
 // A source that could not be opened is tried again this often.
@@ -29,7 +28,12 @@ static DWORD LastCall;              // tick of the latest export call
 static SensorRecord Latest;
 static BOOL LatestValid;            // FALSE from a failure until the next good reading
 static DWORD LatestStamp;
-static DWORD RateHz;                // of the open source, 0 while none is open
+static DWORD StaleAfter;            // ms, as the device's pace makes it
+static DWORD RateHz;                // the sampler's, 0 while no source is open
+static DWORD DeviceRateHz;          // the open source's own, 0 when it gives none
+// A source without a rest of its own is open and its first read under way:
+// the record's zero-g references are known already.
+static BOOL AwaitingFirstReading;
 static WCHAR AxesText[BRIDGE_AXES_TEXT_LENGTH];
 static BOOL AxesFromVariable;
 static WCHAR SourceText[BRIDGE_SOURCE_TEXT_LENGTH];
@@ -59,15 +63,19 @@ static void Fail(LPCWSTR problem)
 // Under Lock.
 static BOOL LatestFresh(void)
 {
-    return LatestValid && GetTickCount() - LatestStamp <= STALE_AFTER_MS;
+    return LatestValid && GetTickCount() - LatestStamp <= StaleAfter;
 }
 
-static void Publish(const SensorRecord *record, DWORD stamp)
+// `took` is how long the reading took: a device whose reads wait for a fresh
+// sample shows its pace so, also when it gives no rate.
+static void Publish(const SensorRecord *record, DWORD stamp, DWORD took)
 {
     EnterCriticalSection(&Lock);
     Latest = *record;
     LatestStamp = stamp;
     LatestValid = TRUE;
+    AwaitingFirstReading = FALSE;
+    StaleAfter = BridgeStaleAfterMs(DeviceRateHz, took);
     StandingProblem[0] = L'\0';
     Readings++;
     LeaveCriticalSection(&Lock);
@@ -96,6 +104,7 @@ static BOOL ReadAxes(BridgeAxes *axes)
 
 static BOOL OpenSource(const BridgeAxes *axes, BridgeSourceInfo *info)
 {
+    ZeroMemory(info, sizeof(*info));
     WCHAR problem[BRIDGE_PROBLEM_LENGTH] = L"";
     BOOL opened = BridgeOpenSource(info, problem);
     WCHAR text[BRIDGE_SOURCE_TEXT_LENGTH] = L"";
@@ -106,15 +115,12 @@ static BOOL OpenSource(const BridgeAxes *axes, BridgeSourceInfo *info)
         StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s names z, but the source has only x and y",
                          BRIDGE_AXES_VARIABLE);
     }
-    if (opened) {
-        if (info->RateHz < BRIDGE_LOWEST_RATE_HZ)
-            info->RateHz = BRIDGE_LOWEST_RATE_HZ;
-        if (info->RateHz > BRIDGE_HIGHEST_RATE_HZ)
-            info->RateHz = BRIDGE_HIGHEST_RATE_HZ;
-    }
     EnterCriticalSection(&Lock);
     StringCchCopyW(SourceText, BRIDGE_SOURCE_TEXT_LENGTH, text);
-    RateHz = opened ? info->RateHz : 0;
+    RateHz = opened ? BridgeReadRateHz(info->RateHz) : 0;
+    DeviceRateHz = opened ? info->RateHz : 0;
+    StaleAfter = BridgeStaleAfterMs(DeviceRateHz, 0);
+    AwaitingFirstReading = opened && !info->HasRest;
     LeaveCriticalSection(&Lock);
     if (!opened)
         Fail(problem);
@@ -138,6 +144,7 @@ static BOOL StopIfStillIdle(void)
     if (stop) {
         SamplerRunning = FALSE;
         RateHz = 0;
+        AwaitingFirstReading = FALSE;
     }
     LeaveCriticalSection(&Lock);
     return stop;
@@ -158,6 +165,7 @@ static DWORD WINAPI Sampler(LPVOID parameter)
     BOOL axesGood = ReadAxes(&axes);
     BridgeRecordState history;
     BridgeSourceInfo info = {};
+    DWORD readRateHz = BRIDGE_LOWEST_RATE_HZ;
     BOOL open = FALSE;
     DWORD nextOpen = GetTickCount();
     DWORD deadline = nextOpen;
@@ -173,11 +181,13 @@ static DWORD WINAPI Sampler(LPVOID parameter)
             // come from another device.
             if (open)
                 ResetBridgeRecord(&history);
+            readRateHz = BridgeReadRateHz(info.RateHz);
         }
         BOOL notYet = FALSE;
         if (open) {
             BridgeReading reading = {};
             WCHAR problem[BRIDGE_PROBLEM_LENGTH] = L"";
+            DWORD asked = GetTickCount();
             BridgeRead read = BridgeReadSource(&reading, problem);
             if (read == BRIDGE_READ_GOOD) {
                 BridgeMapped mapped;
@@ -185,17 +195,22 @@ static DWORD WINAPI Sampler(LPVOID parameter)
                 SensorRecord record;
                 DWORD stamp = GetTickCount();
                 AddBridgeReading(&history, stamp, &mapped, &record);
-                Publish(&record, stamp);
+                Publish(&record, stamp, stamp - asked);
             } else if (read == BRIDGE_READ_NOT_YET) {
                 // Not a failure: said only once nothing fresh is left to hand out.
+                // The source said it has no reading: none is made up for it.
                 notYet = TRUE;
                 EnterCriticalSection(&Lock);
+                AwaitingFirstReading = FALSE;
                 BOOL fresh = LatestFresh();
                 LeaveCriticalSection(&Lock);
                 if (!fresh)
                     Fail(problem);
             } else {
                 Fail(problem);
+                EnterCriticalSection(&Lock);
+                AwaitingFirstReading = FALSE;
+                LeaveCriticalSection(&Lock);
                 BridgeCloseSource();
                 open = FALSE;
                 nextOpen = GetTickCount() + REOPEN_INTERVAL_MS;
@@ -218,7 +233,7 @@ static DWORD WINAPI Sampler(LPVOID parameter)
         // At the device's rate while open, sooner while the first call waits
         // for a source not ready yet; otherwise often enough to see the calls
         // stop and to try the source again.
-        DWORD period = !open ? IDLE_POLL_MS : notYet && !attempted ? FIRST_READING_RETRY_MS : 1000 / info.RateHz;
+        DWORD period = !open ? IDLE_POLL_MS : notYet && !attempted ? FIRST_READING_RETRY_MS : 1000 / readRateHz;
         deadline += period;
         if (static_cast<LONG>(GetTickCount() - deadline) > static_cast<LONG>(period))
             deadline = GetTickCount();  // fell behind (a slow read): no burst to catch up
@@ -270,8 +285,20 @@ extern "C" LONG WINAPI ShockproofGetAccelerometerData(SensorRecord *record)
     BOOL fresh = LatestFresh();
     if (fresh)
         *record = Latest;
+    // A device whose reads wait for a fresh sample may not give its first in
+    // the first call's wait, its read still under way. The program takes only
+    // the zero-g references from that call, and without a rest of the
+    // source's own they are known: it gets them, on a record of the machine
+    // at rest.
+    BOOL rest = !fresh && started && AwaitingFirstReading;
     LeaveCriticalSection(&Lock);
-    return fresh ? 1 : 0;
+    if (rest) {
+        BridgeRecordState level;
+        ResetBridgeRecord(&level);
+        BridgeMapped atRest = {};
+        AddBridgeReading(&level, GetTickCount(), &atRest, record);
+    }
+    return fresh || rest ? 1 : 0;
 }
 
 extern "C" DWORD WINAPI TambriloSensorDescribe(LPWSTR text, DWORD capacity)
@@ -279,13 +306,24 @@ extern "C" DWORD WINAPI TambriloSensorDescribe(LPWSTR text, DWORD capacity)
     if (text == NULL || capacity == 0)
         return 0;
     WCHAR all[DESCRIPTION_LENGTH];
+    // The rate line: the sampler's, the device's where that differs, and
+    // how long a reading counts while a source is open.
+    WCHAR pace[128] = L"";
     EnterCriticalSection(&Lock);
+    if (RateHz != 0 && DeviceRateHz == 0)
+        StringCchPrintfW(pace, 128, L" (the device gives no rate); a reading counts for %lu ms",
+                         static_cast<unsigned long>(StaleAfter));
+    else if (RateHz != 0 && DeviceRateHz != RateHz)
+        StringCchPrintfW(pace, 128, L" (the device's own: %lu Hz); a reading counts for %lu ms",
+                         static_cast<unsigned long>(DeviceRateHz), static_cast<unsigned long>(StaleAfter));
+    else if (RateHz != 0)
+        StringCchPrintfW(pace, 128, L"; a reading counts for %lu ms", static_cast<unsigned long>(StaleAfter));
     StringCchPrintfW(all, DESCRIPTION_LENGTH,
-                     L"%s\n%s\naxes: %s (%s)\nrate: %lu Hz%s\nreadings: %lu\nlast problem: %s\n",
-                     BRIDGE_NAME, SourceText[0] != L'\0' ? SourceText : L"source: not opened yet",
+                     L"%s\n%s\naxes: %s (%s)\nrate: %lu Hz%s%s\nreadings: %lu\nlast problem: %s\n", BRIDGE_NAME,
+                     SourceText[0] != L'\0' ? SourceText : L"source: not opened yet",
                      AxesText[0] != L'\0' ? AxesText : L"x,y",
                      AxesFromVariable ? BRIDGE_AXES_VARIABLE : L"default",
-                     static_cast<unsigned long>(RateHz), SamplerRunning ? L"" : L" (sampler stopped)",
+                     static_cast<unsigned long>(RateHz), pace, SamplerRunning ? L"" : L" (sampler stopped)",
                      static_cast<unsigned long>(Readings), LastProblem[0] != L'\0' ? LastProblem : L"none");
     LeaveCriticalSection(&Lock);
     // Cut where it does not fit, as the calling form says.

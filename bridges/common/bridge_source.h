@@ -15,7 +15,8 @@ enum BridgeUnit {
 };
 
 // The sampler reads at the device's rate, but at least this often, so that a
-// slow device never looks stalled, and at most this often.
+// change shows soon on a device that does not wait for a fresh sample, and at
+// most this often.
 const DWORD BRIDGE_LOWEST_RATE_HZ = 10;
 const DWORD BRIDGE_HIGHEST_RATE_HZ = 100;
 
@@ -23,7 +24,8 @@ const DWORD BRIDGE_HIGHEST_RATE_HZ = 100;
 struct BridgeSourceInfo {
     BridgeUnit Unit;
     DWORD AxisCount;        // 2 (X and Y) or 3 (X, Y and Z)
-    DWORD RateHz;           // the device's own rate, held to the sampler's limits above
+    DWORD RateHz;           // the device's own rate; 0 when it gives none (or says 0)
+    BOOL HasRest;           // its readings carry a rest of the driver's own
 };
 
 // One reading in the machine's own frame. X is the front-back tilt, positive

@@ -4,6 +4,7 @@
 #include "linux_device.h"
 #include "linux_drivers.h"
 #include "linux_sources.h"
+#include "slow_devices.h"
 #include "sysfs_values.h"
 #include "udev_data.h"
 
@@ -36,6 +37,9 @@ static MatrixOrigin MatrixFrom;
 static LPCWSTR MatrixFile;              // the sysfs file it came from
 static BOOL HasTemperature;
 static double Temperature;
+static WCHAR RateAdvice[RATE_ADVICE_LENGTH];
+static LONG Raw[3];                     // each axis's latest, kept between readings
+static AxisRound Round;
 
 static void DeviceDirectoryOf(int device, LPWSTR directory)
 {
@@ -223,14 +227,11 @@ static BOOL Open(const LinuxDriver *, int device, BridgeSourceInfo *info, LPWSTR
     for (int axis = 0; axis < AxisCount; axis++)
         NoteDeviceFile(RAW_FILES[axis]);
     info->RateHz = DEFAULT_RATE_HZ;
+    RateAdvice[0] = L'\0';
     LPCWSTR rateFile = FirstDeviceFile(RATE_FILES, 2);
-    if (rateFile != NULL) {
-        NoteDeviceFile(rateFile);
-        double rate;
-        if (!ReadDeviceDecimal(rateFile, &rate, problem))
-            return FALSE;
-        info->RateHz = rate < 1.0 ? 1 : (rate > 1000.0 ? 1000 : static_cast<DWORD>(rate));
-    }
+    if (rateFile != NULL && !ReadDeviceRate(rateFile, &info->RateHz, RateAdvice, problem))
+        return FALSE;
+    StartAxisRounds(&Round, AxisCount);
     info->Unit = BRIDGE_UNIT_G;
     info->AxisCount = 3;
     if (!ReadMatrix(problem))
@@ -239,22 +240,26 @@ static BOOL Open(const LinuxDriver *, int device, BridgeSourceInfo *info, LPWSTR
     return ReadScales(problem) && ReadTemperature(TRUE, problem) && OpenDeviceData(RAW_FILES, AxisCount, problem);
 }
 
+// A device whose reads wait for a fresh sample waits once a reading: the
+// axes it did not come to keep their values from the readings before.
 static BridgeRead Read(BOOL refresh, BridgeReading *reading, LPWSTR problem)
 {
     if (refresh && !ReadTemperature(FALSE, problem))
         return BRIDGE_READ_FAILED;
-    double sensor[3] = {0.0, 0.0, 0.0};
-    for (int axis = 0; axis < AxisCount; axis++) {
+    for (int axis = FirstAxisOfReading(&Round); axis >= 0;) {
         char text[SYSFS_TEXT_LENGTH];
+        DWORD asked = GetTickCount();
         if (!ReadDeviceData(axis, text, problem))
             return BRIDGE_READ_FAILED;
-        LONG raw;
-        if (!ParseSysfsInteger(text, &raw)) {
+        if (!ParseSysfsInteger(text, &Raw[axis])) {
             DeviceFileMalformed(RAW_FILES[axis], L"an integer", problem);
             return BRIDGE_READ_FAILED;
         }
-        sensor[axis] = (raw + Offset[axis]) * Scale[axis] / STANDARD_GRAVITY;
+        axis = NextAxisOfReading(&Round, axis, GetTickCount() - asked >= SLOW_READ_MS);
     }
+    double sensor[3] = {0.0, 0.0, 0.0};
+    for (int axis = 0; axis < AxisCount; axis++)
+        sensor[axis] = (Raw[axis] + Offset[axis]) * Scale[axis] / STANDARD_GRAVITY;
     double turned[3];
     ApplyMountMatrix(Matrix, sensor, turned);
     double force[3];
@@ -295,6 +300,7 @@ static void Describe(LPWSTR text, DWORD capacity)
                      PLACE_ORIGINS[PlaceFrom], FRAME_NAMES[Frame], HidHub ? L", a HID sensor hub" : L"",
                      Udev.Path[0] != L'\0' ? Udev.Path : L"the device's number", UdevStateText(Udev.State));
     StringCchCatW(lines, BRIDGE_SOURCE_TEXT_LENGTH, more);
+    AddRateAdvice(RateAdvice, lines, BRIDGE_SOURCE_TEXT_LENGTH);
     DescribeDevice(title, lines, text, capacity);
 }
 

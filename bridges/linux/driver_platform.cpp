@@ -2,6 +2,7 @@
 // applesmc, lis3lv02d): one "position" file each, told apart by a data table.
 #include "linux_device.h"
 #include "linux_drivers.h"
+#include "slow_devices.h"
 #include "sysfs_values.h"
 
 #include <strsafe.h>
@@ -40,6 +41,7 @@ static const LinuxDriver *Driver;
 static const PlatformSource *Platform;
 static LONG Shift[2];                   // hdaps only
 static BOOL HasRest;
+static WCHAR RateAdvice[RATE_ADVICE_LENGTH];
 static double Rest[2];                  // on the machine's axes, in the source's unit
 static BOOL HasTemperature;
 static double Temperature;
@@ -117,13 +119,10 @@ static BOOL Open(const LinuxDriver *driver, int, BridgeSourceInfo *info, LPWSTR 
         NoteDeviceFile(Platform->TemperatureFile);
 
     info->RateHz = Platform->DefaultRateHz;
-    if (Platform->RateFile != NULL && DeviceFileExists(Platform->RateFile)) {
-        NoteDeviceFile(Platform->RateFile);
-        double rate;
-        if (!ReadDeviceDecimal(Platform->RateFile, &rate, problem))
-            return FALSE;
-        info->RateHz = rate < 1.0 ? 1 : (rate > 1000.0 ? 1000 : static_cast<DWORD>(rate));
-    }
+    RateAdvice[0] = L'\0';
+    if (Platform->RateFile != NULL && DeviceFileExists(Platform->RateFile) &&
+        !ReadDeviceRate(Platform->RateFile, &info->RateHz, RateAdvice, problem))
+        return FALSE;
 
     // An inverted hdaps axis reads negative: told by the rest where there
     // is one, else by the first reading.
@@ -137,6 +136,7 @@ static BOOL Open(const LinuxDriver *driver, int, BridgeSourceInfo *info, LPWSTR 
     }
     info->Unit = Platform->UnitsPerG == 0.0 ? BRIDGE_UNIT_COUNTS : BRIDGE_UNIT_G;
     info->AxisCount = static_cast<DWORD>(Platform->AxisCount);
+    info->HasRest = calibrated;
     static LPCWSTR const DATA[] = {L"position"};
     return Refresh(problem) && OpenDeviceData(DATA, 1, problem);
 }
@@ -167,7 +167,9 @@ static BridgeRead Read(BOOL refresh, BridgeReading *reading, LPWSTR problem)
 
 static void Describe(LPWSTR text, DWORD capacity)
 {
-    DescribeDevice(Driver->Name, L"matrix: none", text, capacity);
+    WCHAR lines[RATE_ADVICE_LENGTH + 16] = L"matrix: none";
+    AddRateAdvice(RateAdvice, lines, RATE_ADVICE_LENGTH + 16);
+    DescribeDevice(Driver->Name, lines, text, capacity);
 }
 
 static void Close(void)

@@ -3,6 +3,7 @@
 #include "linux_device.h"
 
 #include "bridge_source.h"
+#include "slow_devices.h"
 #include "sysfs_values.h"
 
 #include <strsafe.h>
@@ -121,6 +122,7 @@ BOOL ReadDeviceDecimal(LPCWSTR name, double *value, LPWSTR problem)
 
 BOOL OpenDeviceData(LPCWSTR const *names, int count, LPWSTR problem)
 {
+    CloseDeviceData();
     DataNames = names;
     DataCount = count < DEVICE_DATA_LIMIT ? count : DEVICE_DATA_LIMIT;
     return ReopenDeviceData(problem);
@@ -128,8 +130,10 @@ BOOL OpenDeviceData(LPCWSTR const *names, int count, LPWSTR problem)
 
 BOOL ReopenDeviceData(LPWSTR problem)
 {
-    CloseDeviceData();
     for (int i = 0; i < DataCount; i++) {
+        if (!SysfsFileGone(&Data[i]))
+            continue;
+        CloseSysfsFile(&Data[i]);
         WCHAR path[LINUX_PATH_LENGTH];
         InDirectory(DataNames[i], path);
         if (!OpenSysfsFile(&Files, path, &Data[i], problem)) {
@@ -157,4 +161,29 @@ void DescribeDevice(LPCWSTR title, LPCWSTR lines, LPWSTR text, DWORD capacity)
     FullLinuxPath(&Files, Directory, full, LINUX_PATH_LENGTH);
     StringCchPrintfW(text, capacity, L"source: %s at %s (through %s)\nfiles: %s\n%s", title, full, Files.Prefix,
                      FileList[0] != L'\0' ? FileList : L"none", lines);
+}
+
+BOOL ReadDeviceRate(LPCWSTR name, DWORD *rateHz, LPWSTR advice, LPWSTR problem)
+{
+    NoteDeviceFile(name);
+    double rate;
+    if (!ReadDeviceDecimal(name, &rate, problem))
+        return FALSE;
+    *rateHz = DeviceRateFrom(rate);
+    advice[0] = L'\0';
+    if (*rateHz >= BRIDGE_LOWEST_RATE_HZ)
+        return TRUE;
+    WCHAR available[64];
+    StringCchPrintfW(available, 64, L"%s_available", name);
+    char text[SYSFS_TEXT_LENGTH];
+    WCHAR ignored[BRIDGE_PROBLEM_LENGTH];
+    double raiseTo = BRIDGE_LOWEST_RATE_HZ;
+    // Without a list of its own, or with one that reads wrong, the advice names the lowest rate.
+    if (DeviceFileExists(available) && ReadDeviceText(available, text, ignored) &&
+        ChooseRaisedRate(text, BRIDGE_LOWEST_RATE_HZ, &raiseTo))
+        NoteDeviceFile(available);
+    WCHAR path[LINUX_PATH_LENGTH];
+    FullDevicePath(name, path, LINUX_PATH_LENGTH);
+    FormatRateAdvice(*rateHz, path, raiseTo, advice, RATE_ADVICE_LENGTH);
+    return TRUE;
 }

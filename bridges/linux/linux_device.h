@@ -35,11 +35,18 @@ BOOL ReadDeviceDecimal(LPCWSTR name, double *value, LPWSTR problem);
 void DeviceFileMalformed(LPCWSTR name, LPCWSTR wanted, LPWSTR problem);
 
 // The files read at every reading, kept open between readings; the names
-// stay the caller's and are opened again by the reopening.
+// stay the caller's. The reopening opens again those that were removed or
+// replaced meanwhile (SysfsFileGone).
 BOOL OpenDeviceData(LPCWSTR const *names, int count, LPWSTR problem);
 BOOL ReopenDeviceData(LPWSTR problem);
 BOOL ReadDeviceData(int index, char text[SYSFS_TEXT_LENGTH], LPWSTR problem);
 void CloseDeviceData(void);
+
+// Reads the device's rate file `name` (noting it) into *rateHz, as
+// DeviceRateFrom gives it, and for a slow device the description's advice
+// (RATE_ADVICE_LENGTH units), naming a rate from `name`_available where the
+// device has that file; FALSE with a problem text when the file holds no number.
+BOOL ReadDeviceRate(LPCWSTR name, DWORD *rateHz, LPWSTR advice, LPWSTR problem);
 
 // "source: <title> at <directory> (through <prefix>)", the files noted, then
 // the driver's own lines.

@@ -102,11 +102,15 @@ BOOL OpenSysfsFile(const LinuxFiles *files, LPCWSTR path, SysfsFile *file, LPWST
 
 BOOL ReadSysfsText(SysfsFile *file, char text[SYSFS_TEXT_LENGTH], LPWSTR problem)
 {
-    // From the start, at an explicit offset: the handle's own position never
-    // matters. One byte more than a value may have tells a too long file.
-    OVERLAPPED at = {};
+    // From the start, as sysfs gives a fresh value there; a file without a
+    // position (a FIFO) reads on from where it is. Not through an OVERLAPPED
+    // offset: with one, Wine posts a completion for every read, a round trip
+    // to the wineserver. One byte more than a value may have tells a too
+    // long file.
     DWORD got = 0;
-    if (!ReadFile(file->Handle, text, SYSFS_TEXT_LENGTH, &got, &at)) {
+    LARGE_INTEGER start = {};
+    SetFilePointerEx(file->Handle, start, NULL, FILE_BEGIN);
+    if (!ReadFile(file->Handle, text, SYSFS_TEXT_LENGTH, &got, NULL)) {
         DWORD error = GetLastError();
         // The end of an empty file, not a failure.
         if (error != ERROR_HANDLE_EOF) {
@@ -137,6 +141,18 @@ void CloseSysfsFile(SysfsFile *file)
     if (file->Handle != INVALID_HANDLE_VALUE && file->Handle != NULL)
         CloseHandle(file->Handle);
     file->Handle = INVALID_HANDLE_VALUE;
+}
+
+BOOL SysfsFileGone(SysfsFile *file)
+{
+    if (file->Handle == INVALID_HANDLE_VALUE || file->Handle == NULL)
+        return TRUE;
+    // From the open file itself, without a round trip to the wineserver, as
+    // opening it again by its name would take.
+    FILE_STANDARD_INFO info;
+    if (!GetFileInformationByHandleEx(file->Handle, FileStandardInfo, &info, sizeof(info)))
+        return TRUE;
+    return info.NumberOfLinks == 0 || info.DeletePending;
 }
 
 BOOL ReadSysfsFileOnce(const LinuxFiles *files, LPCWSTR path, char text[SYSFS_TEXT_LENGTH], LPWSTR problem)

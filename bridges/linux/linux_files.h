@@ -34,5 +34,8 @@ BOOL OpenSysfsFile(const LinuxFiles *files, LPCWSTR path, SysfsFile *file, LPWST
 // current value; FALSE for an empty or too long text and for NUL bytes.
 BOOL ReadSysfsText(SysfsFile *file, char text[SYSFS_TEXT_LENGTH], LPWSTR problem);
 void CloseSysfsFile(SysfsFile *file);
+// TRUE when the open file was removed or replaced since it was opened (its
+// name no longer leads to it), or is not open: then it is to be opened again.
+BOOL SysfsFileGone(SysfsFile *file);
 // Open, read, close.
 BOOL ReadSysfsFileOnce(const LinuxFiles *files, LPCWSTR path, char text[SYSFS_TEXT_LENGTH], LPWSTR problem);

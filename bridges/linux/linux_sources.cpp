@@ -10,8 +10,9 @@
 extern const WCHAR BRIDGE_NAME[] = L"SensorBridgeLinux";
 
 // Rest and temperature change seldom: they are read again this often, when
-// the data files are opened again too, so that a removed or replaced device
-// shows. (A kernel's device gone away fails the next read at once.)
+// the data files that were removed or replaced are opened again too, so that
+// a replaced device shows. (A kernel's device gone away fails the next read
+// at once.)
 static const DWORD REFRESH_MS = 1000;
 static const DWORD SOURCE_LINE_LENGTH = LINUX_PATH_LENGTH + 96;
 

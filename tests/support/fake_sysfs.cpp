@@ -167,3 +167,67 @@ bool RunUnixShell(const FakeTree &tree, const std::string &command, const std::s
     DeleteFileW(markerPath.c_str());
     return true;
 }
+
+// Each FIFO is held open for reading and writing, so that the bridge's open
+// never waits for a writer (which would hold up the wineserver) and a read
+// waits for data, not for an end; FIONREAD tells whether the last sample was
+// read. The first sample comes a whole period after the start.
+static const char SLOW_DEVICE_SCRIPT[] = R"(import fcntl, os, struct, sys, termios, time
+device, values, period, axes = sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4]
+end = time.time() + 120
+fds = {}
+try:
+    for axis in axes:
+        path = os.path.join(device, 'in_accel_%s_raw' % axis)
+        os.mkfifo(path + '.fifo')
+        os.rename(path + '.fifo', path)
+        fds[axis] = os.open(path, os.O_RDWR | os.O_NONBLOCK)
+    open(os.path.join(values, 'ready-' + axes), 'w').close()
+    tick = time.time()
+    while time.time() < end and not os.path.exists(os.path.join(values, 'stop')):
+        tick += period
+        time.sleep(max(0, tick - time.time()))
+        for axis, fd in fds.items():
+            if struct.unpack('i', fcntl.ioctl(fd, termios.FIONREAD, bytes(4)))[0] == 0:
+                with open(os.path.join(values, axis), 'rb') as value:
+                    os.write(fd, value.read())
+finally:
+    for axis in fds:
+        path = os.path.join(device, 'in_accel_%s_raw' % axis)
+        with open(path + '.plain', 'wb') as plain:
+            plain.write(b'0\n')
+        os.rename(path + '.plain', path)
+    for fd in fds.values():
+        os.close(fd)
+    open(os.path.join(values, 'stopped-' + axes), 'w').close()
+)";
+
+static bool WaitForTreeFile(const FakeTree &tree, const std::string &path, DWORD milliseconds)
+{
+    std::wstring marker = TreePath(tree, path);
+    for (DWORD start = GetTickCount(); GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES;) {
+        if (GetTickCount() - start >= milliseconds)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+bool StartSlowDevice(const FakeTree &tree, const std::string &device, double periodSeconds, const std::string &axes)
+{
+    std::string values = SLOW_DEVICE_VALUES;
+    if (!WriteTreeFile(tree, values + "/device.py", SLOW_DEVICE_SCRIPT))
+        return false;
+    char period[32];
+    wsprintfA(period, "%d.%03d", static_cast<int>(periodSeconds), static_cast<int>(periodSeconds * 1000) % 1000);
+    return StartUnixShell("exec python3 '" + TreeUnixPath(tree, values + "/device.py") + "' '" +
+                          TreeUnixPath(tree, device) + "' '" + TreeUnixPath(tree, values) + "' " + period + " " +
+                          axes) &&
+           WaitForTreeFile(tree, values + "/ready-" + axes, 10000);
+}
+
+bool StopSlowDevice(const FakeTree &tree, const std::string &axes)
+{
+    std::string values = SLOW_DEVICE_VALUES;
+    return WriteTreeFile(tree, values + "/stop", "") && WaitForTreeFile(tree, values + "/stopped-" + axes, 10000);
+}

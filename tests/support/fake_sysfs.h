@@ -35,3 +35,16 @@ bool StartUnixShell(const std::string &command);
 // Runs the command and waits (up to `milliseconds`) until `marker` exists in
 // the tree, which the command is to create when done.
 bool RunUnixShell(const FakeTree &tree, const std::string &command, const std::string &marker, DWORD milliseconds);
+
+// An IIO accelerometer that gives a fresh sample once a period and whose reads
+// of in_accel_<axis>_raw wait for it, as some polled drivers' do: a Unix
+// helper turns those raw files of `axes` ("y", "xz", "xyz") into FIFOs and
+// writes each its value from SLOW_DEVICE_VALUES (files "x", "y", "z" there,
+// written beforehand) once a period, when its last was read. It stops by
+// StopSlowDevice (each helper started), or after two minutes, leaving plain
+// files in their place. Wine's GetFileAttributesW does not see a FIFO, so
+// the files that the bridge looks for (x and z) become FIFOs only once it
+// has found the device.
+const char SLOW_DEVICE_VALUES[] = "/slow-device";
+bool StartSlowDevice(const FakeTree &tree, const std::string &device, double periodSeconds, const std::string &axes);
+bool StopSlowDevice(const FakeTree &tree, const std::string &axes);
