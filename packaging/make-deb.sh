@@ -46,6 +46,7 @@ put "$(source_of sensorcheck.exe)" $lib/sensorcheck.exe
 put "${bridge#*$'\t'}" "$lib/${bridge%%$'\t'*}"
 put "$standin" $lib/SensorStandIn.dll
 put "$here/japanese-fonts.sh" $lib/japanese-fonts.sh
+put "$here/wine-boot.sh" $lib/wine-boot.sh
 put "$(source_of README.txt)" $doc/README.md
 
 # The copyright file in Debian's machine-readable format, its licence the

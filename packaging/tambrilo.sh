@@ -45,7 +45,7 @@ fi
 # /usr/bin/tambrilo and an unpacked package alike.
 self=$(readlink -f "$0") || self=$0
 lib=$(dirname "$self")/../lib/tambrilo
-for file in TAMBRILO.exe sensorcheck.exe SensorBridgeLinux.dll SensorStandIn.dll japanese-fonts.sh; do
+for file in TAMBRILO.exe sensorcheck.exe SensorBridgeLinux.dll SensorStandIn.dll japanese-fonts.sh wine-boot.sh; do
     if [ ! -f "$lib/$file" ]; then
         say "$lib/$file is missing; reinstall the package (sudo apt install --reinstall tambrilo)"
         exit 1
@@ -97,8 +97,10 @@ make_prefix() {
     say "preparing the Wine prefix $prefix (the first time only)"
     mkdir -p "$data" || return 1
     rm -rf "$prefix"
-    if ! wineboot -i >"$data/wineboot.log" 2>&1 || ! wineserver -w; then
-        say "Wine could not make the prefix; see $data/wineboot.log"
+    # shellcheck source=packaging/wine-boot.sh
+    . "$lib/wine-boot.sh"
+    if ! boot_wine_prefix >"$data/wineboot.log"; then
+        say "Wine could not make the prefix: $boot_failure; see $data/wineboot.log"
         return 1
     fi
     link_japanese_fonts

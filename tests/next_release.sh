@@ -25,5 +25,5 @@ while IFS=$'\t' read -r kind name source rest; do
   printf '%s\t%s\t%s%s\n' "$kind" "$name" "$source" "${rest:+$'\t'$rest}"
 done < "$list" > "$folder/release-files.txt"
 
-"$root/tools/make-dist.sh" "$folder/release-files.txt" "$version" \
+"$root/packaging/make-dist.sh" "$folder/release-files.txt" "$version" \
   "$folder/TAMBRILO-$version-win32.zip" "$folder/TAMBRILO-$version-setup.exe" "$epoch"

@@ -45,7 +45,8 @@ same_files() {
     esac
   done <"$list"
   cmp "$lib/japanese-fonts.sh" "$here/../packaging/japanese-fonts.sh" || return 1
-  [ "$(find "$lib" -type f | wc -l)" -eq 5 ]
+  cmp "$lib/wine-boot.sh" "$here/../packaging/wine-boot.sh" || return 1
+  [ "$(find "$lib" -type f | wc -l)" -eq 6 ]
 }
 check "the program files are the build's" same_files
 

@@ -1543,7 +1543,8 @@ TEST_F(BridgeTest, TheSamplerStopsWhenCallsStopStartsAgainWithTheNextAndLeavesWi
 {
     Tree(HdapsTree());
     ASSERT_TRUE(LoadBridge(&bridge));
-    DWORD loaded = ThreadsOfProcess(GetCurrentProcessId());
+    std::vector<DWORD> loadedIds = ThreadIdsOfProcess(GetCurrentProcessId());
+    DWORD loaded = static_cast<DWORD>(loadedIds.size());
     EXPECT_EQ(threadsBefore, loaded) << "loading starts no thread";
     SensorRecord record;
     EXPECT_EQ(1, bridge.sample(&record));
@@ -1557,11 +1558,21 @@ TEST_F(BridgeTest, TheSamplerStopsWhenCallsStopStartsAgainWithTheNextAndLeavesWi
     EXPECT_EQ(1, bridge.sample(&record)) << "the next call waits for the new sampler's first reading";
     EXPECT_LT(GetTickCount() - start, 500u);
     EXPECT_EQ(498, record.LatestRawAccelDataX);
-    EXPECT_EQ(loaded + 1, ThreadsOfProcess(GetCurrentProcessId()));
+    std::vector<DWORD> running = ThreadIdsOfProcess(GetCurrentProcessId());
+    EXPECT_EQ(loaded + 1, running.size());
+    HANDLE sampler = NULL;
+    for (DWORD id : running) {
+        if (std::find(loadedIds.begin(), loadedIds.end(), id) == loadedIds.end())
+            sampler = OpenThread(SYNCHRONIZE, FALSE, id);
+    }
+    ASSERT_NE(nullptr, sampler) << "no new thread to be the sampler";
 
     // Freed right after a call: the sampler still runs, and holds the code
-    // until it sees the calls stop, within 1.5 s.
+    // until it sees the calls stop, within 1.5 s. Its FreeLibraryAndExitThread
+    // unloads the code before the thread has ended: its end is waited for.
     EXPECT_TRUE(UnloadBridge(&bridge, 1500));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(sampler, EFFECT_BOUND_MS)) << "the sampler ends";
+    CloseHandle(sampler);
     EXPECT_EQ(threadsBefore, ThreadsOfProcess(GetCurrentProcessId())) << "no bridge thread is left";
 }
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-const wchar_t POPUP_MENU_CLASS[] = L"#32768";
-
 bool SameRect(const RECT &a, const RECT &b)
 {
     return EqualRect(&a, &b) != FALSE;
@@ -82,7 +80,7 @@ TEST_F(EndToEndTest, KeysOpenAndCloseTheAboutBox)
     for (const KeyCase &c : cases) {
         SCOPED_TRACE(std::string(c.open) + ", then " + c.close);
         ASSERT_TRUE(InFront(p.hWnd));
-        Xdotool(std::string("key ") + c.open);
+        ASSERT_TRUE(PressKeys(p.pi.dwProcessId, p.pi.dwThreadId, c.open));
         HWND box = WaitForAboutBox(p);
         ASSERT_NE(nullptr, box) << "the About box opens";
         wchar_t caption[64] = L"";
@@ -119,7 +117,7 @@ TEST_F(EndToEndTest, SlashOrQuestionMarkWithoutAltDoesNothing)
             return FindTopLevelWindow(p.pi.dwProcessId, POPUP_MENU_CLASS, NULL) != NULL;
         })) << "the Help menu opens after the key";
         EXPECT_EQ(nullptr, AboutBox(p));
-        Xdotool("key Escape Escape");
+        EXPECT_TRUE(PressKeys(p.pi.dwProcessId, p.pi.dwThreadId, "Escape Escape"));
         EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] {
             GUITHREADINFO info = {};
             info.cbSize = sizeof(info);
@@ -148,7 +146,7 @@ TEST_F(EndToEndTest, MenuQuitAltF4AndTheCloseBoxEndTheProgramWithZero)
         ASSERT_NE(nullptr, p.hWnd);
         ASSERT_TRUE(InFront(p.hWnd));
         if (c.keys != NULL) {
-            Xdotool(std::string("key ") + c.keys);
+            ASSERT_TRUE(PressKeys(p.pi.dwProcessId, p.pi.dwThreadId, c.keys));
         } else {
             POINT close = CloseBoxPoint(p.hWnd);
             ASSERT_EQ(HTCLOSE, HitTest(p.hWnd, close)) << "the close box is at " << close.x << ", " << close.y;

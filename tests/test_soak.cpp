@@ -129,13 +129,13 @@ TEST_F(SoakTest, AnErraticSensorForMinutesLeavesTheProgramWholeAndItsFootprintFl
     SetStandInMode(STANDIN_MODE_FAIL);
     Place(p.hWnd, 100, startRect.top);
     ASSERT_TRUE(InFront(p.hWnd));
-    Xdotool("key alt h a");
+    ASSERT_TRUE(PressKeys(p.pi.dwProcessId, p.pi.dwThreadId, "alt h a"));
     HWND box = WaitForAboutBox(p);
     ASSERT_NE(nullptr, box) << "the Help menu's About command opens the box";
     Xdotool("key Escape");
     EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] { return !IsWindow(box); }));
     ASSERT_TRUE(InFront(p.hWnd));
-    Xdotool("key alt f x");
+    ASSERT_TRUE(PressKeys(p.pi.dwProcessId, p.pi.dwThreadId, "alt f x"));
     EXPECT_TRUE(EndsWithZero(p));
 }
 

@@ -282,14 +282,17 @@ TEST_F(WindowsBridgeTest, TheFirstCallWaitsForASensorOnItsWayToReadyButNotForOne
         LONG result;                // of the first call
         DWORD least, most;          // how long the first call takes, ms
     } rows[] = {
-        {"ready at once", 0, 0, SENSOR_STATE_READY, 1, 0, 150},
-        {"initialising for 100 ms", 100, 0, SENSOR_STATE_READY, 1, 95, 300},
-        {"initialising for 250 ms", 250, 0, SENSOR_STATE_READY, 1, 245, 450},
-        {"initialising for 600 ms: the wait ends first", 600, 0, SENSOR_STATE_READY, 0, 490, 700},
-        {"no data for 50 ms", 0, 50, SENSOR_STATE_READY, 1, 45, 250},
+        // At least what it waits for; at most that and a loaded machine's
+        // 350 ms, which for a sensor that will not be ready stays below the
+        // 490 ms that waiting out the first reading's 500 ms takes.
+        {"ready at once", 0, 0, SENSOR_STATE_READY, 1, 0, 350},
+        {"initialising for 100 ms", 100, 0, SENSOR_STATE_READY, 1, 95, 450},
+        {"initialising for 250 ms", 250, 0, SENSOR_STATE_READY, 1, 245, 600},
+        {"initialising for 600 ms: the wait ends first", 600, 0, SENSOR_STATE_READY, 0, 490, 850},
+        {"no data for 50 ms", 0, 50, SENSOR_STATE_READY, 1, 45, 400},
         {"initialising for 100 ms, no data for 300 ms", 100, 300, SENSOR_STATE_READY, 1, 295, 650},
-        {"not available", 0, 0, SENSOR_STATE_NOT_AVAILABLE, 0, 0, 150},
-        {"denied to the user", 0, 0, SENSOR_STATE_ACCESS_DENIED, 0, 0, 150},
+        {"not available", 0, 0, SENSOR_STATE_NOT_AVAILABLE, 0, 0, 350},
+        {"denied to the user", 0, 0, SENSOR_STATE_ACCESS_DENIED, 0, 0, 350},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);

@@ -13,7 +13,7 @@ started=$SECONDS
 . "$root/tools/prefix-lock.sh"
 hold_prefix "$build" bench
 # The build also installs the stand-in as Sensor.DLL in the prefix.
-"$root/tools/build.sh" "$build"
+TAMBRILO_BUILD_DIR="$build" "$root/tools/build.sh"
 
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 bin="$build/bin"

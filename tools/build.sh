@@ -1,6 +1,7 @@
 #!/bin/bash
 # Configures and builds TAMBRILO with the mingw-w64 cross toolchain, or with
-# clang and lld for the same target. Usage: tools/build.sh [--clang] [BUILD_DIR]
+# clang and lld for the same target, in TAMBRILO_BUILD_DIR (build/ unless set):
+# every target, or only those named. Usage: tools/build.sh [--clang] [TARGET...]
 set -euo pipefail
 
 root=$(realpath "$(dirname "$(realpath "$0")")/..")
@@ -9,7 +10,7 @@ if [ "${1:-}" = --clang ]; then
   toolchain=i686-w64-mingw32-clang
   shift
 fi
-build="${1:-$root/build}"
+build="${TAMBRILO_BUILD_DIR:-$root/build}"
 
 # A configure that failed leaves a cache without build.ninja; configure again
 # then, and drop a failed cache so that the next run does not trip over it.
@@ -23,4 +24,6 @@ if [ ! -f "$build/CMakeCache.txt" ] || [ ! -f "$build/build.ninja" ]; then
     exit 1
   fi
 fi
-cmake --build "$build" -j "$(nproc)"
+targets=()
+[ $# -eq 0 ] || targets=(--target "$@")
+cmake --build "$build" -j "$(nproc)" "${targets[@]}"

@@ -10,8 +10,8 @@ build="${TAMBRILO_BUILD_DIR:-$root/build}"
 
 "$root/tools/setup.sh"
 # tools/build.sh configures a Release build; the build's dist target makes
-# the artefacts from the release's list of files (tools/release.cmake).
-"$root/tools/build.sh" "$build"
+# the artefacts from the release's list of files (packaging/release.cmake).
+TAMBRILO_BUILD_DIR="$build" "$root/tools/build.sh"
 if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt"; then
   echo "package: $build is not a Release build" >&2
   exit 1

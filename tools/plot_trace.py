@@ -7,7 +7,7 @@ import argparse
 import os
 import sys
 
-# The header as tools/trace/trace_format.cpp writes it.
+# The header as sensorcheck/trace/trace_format.cpp writes it.
 HEADER_START = "# TAMBRILO sensor trace "
 VERSION = 1
 # The columns this picture reads, by the names the trace's header gives them.

@@ -39,8 +39,12 @@ done
 # shellcheck source=tools/prefix-lock.sh
 . "$root/tools/prefix-lock.sh"
 hold_prefix "$build" run
-# The build also prepares the prefix and installs the stand-in as Sensor.DLL.
-"$root/tools/build.sh" "$build"
+# Only what this run starts or puts at the path: the program, the prefix with
+# the stand-in installed as Sensor.DLL (which it also puts back), and the bridge
+# with the sensor check that prints its description.
+targets=(TAMBRILO wineprefix)
+[ "$sensor" != linux ] || targets+=(SensorBridgeLinux sensorcheck)
+TAMBRILO_BUILD_DIR="$build" "$root/tools/build.sh" "${targets[@]}"
 
 # wine-run.sh sets up Wine's environment for the program; wineserver below
 # needs only the prefix.

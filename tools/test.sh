@@ -14,7 +14,7 @@ clang_build="$build/clang"
 # shellcheck source=tools/prefix-lock.sh
 . "$root/tools/prefix-lock.sh"
 hold_prefix "$build" test
-"$root/tools/build.sh" "$build"
+TAMBRILO_BUILD_DIR="$build" "$root/tools/build.sh"
 
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 # The soak runs two minutes here; tools/soak.sh runs it for the full five or
@@ -49,7 +49,7 @@ status=0
 # Code that only GCC accepts fails here; the tests that need neither a display
 # of their own nor the installed library show that clang's build behaves the same.
 echo "test: building with clang in $clang_build"
-"$root/tools/build.sh" --clang "$clang_build"
+TAMBRILO_BUILD_DIR="$clang_build" "$root/tools/build.sh" --clang
 serve_prefix "$clang_build/wineprefix"
 (cd "$clang_build" && ctest --output-on-failure --timeout 900 -j "$(nproc)" -L pure) || status=$?
 exit $status

@@ -38,8 +38,12 @@ if [ -d "$prefix" ]; then
 fi
 echo "wine-prefix: creating $prefix"
 step="creating the prefix (wineboot)"
-wineboot -i >&8 2>&1
-wineserver -w
+# shellcheck source=packaging/wine-boot.sh
+. "$here/../packaging/wine-boot.sh"
+if ! boot_wine_prefix >&8; then
+  echo "wine-prefix: Wine could not make $prefix: $boot_failure; see $prefix.log" >&2
+  exit 1
+fi
 
 reg() { step="setting $*"; wine reg add "$@" /f >&8 2>&1; }
 reg 'HKCU\Software\Wine\Explorer' /v Desktop /d Default

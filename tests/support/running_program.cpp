@@ -3,6 +3,7 @@
 #include "support/running_program.h"
 
 #include "support/test_support.h"
+#include "test_channel.h"
 #include "support/x_input.h"
 
 namespace {
@@ -17,7 +18,7 @@ void EndToEndTest::SetUp()
     if (!RunningUnderWineWithXdotool())
         GTEST_SKIP() << "drives the program with xdotool on the X display of Wine; run it through tools/test.sh";
     wchar_t name[128] = L"";
-    GetEnvironmentVariableW(STANDIN_CHANNEL_VARIABLE, name, 128);
+    GetEnvironmentVariableW(TEST_CHANNEL_VARIABLE, name, 128);
     channel = name;
     // Has Wine start its desktop, on which the pointer is moved next.
     GetDesktopWindow();
@@ -97,7 +98,7 @@ HWND WaitForAboutBox(const Program &p)
 StandInControl *EndToEndTest::UseChannel(const std::wstring &name)
 {
     CloseStandInControl();
-    SetEnvironmentVariableW(STANDIN_CHANNEL_VARIABLE, name.c_str());
+    SetEnvironmentVariableW(TEST_CHANNEL_VARIABLE, name.c_str());
     return OpenStandInControl();
 }
 

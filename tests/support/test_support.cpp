@@ -201,20 +201,25 @@ HWND CreatePlainWindow(int x, int y, int width, int height)
     return hWnd;
 }
 
-DWORD ThreadsOfProcess(DWORD processId)
+std::vector<DWORD> ThreadIdsOfProcess(DWORD processId)
 {
+    std::vector<DWORD> ids;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
-        return 0;
-    DWORD count = 0;
+        return ids;
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof(entry);
     for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
         if (entry.th32OwnerProcessID == processId)
-            count++;
+            ids.push_back(entry.th32ThreadID);
     }
     CloseHandle(snapshot);
-    return count;
+    return ids;
+}
+
+DWORD ThreadsOfProcess(DWORD processId)
+{
+    return static_cast<DWORD>(ThreadIdsOfProcess(processId).size());
 }
 
 RECT WindowRect(HWND hWnd)

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "sensor/sensor_link.h"
 #include "program_launch.h"
@@ -103,8 +104,10 @@ std::string UnixFileName(const std::wstring &path);
 ::testing::AssertionResult LoadSensorLibrary(const wchar_t *path, HMODULE *module,
                                              PFN_GET_ACCELEROMETER_DATA *sample);
 
-// How many threads that process has now, counted from outside; 0 when the
-// system cannot say.
+// The ids of that process's threads now, seen from outside; none when the
+// system cannot say. A thread that has ended is not among them.
+std::vector<DWORD> ThreadIdsOfProcess(DWORD processId);
+// How many of them there are.
 DWORD ThreadsOfProcess(DWORD processId);
 
 // The window's rectangle in screen coordinates, or an empty one.

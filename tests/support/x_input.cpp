@@ -2,6 +2,7 @@
 // and the program's own hit testing asked where to point.
 #include "support/x_input.h"
 
+#include <sstream>
 #include <vector>
 
 #include "support/test_support.h"
@@ -38,7 +39,36 @@ POINT CaptionPoint(HWND hWnd)
     return middle;
 }
 
+// How far into its menu the program is: 0 not in it, 1 the menu bar's menu
+// mode, 2 a menu open.
+int MenuDepth(DWORD processId, DWORD threadId)
+{
+    if (FindTopLevelWindow(processId, POPUP_MENU_CLASS, NULL) != NULL)
+        return 2;
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(threadId, &info) && (info.flags & GUI_INMENUMODE) != 0 ? 1 : 0;
+}
+
 } // namespace
+
+const wchar_t POPUP_MENU_CLASS[] = L"#32768";
+
+::testing::AssertionResult PressKeys(DWORD processId, DWORD threadId, const std::string &keys)
+{
+    std::vector<std::string> names;
+    std::istringstream words(keys);
+    for (std::string name; words >> name;)
+        names.push_back(name);
+    for (size_t i = 0; i < names.size(); i++) {
+        int depth = MenuDepth(processId, threadId);
+        Xdotool("key " + names[i]);
+        if (i + 1 < names.size() &&
+            !PumpUntil(EFFECT_BOUND_MS, [&] { return MenuDepth(processId, threadId) != depth; }))
+            return ::testing::AssertionFailure() << "the menu shows no effect of " << names[i] << " in " << keys;
+    }
+    return ::testing::AssertionSuccess();
+}
 
 bool RunningUnderWineWithXdotool()
 {

@@ -15,6 +15,16 @@ bool RunningUnderWineWithXdotool();
 // for the effect.
 void Xdotool(const std::string &arguments);
 
+// The class of a menu's popup window.
+extern const wchar_t POPUP_MENU_CLASS[];
+
+// Presses the keys, xdotool's names with spaces between, one after another,
+// each once the program's menu shows that the key before took effect: it
+// entered or left the menu bar's menu mode or a menu (Alt, a menu's letter,
+// Esc). A loaded Wine takes longer to get there than xdotool takes between
+// keys. Nothing is waited for after the last key: callers wait for its effect.
+::testing::AssertionResult PressKeys(DWORD processId, DWORD threadId, const std::string &keys);
+
 // The window's answer to WM_NCHITTEST at a point in screen coordinates.
 LRESULT HitTest(HWND hWnd, POINT point);
 

@@ -2,8 +2,8 @@
 // file is, how its export names match, and the samples' statistics and verdicts.
 #pragma once
 
-#include "../../sensor/sensor_library.h"
-#include "../trace/trace_format.h"
+#include "../sensor/sensor_library.h"
+#include "trace/trace_format.h"
 
 // One code per class of problem; when several samples' problems apply, the
 // lowest code is the exit code.

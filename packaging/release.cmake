@@ -47,12 +47,12 @@ add_custom_target(release_epoch
   BYPRODUCTS ${release_epoch}
   VERBATIM)
 
-set(installer_script ${CMAKE_SOURCE_DIR}/tools/installer/tambrilo.nsi)
+set(installer_script ${CMAKE_SOURCE_DIR}/packaging/tambrilo.nsi)
 add_custom_command(OUTPUT ${TAMBRILO_ZIP} ${TAMBRILO_SETUP}
-  COMMAND ${CMAKE_SOURCE_DIR}/tools/make-dist.sh ${TAMBRILO_RELEASE_LIST} ${PROJECT_VERSION}
+  COMMAND ${CMAKE_SOURCE_DIR}/packaging/make-dist.sh ${TAMBRILO_RELEASE_LIST} ${PROJECT_VERSION}
           ${TAMBRILO_ZIP} ${TAMBRILO_SETUP} ${release_epoch}
   DEPENDS ${TAMBRILO_RELEASE_LIST} ${release_inputs} ${installer_script} ${release_epoch}
-          ${CMAKE_SOURCE_DIR}/tools/make-dist.sh ${CMAKE_SOURCE_DIR}/sensor/sensor_library.h
+          ${CMAKE_SOURCE_DIR}/packaging/make-dist.sh ${CMAKE_SOURCE_DIR}/sensor/sensor_library.h
   COMMENT "Making the release zip and installer"
   VERBATIM)
 

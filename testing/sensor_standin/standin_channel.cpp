@@ -1,21 +1,13 @@
 // The shared-memory channel of the Sensor.DLL stand-in, used by the stand-in
 // itself and by whatever controls it (tests, tools).
 #include "standin_block.h"
+#include "test_channel.h"
 
 #include <strsafe.h>
 
 static HANDLE hChannelMapping;
 static HANDLE hChannelMutex;
 static StandInControl *Channel;
-
-static void ChannelName(LPWSTR szName, DWORD cchName, LPCWSTR szSuffix)
-{
-    WCHAR szChannel[128];
-    DWORD length = GetEnvironmentVariableW(STANDIN_CHANNEL_VARIABLE, szChannel, 128);
-    if (length == 0 || length >= 128)
-        lstrcpynW(szChannel, STANDIN_DEFAULT_CHANNEL, 128);
-    StringCchPrintfW(szName, cchName, L"Local\\%s%s", szChannel, szSuffix);
-}
 
 void InitialiseSteadySample(SensorRecord *record)
 {
@@ -36,9 +28,9 @@ StandInControl *OpenStandInControl(void)
         return Channel;
 
     WCHAR szName[160];
-    ChannelName(szName, 160, L".mutex");
+    TestChannelObjectName(szName, 160, L".mutex");
     hChannelMutex = CreateMutexW(NULL, FALSE, szName);
-    ChannelName(szName, 160, L".block");
+    TestChannelObjectName(szName, 160, L".block");
     hChannelMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0,
                                          sizeof(StandInControl), szName);
     if (hChannelMutex != NULL && hChannelMapping != NULL)

@@ -9,8 +9,8 @@
 // a new report only when an axis changed by this much.
 const double FAKE_SENSOR_DEFAULT_SENSITIVITY = 0.02;
 
-// The channel is named after the stand-in's variable (TAMBRILO_SENSOR_CHANNEL),
-// so that each test process and the programs it starts share one fake service.
+// The channel is named like the stand-in's (test_channel.h), with .sensorapi
+// after the name, so that each test process and the programs it starts share one fake service.
 const DWORD FAKE_SENSOR_MAGIC = 0x49415346;     // "FSAI"
 const DWORD FAKE_SENSOR_VERSION = 2;
 const DWORD FAKE_SENSOR_SLOTS = 4;

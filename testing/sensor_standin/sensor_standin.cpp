@@ -1,7 +1,7 @@
 // A stand-in for the closed Sensor.DLL: exports ShockproofGetAccelerometerData,
 // answering queued samples from its control channel, else a replayed trace or a simulated laptop.
 #include "standin_block.h"
-#include "../trace/trace_format.h"
+#include "../../sensorcheck/trace/trace_format.h"
 
 #include <strsafe.h>
 

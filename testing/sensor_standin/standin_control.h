@@ -5,10 +5,8 @@
 #include "../../sensor/sensor_library.h"
 #include "../census/resource_census.h"
 
-// The channel's name comes from this environment variable when it is set, so
-// that test processes running side by side each get their own stand-in.
-#define STANDIN_CHANNEL_VARIABLE L"TAMBRILO_SENSOR_CHANNEL"
-#define STANDIN_DEFAULT_CHANNEL L"TambriloSensorStandIn"
+// The channel is named by the environment (test_channel.h), so that test
+// processes running side by side each get their own stand-in.
 // A trace file to replay, for a stand-in whose channel leaves it simulating.
 #define STANDIN_REPLAY_VARIABLE L"TAMBRILO_SENSOR_REPLAY"
 

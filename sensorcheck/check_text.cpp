@@ -2,7 +2,7 @@
 // breaks that suit English and Japanese alike, and a description's lines.
 #include "check_text.h"
 
-#include "../../bridges/common/bridge_interface.h"
+#include "../bridges/common/bridge_interface.h"
 
 #include <strsafe.h>
 #include <wchar.h>

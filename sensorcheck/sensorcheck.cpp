@@ -2,7 +2,7 @@
 // finds and what to do, then samples it for a while and judges the readings.
 #include "sensorcheck.h"
 
-#include "../../bridges/common/bridge_interface.h"
+#include "../bridges/common/bridge_interface.h"
 #include "check_text.h"
 #include "messages.h"
 

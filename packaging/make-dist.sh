@@ -43,6 +43,6 @@ touch -d "@$epoch" "$stage/files/"*
 # Flat, without directory entries or extra attributes: exactly the list.
 (cd "$stage/files" && zip -q -X -D "$zip" "${names[@]}")
 makensis -V2 -WX -INPUTCHARSET UTF8 -DVERSION="$version" -DFILES="$stage/files" -DRELEASE_FILES="$stage/release-files.nsh" \
-  -DLIBRARY_PATH="$library" -DOUTFILE="$setup" "$root/tools/installer/tambrilo.nsi"
+  -DLIBRARY_PATH="$library" -DOUTFILE="$setup" "$root/packaging/tambrilo.nsi"
 echo "make-dist: $zip"
 echo "make-dist: $setup"

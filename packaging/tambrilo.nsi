@@ -1,7 +1,7 @@
 ; The TAMBRILO installer: the release files in Program Files, a Start-menu shortcut,
 ; an Apps and Features entry, and on request a bridge as Sensor.DLL where no other library is.
 ;
-; tools/make-dist.sh defines VERSION, FILES (the folder of the release files),
+; packaging/make-dist.sh defines VERSION, FILES (the folder of the release files),
 ; RELEASE_FILES (their list, one RELEASE_FILE or RELEASE_BRIDGE line each),
 ; LIBRARY_PATH (the program's fixed library path) and OUTFILE.
 

@@ -5,20 +5,11 @@
 #include <sensorsapi.h>
 #include <strsafe.h>
 
-#include "../sensor_standin/standin_control.h"
+#include "test_channel.h"
 
 static HANDLE hFakeMapping;
 static HANDLE hFakeMutex;
 static FakeSensorControl *FakeChannel;
-
-static void FakeChannelName(LPWSTR szName, DWORD cchName, LPCWSTR szSuffix)
-{
-    WCHAR szChannel[128];
-    DWORD length = GetEnvironmentVariableW(STANDIN_CHANNEL_VARIABLE, szChannel, 128);
-    if (length == 0 || length >= 128)
-        lstrcpynW(szChannel, STANDIN_DEFAULT_CHANNEL, 128);
-    StringCchPrintfW(szName, cchName, L"Local\\%s.sensorapi%s", szChannel, szSuffix);
-}
 
 static void ClearSlots(FakeSensorControl *control)
 {
@@ -36,9 +27,9 @@ FakeSensorControl *OpenFakeSensorControl(void)
         return FakeChannel;
 
     WCHAR szName[180];
-    FakeChannelName(szName, 180, L".mutex");
+    TestChannelObjectName(szName, 180, L".sensorapi.mutex");
     hFakeMutex = CreateMutexW(NULL, FALSE, szName);
-    FakeChannelName(szName, 180, L".block");
+    TestChannelObjectName(szName, 180, L".sensorapi.block");
     hFakeMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0,
                                       sizeof(FakeSensorControl), szName);
     if (hFakeMutex == NULL || hFakeMapping == NULL) {

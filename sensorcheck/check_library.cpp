@@ -2,7 +2,7 @@
 // it is, and whether it exports the sample function under its name or a near one.
 #include "sensorcheck.h"
 
-#include "../../bridges/common/bridge_interface.h"
+#include "../bridges/common/bridge_interface.h"
 #include "pe_image.h"
 
 #include <strsafe.h>
