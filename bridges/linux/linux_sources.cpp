@@ -32,27 +32,18 @@ BOOL ParseSourceChoice(LPCWSTR text, LinuxSourceChoice *choice)
 {
     choice->Driver = NULL;
     choice->Device = -1;
-    if (lstrcmpiW(text, L"auto") == 0)
-        return TRUE;
+    LPCWSTR names[ARRAYSIZE(LINUX_DRIVERS)];
+    int iioKind = 0;
     for (int i = 0; i < LINUX_DRIVER_COUNT; i++) {
-        if (lstrcmpiW(text, LINUX_DRIVERS[i]->Name) == 0) {
-            choice->Driver = LINUX_DRIVERS[i];
-            return TRUE;
-        }
+        names[i] = LINUX_DRIVERS[i]->Name;
+        if (LINUX_DRIVERS[i] == &IIO_DRIVER)
+            iioKind = i;
     }
-    static const WCHAR DEVICE[] = L"iio:device";
-    const int prefix = sizeof(DEVICE) / sizeof(DEVICE[0]) - 1;
-    if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, text, prefix, DEVICE, prefix) != CSTR_EQUAL)
+    int kind = SOURCE_CHOICE_AUTO;
+    if (!ParseSourceText(text, names, LINUX_DRIVER_COUNT, iioKind, &kind, &choice->Device))
         return FALSE;
-    LPCWSTR digits = text + prefix;
-    int number = 0;
-    int count = 0;
-    for (; *digits >= L'0' && *digits <= L'9' && count < 3; digits++, count++)
-        number = number * 10 + (*digits - L'0');
-    if (count == 0 || *digits != L'\0' || number >= IIO_DEVICE_LIMIT)
-        return FALSE;
-    choice->Driver = &IIO_DRIVER;
-    choice->Device = number;
+    if (kind != SOURCE_CHOICE_AUTO)
+        choice->Driver = LINUX_DRIVERS[kind];
     return TRUE;
 }
 

@@ -5,11 +5,10 @@
 #include <windows.h>
 
 #include "linux_drivers.h"
+#include "source_choice.h"
 
 const WCHAR SENSOR_SOURCE_VARIABLE[] = L"TAMBRILO_SENSOR_SOURCE";
 const WCHAR MOUNT_MATRIX_VARIABLE[] = L"TAMBRILO_ACCEL_MOUNT_MATRIX";
-// IIO devices are looked for as iio:device0 up to this number, exclusive.
-const int IIO_DEVICE_LIMIT = 32;
 
 // The kinds in the order that "auto" tries them.
 extern const LinuxDriver *const LINUX_DRIVERS[];

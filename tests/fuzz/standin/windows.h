@@ -126,14 +126,42 @@ inline int lstrlenA(LPCSTR text) { return text == NULL ? 0 : static_cast<int>(st
 inline int lstrlenW(LPCWSTR text) { return text == NULL ? 0 : static_cast<int>(wcslen(text)); }
 inline int lstrcmpA(LPCSTR a, LPCSTR b) { return strcmp(a, b); }
 inline int lstrcmpW(LPCWSTR a, LPCWSTR b) { return wcscmp(a, b); }
+// Case is folded in ASCII alone, which is all that the parsers' own texts hold.
+inline WCHAR StandInFold(WCHAR c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; }
 inline int lstrcmpiW(LPCWSTR a, LPCWSTR b)
 {
     for (;; a++, b++) {
-        WCHAR x = *a >= L'A' && *a <= L'Z' ? *a - L'A' + L'a' : *a;
-        WCHAR y = *b >= L'A' && *b <= L'Z' ? *b - L'A' + L'a' : *b;
+        WCHAR x = StandInFold(*a);
+        WCHAR y = StandInFold(*b);
         if (x != y || x == L'\0')
             return x < y ? -1 : x > y;
     }
+}
+
+#define LOCALE_INVARIANT 0x007F
+#define NORM_IGNORECASE 0x00000001
+#define CSTR_LESS_THAN 1
+#define CSTR_EQUAL 2
+#define CSTR_GREATER_THAN 3
+
+// Reads all of both lengths given (a negative one: up to the NUL) whatever it
+// finds on the way, as Windows weighs whole strings, so that a count past the
+// end of a caller's text shows in the fuzz build.
+inline int CompareStringW(DWORD, DWORD flags, LPCWSTR a, int aLength, LPCWSTR b, int bLength)
+{
+    size_t aCount = aLength < 0 ? wcslen(a) : static_cast<size_t>(aLength);
+    size_t bCount = bLength < 0 ? wcslen(b) : static_cast<size_t>(bLength);
+    int result = CSTR_EQUAL;
+    for (size_t i = 0; i < aCount || i < bCount; i++) {
+        WCHAR x = i >= aCount ? L'\0' : (flags & NORM_IGNORECASE) != 0 ? StandInFold(a[i]) : a[i];
+        WCHAR y = i >= bCount ? L'\0' : (flags & NORM_IGNORECASE) != 0 ? StandInFold(b[i]) : b[i];
+        if (result == CSTR_EQUAL && (i >= aCount || i >= bCount || x != y))
+            result = i >= aCount ? CSTR_LESS_THAN
+                     : i >= bCount ? CSTR_GREATER_THAN
+                     : x < y       ? CSTR_LESS_THAN
+                                   : CSTR_GREATER_THAN;
+    }
+    return result;
 }
 
 inline int MultiByteToWideChar(UINT, DWORD, LPCSTR text, int length, LPWSTR wide, int capacity)
