@@ -483,6 +483,28 @@ TEST_F(WindowsBridgeFailureTest, ProblemsWhileSampling)
     EXPECT_EQ(1, FakeSensorManagersMade()) << "one manager, and one apartment, through all of it";
 }
 
+// The advice belongs to the problem it mends: a problem without one that
+// follows it straight away, with no good reading and no new opening between,
+// shows none.
+TEST_F(WindowsBridgeFailureTest, AnAdviceGoesWithItsProblem)
+{
+    AddRestingSensor();
+    Load();
+    ASSERT_TRUE(Settles(512, 512));
+    SetFakeSensorFailure(FAKE_CALL_GET_DATA, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(SampleUntil(SETTLE_MS, [&](LONG, const SensorRecord &) {
+        return Description().find("\\nadvice: Allow this user account") != std::string::npos;
+    })) << Description();
+    SetFakeSensorFailure(FAKE_CALL_GET_DATA, E_FAIL);
+    EXPECT_TRUE(SampleUntil(1000, [&](LONG, const SensorRecord &) {
+        return LastProblem().find("the accelerometer gave no report") != std::string::npos &&
+               Description().find("\\nadvice: ") == std::string::npos;
+    })) << Description();
+    SetFakeSensorFailure(FAKE_CALL_GET_DATA, S_OK);
+    EXPECT_TRUE(Settles(512, 512));
+    BridgeSaid();
+}
+
 TEST_F(WindowsBridgeFailureTest, AStateChangeRightAfterTheOpeningIsSeenAtTheNextReading)
 {
     AddRestingSensor();

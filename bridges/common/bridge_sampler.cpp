@@ -48,11 +48,21 @@ static void Fail(LPCWSTR problem)
     EnterCriticalSection(&Lock);
     LatestValid = FALSE;
     BOOL isNew = lstrcmpW(problem, StandingProblem) != 0;
+    BOOL described = SourceText[0] != L'\0';
     if (isNew) {
         StringCchCopyW(StandingProblem, BRIDGE_PROBLEM_LENGTH, problem);
         StringCchCopyW(LastProblem, BRIDGE_PROBLEM_LENGTH, problem);
     }
     LeaveCriticalSection(&Lock);
+    // A source once opened describes itself anew with each new problem, so
+    // that its advice is the one for this problem, not the last opening's.
+    if (isNew && described) {
+        WCHAR text[BRIDGE_SOURCE_TEXT_LENGTH] = L"";
+        BridgeDescribeSource(text, BRIDGE_SOURCE_TEXT_LENGTH);
+        EnterCriticalSection(&Lock);
+        StringCchCopyW(SourceText, BRIDGE_SOURCE_TEXT_LENGTH, text);
+        LeaveCriticalSection(&Lock);
+    }
     if (isNew) {
         WCHAR line[BRIDGE_PROBLEM_LENGTH + 64];
         StringCchPrintfW(line, BRIDGE_PROBLEM_LENGTH + 64, L"%s: %s\n", BRIDGE_NAME, problem);

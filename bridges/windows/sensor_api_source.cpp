@@ -84,8 +84,10 @@ static const WCHAR ADVICE_ACCESS_DENIED[] =
     L"Control Panel > Location and Other Sensors), then start TAMBRILO again.";
 
 // "what (0x80070005: Access is denied)tail": the code and the system's text.
+// These failures have no fix to advise: an earlier problem's advice goes.
 static void SayFailure(LPWSTR problem, LPCWSTR what, HRESULT hr, LPCWSTR tail)
 {
+    Advice = NULL;
     WCHAR text[160] = L"";
     DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL,
                                   static_cast<DWORD>(hr), 0, text, 160, NULL);
@@ -330,6 +332,7 @@ static BOOL FindSensor(LPWSTR problem)
         return FALSE;
     }
     Found[0] = InUse[0] = Interval[0] = Sensitivity[0] = L'\0';
+    Advice = NULL;
     HRESULT hr = S_OK;
     if (Manager == NULL)
         hr = CoCreateInstance(CLSID_SensorManager, NULL, CLSCTX_INPROC_SERVER, IID_ISensorManager,
