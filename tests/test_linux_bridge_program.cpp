@@ -15,6 +15,17 @@
 
 namespace {
 
+// Pumps until the window has kept its left edge for `quietMs`; gives that edge.
+bool ComesToRest(HWND hWnd, DWORD quietMs, LONG *left)
+{
+    return PumpUntil(EFFECT_BOUND_MS, [&] {
+        LONG before = WindowRect(hWnd).left;
+        PumpMessages(quietMs);
+        *left = WindowRect(hWnd).left;
+        return *left == before;
+    });
+}
+
 // The program on the bridge, which reads a fake hdaps tree that TAMBRILO.exe
 // finds through the environment it inherits; the stand-in is put back after.
 class LinuxBridgeTest : public EndToEndTest {
@@ -82,12 +93,7 @@ TEST_F(LinuxBridgeTest, StartedAtRestItIsCalibratedAndFollowsAScriptedTilt)
     EXPECT_TRUE(LeftComesTo(p.hWnd, [](LONG left) { return left >= 250; })) << WindowRect(p.hWnd).left;
     TiltY(0);
     LONG stopped = 0;
-    EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] {
-        LONG before = WindowRect(p.hWnd).left;
-        PumpMessages(400);
-        stopped = WindowRect(p.hWnd).left;
-        return stopped == before;
-    })) << "level again, the window stops";
+    EXPECT_TRUE(ComesToRest(p.hWnd, 400, &stopped)) << "level again, the window stops";
     EXPECT_EQ(0, (stopped - 200) % 10) << "it moved in steps of y = 10, left at " << stopped;
     EXPECT_EQ(50, WindowRect(p.hWnd).top);
 
@@ -261,12 +267,7 @@ TEST_F(SlowDeviceProgramTest, ItShowsTheReadingsAndFollowsASlowTilt)
         << WindowRect(p.hWnd).left;
     TiltRight(0);
     LONG stopped = 0;
-    EXPECT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] {
-        LONG before = WindowRect(p.hWnd).left;
-        PumpMessages(1500);
-        stopped = WindowRect(p.hWnd).left;
-        return stopped == before;
-    })) << "level again, the window stops";
+    EXPECT_TRUE(ComesToRest(p.hWnd, 1500, &stopped)) << "level again, the window stops";
     EXPECT_EQ(0, (stopped - 200) % 5) << "it moved in steps of y = 5, left at " << stopped;
 
     // The other way: the window slides left.
