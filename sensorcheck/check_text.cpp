@@ -102,15 +102,15 @@ BOOL NextDescriptionLine(LPCWSTR text, int *at, int *start, int *length)
 
 BOOL IsAdviceLine(LPCWSTR line, int length)
 {
-    int prefix = lstrlenW(BRIDGE_ADVICE_PREFIX);
-    return length >= prefix && wcsncmp(line, BRIDGE_ADVICE_PREFIX, static_cast<size_t>(prefix)) == 0;
+    int prefix = lstrlenW(BRIDGE_LINE_ADVICE);
+    return length >= prefix && wcsncmp(line, BRIDGE_LINE_ADVICE, static_cast<size_t>(prefix)) == 0;
 }
 
 void DescriptionAdvice(LPCWSTR text, LPWSTR szAdvice, DWORD cchAdvice)
 {
     szAdvice[0] = L'\0';
     int at = 0, start, length;
-    int prefix = lstrlenW(BRIDGE_ADVICE_PREFIX);
+    int prefix = lstrlenW(BRIDGE_LINE_ADVICE);
     while (NextDescriptionLine(text, &at, &start, &length))
         if (IsAdviceLine(text + start, length)) {
             PrintableLine(text + start + prefix, length - prefix, szAdvice, cchAdvice);

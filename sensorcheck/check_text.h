@@ -20,7 +20,7 @@ int LineEnd(LPCWSTR text, int length, int at, int columns);
 // the one after it starts; FALSE past the end.
 BOOL NextDescriptionLine(LPCWSTR text, int *at, int *start, int *length);
 // The text after "advice: " on the description's advice line (see
-// BRIDGE_ADVICE_PREFIX), without its line end; empty when it has none.
+// BRIDGE_LINE_ADVICE), without its line end; empty when it has none.
 void DescriptionAdvice(LPCWSTR text, LPWSTR szAdvice, DWORD cchAdvice);
 BOOL IsAdviceLine(LPCWSTR line, int length);
 // A line of a description as it may go to a console: a control character

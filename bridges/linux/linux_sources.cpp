@@ -151,7 +151,7 @@ void BridgeDescribeSource(LPWSTR text, DWORD capacity)
     if (Driver != NULL)
         Driver->Describe(text, capacity);
     else if (Advice[0] != L'\0')
-        StringCchPrintfW(text, capacity, L"%s\n%s%s", SourceLine, BRIDGE_ADVICE_PREFIX, Advice);
+        StringCchPrintfW(text, capacity, L"%s\n%s%s", SourceLine, BRIDGE_LINE_ADVICE, Advice);
     else
         StringCchCopyW(text, capacity, SourceLine);
 }

@@ -94,7 +94,7 @@ void FormatRateAdvice(DWORD rateHz, LPCWSTR ratePath, double raiseTo, LPWSTR tex
     StringCchPrintfW(text, capacity,
                      L"%sThis slow device gives %s; to raise it, as root: echo %g > %s (until the next boot; "
                      L"a udev rule keeps it, see docs/bridges.md)",
-                     BRIDGE_ADVICE_PREFIX, rate, raiseTo, ratePath);
+                     BRIDGE_LINE_ADVICE, rate, raiseTo, ratePath);
 }
 
 void AddRateAdvice(LPCWSTR advice, LPWSTR lines, DWORD capacity)

@@ -567,6 +567,6 @@ void BridgeDescribeSource(LPWSTR text, DWORD capacity)
                      InUse[0] != L'\0' ? InUse : L"in use: none",
                      Interval[0] != L'\0' ? Interval : L"report interval: not set",
                      Sensitivity[0] != L'\0' ? Sensitivity : L"change sensitivity: not set",
-                     Advice != NULL ? L"\n" : L"", Advice != NULL ? BRIDGE_ADVICE_PREFIX : L"",
+                     Advice != NULL ? L"\n" : L"", Advice != NULL ? BRIDGE_LINE_ADVICE : L"",
                      Advice != NULL ? Advice : L"");
 }
