@@ -3,7 +3,9 @@
 #include "readout.h"
 
 #include "tilt_follow.h"
+#include "../sensor/record_fields.h"
 #include "../sensor/sensor_link.h"
+#include "../sensor/sensor_rules.h"
 
 LONG LineHeight;
 
@@ -11,17 +13,26 @@ LONG LineHeight;
 // height of that font at 96 dpi, so the lines still stand apart.
 static const LONG FALLBACK_LINE_HEIGHT = 16;
 
-static const WCHAR *const ReadoutFormats[READOUT_LINE_COUNT] = {
-    L"PresentState         [%d] 0:stable non-zero:unstable",
-    L"LatestRawAccelDataX  [%d]",
-    L"LatestRawAccelDataY  [%d]",
-    L"LatestAccelDataX     [%d] (average in 40ms)",
-    L"LatestAccelDataY     [%d] (average in 40ms)",
-    L"Temperature(\u6E29\u5EA6)    [%d]",   // 温度: temperature
-    L"LatestZeroG_X        [%d]",
-    L"LatestZeroG_Y        [%d]",
-    L"x    [%d]         ",
-    L"y    [%d]         ",
+// The calibrated x and y, after the record's fields.
+enum ReadoutValue { READOUT_X = RECORD_FIELD_COUNT, READOUT_Y, READOUT_VALUE_COUNT };
+
+// Each line's format and the value that it shows.
+struct ReadoutLine {
+    const WCHAR *Format;
+    int Value;          // a RecordField, READOUT_X or READOUT_Y
+};
+
+static const ReadoutLine ReadoutLines[READOUT_LINE_COUNT] = {
+    {L"PresentState         [%d] 0:stable non-zero:unstable", FIELD_PRESENT_STATE},
+    {L"LatestRawAccelDataX  [%d]", FIELD_RAW_X},
+    {L"LatestRawAccelDataY  [%d]", FIELD_RAW_Y},
+    {L"LatestAccelDataX     [%d] (average in 40ms)", FIELD_ACCEL_X},
+    {L"LatestAccelDataY     [%d] (average in 40ms)", FIELD_ACCEL_Y},
+    {L"Temperature(\u6E29\u5EA6)    [%d]", FIELD_TEMPERATURE},   // 温度: temperature
+    {L"LatestZeroG_X        [%d]", FIELD_ZERO_G_X},
+    {L"LatestZeroG_Y        [%d]", FIELD_ZERO_G_Y},
+    {L"x    [%d]         ", READOUT_X},
+    {L"y    [%d]         ", READOUT_Y},
 };
 
 void MeasureLineHeight(HWND hWnd)
@@ -38,22 +49,15 @@ void MeasureLineHeight(HWND hWnd)
 
 int FormatReadoutLine(LPWSTR szString, int line, const SensorRecord *sensorData, LONG x, LONG y)
 {
-    // Unsigned 16-bit fields widen by zero-extension, the temperature by sign.
-    int value = 0;
-    switch (line) {
-    case 1: value = sensorData->PresentState; break;
-    case 2: value = sensorData->LatestRawAccelDataX; break;
-    case 3: value = sensorData->LatestRawAccelDataY; break;
-    case 4: value = sensorData->LatestAccelDataX; break;
-    case 5: value = sensorData->LatestAccelDataY; break;
-    case 6: value = sensorData->Temperature; break;
-    case 7: value = sensorData->LatestZeroG_X; break;
-    case 8: value = sensorData->LatestZeroG_Y; break;
-    case 9: value = x; break;
-    case 10: value = y; break;
-    default: szString[0] = L'\0'; return 0;
+    if (line < 1 || line > READOUT_LINE_COUNT) {
+        szString[0] = L'\0';
+        return 0;
     }
-    return wsprintfW(szString, ReadoutFormats[line - 1], value);
+    LONG values[READOUT_VALUE_COUNT];
+    RecordFieldValues(sensorData, values);
+    values[READOUT_X] = x;
+    values[READOUT_Y] = y;
+    return wsprintfW(szString, ReadoutLines[line - 1].Format, values[ReadoutLines[line - 1].Value]);
 }
 
 void DrawSensorReadout(HWND hWnd, HDC hdc)
@@ -71,8 +75,8 @@ void DrawSensorReadout(HWND hWnd, HDC hdc)
     if (SensorLink.pfnGetAccelerometerData(&sensorData) == 0)
         return;
 
-    LONG x = static_cast<LONG>(sensorData.LatestAccelDataX) + SensorLink.CalibrationOffsetX;
-    LONG y = static_cast<LONG>(sensorData.LatestAccelDataY) + SensorLink.CalibrationOffsetY;
+    LONG x, y;
+    CalibrateSample(&sensorData, SensorLink.CalibrationOffsetX, SensorLink.CalibrationOffsetY, &x, &y);
 
     WCHAR szString[READOUT_TEXT_LENGTH];
     for (int line = 1; line <= READOUT_LINE_COUNT; line++) {

@@ -15,7 +15,7 @@ LONG TiltedLeft(const RECT *rect, LONG desktopRight, LONG y)
 
 void FollowTilt(HWND hWnd, LONG y)
 {
-    if (y >= -TILT_DEAD_ZONE && y <= TILT_DEAD_ZONE)
+    if (!TiltMovesWindow(y))
         return;
 
     RECT rectMax;

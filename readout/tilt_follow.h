@@ -3,9 +3,8 @@
 #pragma once
 
 #include <windows.h>
-
-// |y| up to this leaves the window alone.
-const LONG TILT_DEAD_ZONE = 2;
+// TILT_DEAD_ZONE and TiltMovesWindow, the rule for when the window moves.
+#include "../sensor/sensor_rules.h"
 
 // The left edge that a move by y gives, from the window's rectangle and the
 // desktop's right edge: clamped at 0, and no step right once the window's

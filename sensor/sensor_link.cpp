@@ -2,17 +2,17 @@
 // refresh timer, calibrates from the first sample, and releases it all at the end.
 #include "sensor_link.h"
 
+#include "sensor_rules.h"
+#include "system_helpers.h"
+
 #include <strsafe.h>
 
 SensorLinkState SensorLink;
 WCHAR MessageLine[MESSAGE_LINE_LENGTH];
 
-static PFN_GET_ACCELEROMETER_DATA ResolveSampleEntry(HMODULE hDll)
+void EmptyMessageLine(void)
 {
-    // Through the generic function type, so that no compiler sees an
-    // incompatible function-pointer cast.
-    FARPROC entry = GetProcAddress(hDll, SENSOR_EXPORT_NAME);
-    return reinterpret_cast<PFN_GET_ACCELEROMETER_DATA>(reinterpret_cast<void (*)(void)>(entry));
+    ZeroMemory(MessageLine, sizeof(MessageLine));
 }
 
 // Appends are bounded: a text that does not fit is cut at the limit, and the
@@ -27,16 +27,15 @@ void StartSensorLink(HWND hWnd)
     SensorLink.pfnGetAccelerometerData = NULL;
     SensorLink.hSensorDll = LoadLibraryW(SENSOR_LIBRARY_PATH);
     if (SensorLink.hSensorDll != NULL)
-        SensorLink.pfnGetAccelerometerData = ResolveSampleEntry(SensorLink.hSensorDll);
+        SensorLink.pfnGetAccelerometerData = ResolveExport<PFN_GET_ACCELEROMETER_DATA>(SensorLink.hSensorDll,
+                                                                                 SENSOR_EXPORT_NAME);
 
     if (SensorLink.pfnGetAccelerometerData != NULL) {
         SetTimer(hWnd, REFRESH_TIMER_ID, REFRESH_INTERVAL_MS, NULL);
 
         SensorRecord sensorData;
-        if (SensorLink.pfnGetAccelerometerData(&sensorData) != 0) {
-            SensorLink.CalibrationOffsetX = -static_cast<LONG>(sensorData.LatestZeroG_X);
-            SensorLink.CalibrationOffsetY = -static_cast<LONG>(sensorData.LatestZeroG_Y);
-        }
+        if (SensorLink.pfnGetAccelerometerData(&sensorData) != 0)
+            TakeCalibration(&sensorData, &SensorLink.CalibrationOffsetX, &SensorLink.CalibrationOffsetY);
     } else {
         // Nothing may run between the failed call and FormatSystemError:
         // it reads that call's last error.

@@ -20,6 +20,8 @@ const UINT REFRESH_INTERVAL_MS = 100;
 // Text shown once at the next paint, then emptied; terminator included.
 const int MESSAGE_LINE_LENGTH = 1024;
 extern WCHAR MessageLine[MESSAGE_LINE_LENGTH];
+// All of its units to zero.
+void EmptyMessageLine(void);
 
 void StartSensorLink(HWND hWnd);
 void StopSensorLink(HWND hWnd);

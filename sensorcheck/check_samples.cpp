@@ -68,8 +68,11 @@ void AddSample(SampleSummary *summary, LONG result, const SensorRecord *record, 
         if (values[i] != firstValues[i])
             summary->Changed = TRUE;
     }
-    AddValue(&summary->CalibratedX, values[FIELD_ACCEL_X] - firstValues[FIELD_ZERO_G_X], first);
-    AddValue(&summary->CalibratedY, values[FIELD_ACCEL_Y] - firstValues[FIELD_ZERO_G_Y], first);
+    LONG offsetX, offsetY, x, y;
+    TakeCalibration(&summary->First, &offsetX, &offsetY);
+    CalibrateSample(record, offsetX, offsetY, &x, &y);
+    AddValue(&summary->CalibratedX, x, first);
+    AddValue(&summary->CalibratedY, y, first);
 }
 
 double SummaryMean(const SampleSummary *summary, const FieldSummary *field)
@@ -107,7 +110,10 @@ DWORD JudgeSamples(const SampleSummary *summary)
         problems |= Problem(CHECK_ZERO_G);
     if (!Within(&summary->Field[FIELD_TEMPERATURE], TEMPERATURE_LOW, TEMPERATURE_HIGH))
         problems |= Problem(CHECK_TEMPERATURE);
-    if (SummaryAtRest(summary) && fabs(SummaryMean(summary, &summary->CalibratedY)) >= DEAD_ZONE)
+    // The mean cut toward zero to whole counts: off centre from the first y
+    // that moves the window.
+    LONG restY = static_cast<LONG>(SummaryMean(summary, &summary->CalibratedY));
+    if (SummaryAtRest(summary) && TiltMovesWindow(restY))
         problems |= Problem(CHECK_OFF_CENTRE);
     return problems;
 }

@@ -3,6 +3,7 @@
 #include "sensorcheck.h"
 
 #include "../bridges/common/bridge_interface.h"
+#include "../sensor/system_helpers.h"
 #include "check_text.h"
 #include "messages.h"
 
@@ -151,9 +152,7 @@ void SystemText(DWORD code, LPWSTR szText, DWORD cchText)
                                   cchText, NULL);
     if (length == 0)
         StringCchCopyW(szText, cchText, Say(MSG_NO_SYSTEM_TEXT));
-    length = lstrlenW(szText);
-    while (length > 0 && (szText[length - 1] == L'\n' || szText[length - 1] == L'\r' || szText[length - 1] == L' '))
-        szText[--length] = L'\0';
+    szText[LengthWithoutLineEnd(szText, lstrlenW(szText))] = L'\0';
 }
 
 int Finish(CheckExit code);
@@ -572,8 +571,9 @@ BOOL TakeSamples(PFN_GET_ACCELEROMETER_DATA sample, DWORD seconds, HANDLE hTrace
             overran = overran || guarded.Guard[i] != GUARD_BYTE;
         AddSample(summary, taken.Result, &guarded.Record, overran);
         if (taken.Result != 0) {
-            x = static_cast<LONG>(guarded.Record.LatestAccelDataX) - summary->First.LatestZeroG_X;
-            y = static_cast<LONG>(guarded.Record.LatestAccelDataY) - summary->First.LatestZeroG_Y;
+            LONG offsetX, offsetY;
+            TakeCalibration(&summary->First, &offsetX, &offsetY);
+            CalibrateSample(&guarded.Record, offsetX, offsetY, &x, &y);
         }
         if (hTrace != INVALID_HANDLE_VALUE && traced && !WriteTraceSample(hTrace, &taken)) {
             DWORD error = GetLastError();
@@ -680,7 +680,7 @@ void ReportVerdicts(const SampleSummary *summary, DWORD problems)
     double y = SummaryMean(summary, &summary->CalibratedY);
     if (has(CHECK_OFF_CENTRE)) {
         Report(MSG_LABEL_PROBLEM, MSG_OFF_CENTRE, SummarySpread(summary, &summary->Field[FIELD_ACCEL_X]),
-               SummarySpread(summary, &summary->Field[FIELD_ACCEL_Y]), y, DEAD_ZONE,
+               SummarySpread(summary, &summary->Field[FIELD_ACCEL_Y]), y, TILT_DEAD_ZONE + 1,
                Say(y > 0 ? MSG_TO_THE_RIGHT : MSG_TO_THE_LEFT));
         Report(MSG_LABEL_WHAT_TO_DO, MSG_OFF_CENTRE_ADVICE);
     } else if (SummaryAtRest(summary)) {
@@ -760,10 +760,7 @@ int CheckLoadedLibrary(const Options *options, const LibraryFile *file)
         Report(MSG_LABEL_WHAT_TO_DO, error == ERROR_MOD_NOT_FOUND ? MSG_MISSING_DLL_ADVICE : MSG_START_UP_ADVICE);
         return Finish(CHECK_DOES_NOT_LOAD);
     }
-    // Through the generic function type, so that no compiler sees an
-    // incompatible function-pointer cast.
-    PFN_GET_ACCELEROMETER_DATA sample = reinterpret_cast<PFN_GET_ACCELEROMETER_DATA>(
-        reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_EXPORT_NAME)));
+    PFN_GET_ACCELEROMETER_DATA sample = ResolveExport<PFN_GET_ACCELEROMETER_DATA>(hDll, SENSOR_EXPORT_NAME);
     if (sample == NULL) {
         ReportMissingExport(file);
         ReleaseTheLibrary(hDll);
@@ -773,8 +770,8 @@ int CheckLoadedLibrary(const Options *options, const LibraryFile *file)
     Widen(SENSOR_EXPORT_NAME, szExport, 64);
     Report(MSG_LABEL_OK, MSG_LOADS, szExport);
 
-    PFN_TAMBRILO_SENSOR_DESCRIBE describe = reinterpret_cast<PFN_TAMBRILO_SENSOR_DESCRIBE>(
-        reinterpret_cast<void (*)(void)>(GetProcAddress(hDll, SENSOR_DESCRIBE_EXPORT_NAME)));
+    PFN_TAMBRILO_SENSOR_DESCRIBE describe =
+        ResolveExport<PFN_TAMBRILO_SENSOR_DESCRIBE>(hDll, SENSOR_DESCRIBE_EXPORT_NAME);
     if (options->Describe)
         return DescribeAfterFirstCall(hDll, sample, describe);
     WCHAR szBefore[DESCRIPTION_LENGTH], szAfter[DESCRIPTION_LENGTH];

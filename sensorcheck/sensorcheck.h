@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../sensor/sensor_library.h"
+#include "../sensor/sensor_rules.h"
 #include "trace/trace_format.h"
 
 // One code per class of problem; when several samples' problems apply, the
@@ -99,7 +100,7 @@ struct SampleSummary {
     BOOL Changed;           // a field of some sample differs from the first sample's
     SensorRecord First;
     FieldSummary Field[RECORD_FIELD_COUNT];   // in RecordFieldValues' order
-    FieldSummary CalibratedX;                 // averaged X minus the first sample's zero-g X
+    FieldSummary CalibratedX;                 // calibrated on the first sample, as the program does
     FieldSummary CalibratedY;
 };
 void StartSummary(SampleSummary *summary);
@@ -113,8 +114,6 @@ const LONG ZERO_G_LOW = 256;
 const LONG ZERO_G_HIGH = 767;
 const LONG TEMPERATURE_LOW = 5;
 const LONG TEMPERATURE_HIGH = 85;
-// The program leaves its window alone while |calibrated y| is below this.
-const LONG DEAD_ZONE = 3;
 // At rest: the averaged X and Y spread no more than this (noise, not motion).
 const double REST_SPREAD = 1.5;
 

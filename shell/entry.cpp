@@ -9,8 +9,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLi
     (void)hPrevInstance;
     (void)lpCmdLine;
 
-    LoadStringW(hInstance, IDS_TITLE_TEXT, WindowTitle, WINDOW_TEXT_LENGTH);
-    LoadStringW(hInstance, IDS_CLASS_TEXT, WindowClassName, WINDOW_TEXT_LENGTH);
+    LoadWindowTexts(hInstance);
     RegisterMainWindowClass(hInstance);
 
     if (!CreateMainWindow(hInstance, nCmdShow))

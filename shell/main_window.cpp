@@ -5,10 +5,17 @@
 #include "../readout/readout.h"
 #include "../res/resource_ids.h"
 #include "../sensor/sensor_link.h"
+#include "../sensor/system_helpers.h"
 
 HINSTANCE ProgramInstance;
 WCHAR WindowTitle[WINDOW_TEXT_LENGTH];
 WCHAR WindowClassName[WINDOW_TEXT_LENGTH];
+
+void LoadWindowTexts(HINSTANCE hInstance)
+{
+    LoadStringW(hInstance, IDS_TITLE_TEXT, WindowTitle, WINDOW_TEXT_LENGTH);
+    LoadStringW(hInstance, IDS_CLASS_TEXT, WindowClassName, WINDOW_TEXT_LENGTH);
+}
 
 ATOM RegisterMainWindowClass(HINSTANCE hInstance)
 {
@@ -46,11 +53,6 @@ BOOL CreateMainWindow(HINSTANCE hInstance, int nCmdShow)
     return TRUE;
 }
 
-static void EmptyMessageLine(void)
-{
-    ZeroMemory(MessageLine, sizeof(MessageLine));
-}
-
 static LRESULT OnCreate(HWND hWnd, WPARAM wParam, LPARAM lParam)
 {
     EmptyMessageLine();
@@ -72,21 +74,14 @@ static void OnTimer(HWND hWnd)
     InvalidateRect(hWnd, NULL, FALSE);
 }
 
-// The system's text ends in CR LF and the link adds a line feed: TextOutW
-// would draw each of them as a box after the last letter.
-static int LengthWithoutLineEnd(LPCWSTR szText, int length)
-{
-    while (length > 0 && (szText[length - 1] == L'\r' || szText[length - 1] == L'\n'))
-        length--;
-    return length;
-}
-
 static void OnPaint(HWND hWnd)
 {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hWnd, &ps);
     int length = lstrlenW(MessageLine);
     if (length > 0) {
+        // The system's text ends in CR LF and the link adds a line feed:
+        // TextOutW would draw each of them as a box after the last letter.
         TextOutW(hdc, MESSAGE_LINE_X, MESSAGE_LINE_Y, MessageLine, LengthWithoutLineEnd(MessageLine, length));
         // Shown by this one paint only.
         EmptyMessageLine();

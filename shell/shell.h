@@ -14,6 +14,9 @@ extern HINSTANCE ProgramInstance;
 extern WCHAR WindowTitle[WINDOW_TEXT_LENGTH];
 extern WCHAR WindowClassName[WINDOW_TEXT_LENGTH];
 
+// The two texts above, from the string table.
+void LoadWindowTexts(HINSTANCE hInstance);
+
 ATOM RegisterMainWindowClass(HINSTANCE hInstance);
 BOOL CreateMainWindow(HINSTANCE hInstance, int nCmdShow);
 LRESULT CALLBACK MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -15,25 +15,25 @@ struct TraceColumn {
 
 const LONGLONG LONG_LOW = -2147483647LL - 1, LONG_HIGH = 2147483647LL;
 
-// In the order of the line; the record's fields under their own names.
-const TraceColumn Columns[] = {
+// The time and the result, then the record's fields under their own names and
+// with their formats' ranges.
+const TraceColumn CallColumns[] = {
     {"ms", 0, 0xFFFFFFFFLL},
     {"result", LONG_LOW, LONG_HIGH},
-    {"PresentState", LONG_LOW, LONG_HIGH},
-    {"LatestRawAccelDataX", 0, 0xFFFF},
-    {"LatestRawAccelDataY", 0, 0xFFFF},
-    {"LatestAccelDataX", 0, 0xFFFF},
-    {"LatestAccelDataY", 0, 0xFFFF},
-    {"Temperature", -128, 127},
-    {"LatestZeroG_X", 0, 0xFFFF},
-    {"LatestZeroG_Y", 0, 0xFFFF},
 };
-const DWORD COLUMN_COUNT = sizeof(Columns) / sizeof(Columns[0]);
+const DWORD FIRST_FIELD_COLUMN = sizeof(CallColumns) / sizeof(CallColumns[0]);
+const DWORD COLUMN_COUNT = FIRST_FIELD_COLUMN + RECORD_FIELD_COUNT;
 const char HEADER_START[] = "# TAMBRILO sensor trace ";
 
-// The time and the result come before the record's fields.
-const DWORD FIRST_FIELD_COLUMN = 2;
-static_assert(COLUMN_COUNT == FIRST_FIELD_COLUMN + RECORD_FIELD_COUNT, "a column for every field");
+TraceColumn Column(DWORD column)
+{
+    if (column < FIRST_FIELD_COLUMN)
+        return CallColumns[column];
+    RecordField field = static_cast<RecordField>(column - FIRST_FIELD_COLUMN);
+    LONG low, high;
+    RecordFieldRange(field, &low, &high);
+    return {RecordFields[field].Name, low, high};
+}
 
 void ValuesOf(const TraceSample *sample, LONGLONG values[COLUMN_COUNT])
 {
@@ -49,18 +49,11 @@ void ValuesOf(const TraceSample *sample, LONGLONG values[COLUMN_COUNT])
 void SampleOf(const LONGLONG values[COLUMN_COUNT], TraceSample *sample)
 {
     ZeroMemory(sample, sizeof(*sample));
-    SensorRecord &r = sample->Record;
-    const LONGLONG *field = values + FIRST_FIELD_COLUMN;
     sample->Milliseconds = static_cast<DWORD>(values[0]);
     sample->Result = static_cast<LONG>(values[1]);
-    r.PresentState = static_cast<LONG>(field[FIELD_PRESENT_STATE]);
-    r.LatestRawAccelDataX = static_cast<WORD>(field[FIELD_RAW_X]);
-    r.LatestRawAccelDataY = static_cast<WORD>(field[FIELD_RAW_Y]);
-    r.LatestAccelDataX = static_cast<WORD>(field[FIELD_ACCEL_X]);
-    r.LatestAccelDataY = static_cast<WORD>(field[FIELD_ACCEL_Y]);
-    r.Temperature = static_cast<signed char>(field[FIELD_TEMPERATURE]);
-    r.LatestZeroG_X = static_cast<WORD>(field[FIELD_ZERO_G_X]);
-    r.LatestZeroG_Y = static_cast<WORD>(field[FIELD_ZERO_G_Y]);
+    for (DWORD i = 0; i < RECORD_FIELD_COUNT; i++)
+        SetRecordField(&sample->Record, static_cast<RecordField>(i),
+                       static_cast<LONG>(values[FIRST_FIELD_COLUMN + i]));
 }
 
 void Refuse(TraceProblem *problem, LPCWSTR szFormat, ...)
@@ -78,7 +71,7 @@ DWORD FormatColumnList(char *buffer, DWORD capacity)
     for (DWORD i = 0; i < COLUMN_COUNT; i++) {
         if (i > 0 && FAILED(StringCchCatA(buffer, capacity, ",")))
             return 0;
-        if (FAILED(StringCchCatA(buffer, capacity, Columns[i].Name)))
+        if (FAILED(StringCchCatA(buffer, capacity, Column(i).Name)))
             return 0;
     }
     return lstrlenA(buffer);
@@ -105,23 +98,6 @@ BOOL ParseNumber(const char *text, DWORD length, LONGLONG *value)
 }
 
 } // namespace
-
-void RecordFieldValues(const SensorRecord *record, LONG values[RECORD_FIELD_COUNT])
-{
-    values[FIELD_PRESENT_STATE] = record->PresentState;
-    values[FIELD_RAW_X] = record->LatestRawAccelDataX;
-    values[FIELD_RAW_Y] = record->LatestRawAccelDataY;
-    values[FIELD_ACCEL_X] = record->LatestAccelDataX;
-    values[FIELD_ACCEL_Y] = record->LatestAccelDataY;
-    values[FIELD_TEMPERATURE] = record->Temperature;
-    values[FIELD_ZERO_G_X] = record->LatestZeroG_X;
-    values[FIELD_ZERO_G_Y] = record->LatestZeroG_Y;
-}
-
-const char *RecordFieldName(DWORD field)
-{
-    return field < RECORD_FIELD_COUNT ? Columns[FIRST_FIELD_COLUMN + field].Name : "";
-}
 
 DWORD FormatTraceHeader(char *buffer, DWORD capacity)
 {
@@ -188,15 +164,16 @@ BOOL ParseTraceSample(const char *line, TraceSample *sample, TraceProblem *probl
         while (*end != ',' && *end != '\0')
             end++;
         if (column < COLUMN_COUNT) {
+            TraceColumn expected = Column(column);
             WCHAR szName[32];
-            MultiByteToWideChar(CP_ACP, 0, Columns[column].Name, -1, szName, 32);
+            MultiByteToWideChar(CP_ACP, 0, expected.Name, -1, szName, 32);
             if (!ParseNumber(field, static_cast<DWORD>(end - field), &values[column])) {
                 Refuse(problem, L"column %lu (%s) is not a whole number", column + 1, szName);
                 return FALSE;
             }
-            if (values[column] < Columns[column].Low || values[column] > Columns[column].High) {
+            if (values[column] < expected.Low || values[column] > expected.High) {
                 Refuse(problem, L"column %lu (%s) is %I64d, outside %I64d..%I64d", column + 1, szName,
-                       values[column], Columns[column].Low, Columns[column].High);
+                       values[column], expected.Low, expected.High);
                 return FALSE;
             }
         }

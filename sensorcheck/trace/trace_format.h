@@ -2,7 +2,7 @@
 // the result, the record's eight fields), written, read and replayed through here.
 #pragma once
 
-#include "../../sensor/sensor_library.h"
+#include "../../sensor/record_fields.h"
 
 const DWORD TRACE_VERSION = 1;
 // A line longer than this, line end excluded, is refused rather than read.
@@ -16,21 +16,6 @@ struct TraceSample {
     SensorRecord Record;    // the record after the call, whatever the result
 };
 
-// The record's eight fields in the trace's column order, as numbers, and their
-// names (those of the record's members).
-enum RecordField {
-    FIELD_PRESENT_STATE,
-    FIELD_RAW_X,
-    FIELD_RAW_Y,
-    FIELD_ACCEL_X,
-    FIELD_ACCEL_Y,
-    FIELD_TEMPERATURE,
-    FIELD_ZERO_G_X,
-    FIELD_ZERO_G_Y,
-    RECORD_FIELD_COUNT
-};
-void RecordFieldValues(const SensorRecord *record, LONG values[RECORD_FIELD_COUNT]);
-const char *RecordFieldName(DWORD field);
 
 // Why a trace was refused; Line is 0 for the file as a whole.
 struct TraceProblem {
