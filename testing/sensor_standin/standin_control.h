@@ -4,11 +4,13 @@
 
 #include "../../sensor/sensor_library.h"
 #include "../census/resource_census.h"
+#include "../../simulated/simulation.h"
 
 // The channel is named by the environment (test_channel.h), so that test
 // processes running side by side each get their own stand-in.
-// A trace file to replay, for a stand-in whose channel leaves it simulating.
-#define STANDIN_REPLAY_VARIABLE L"TAMBRILO_SENSOR_REPLAY"
+// A trace file to replay, for a stand-in whose channel leaves it simulating:
+// the simulated sensor's own variable.
+#define STANDIN_REPLAY_VARIABLE SIMULATED_REPLAY_VARIABLE
 
 const DWORD STANDIN_QUEUE_LENGTH = 256;
 
@@ -21,7 +23,8 @@ enum StandInMode {
     STANDIN_MODE_REPLAY = 4,    // the trace named in the channel, in real time; simulating when refused
 };
 
-const DWORD STANDIN_REFUSAL_LENGTH = 512;  // units of a trace refusal, terminator included
+// Units of a trace refusal, terminator included.
+const DWORD STANDIN_REFUSAL_LENGTH = REPLAY_REFUSAL_LENGTH;
 
 // The block itself is known only to the channel's own code and the stand-in
 // (standin_block.h): a controller works through the functions below, each of
