@@ -56,14 +56,13 @@ add_custom_command(OUTPUT ${TAMBRILO_ZIP} ${TAMBRILO_SETUP}
   COMMENT "Making the release zip and installer"
   VERBATIM)
 
-# The Debian package: the release's program files, and the stand-in as the
-# simulated sensor.
+# The Debian package: the release's program files, and the simulated sensor.
 file(GLOB packaging_inputs LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/*
      ${CMAKE_SOURCE_DIR}/packaging/debian/*)
 add_custom_command(OUTPUT ${TAMBRILO_DEB}
   COMMAND ${CMAKE_SOURCE_DIR}/packaging/make-deb.sh ${TAMBRILO_RELEASE_LIST} ${PROJECT_VERSION}
-          ${TAMBRILO_DEB} $<TARGET_FILE:SensorStandIn> ${release_epoch}
-  DEPENDS ${TAMBRILO_RELEASE_LIST} ${release_inputs} SensorStandIn ${release_epoch} ${packaging_inputs}
+          ${TAMBRILO_DEB} $<TARGET_FILE:SimulatedSensor> ${release_epoch}
+  DEPENDS ${TAMBRILO_RELEASE_LIST} ${release_inputs} SimulatedSensor ${release_epoch} ${packaging_inputs}
           ${CMAKE_SOURCE_DIR}/res/tambrilo.ico
   COMMENT "Making the Debian package"
   VERBATIM)

@@ -45,7 +45,7 @@ fi
 # /usr/bin/tambrilo and an unpacked package alike.
 self=$(readlink -f "$0") || self=$0
 lib=$(dirname "$self")/../lib/tambrilo
-for file in TAMBRILO.exe sensorcheck.exe SensorBridgeLinux.dll SensorStandIn.dll japanese-fonts.sh wine-boot.sh; do
+for file in TAMBRILO.exe sensorcheck.exe SensorBridgeLinux.dll SimulatedSensor.dll japanese-fonts.sh wine-boot.sh; do
     if [ ! -f "$lib/$file" ]; then
         say "$lib/$file is missing; reinstall the package (sudo apt install --reinstall tambrilo)"
         exit 1
@@ -80,7 +80,7 @@ esac
 # run touches the other's Sensor.DLL.
 if [ "$mode" = simulated ]; then
     prefix=$data/simulated
-    library_file=SensorStandIn.dll
+    library_file=SimulatedSensor.dll
 else
     prefix=$data/prefix
     library_file=SensorBridgeLinux.dll

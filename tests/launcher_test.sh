@@ -17,7 +17,7 @@ mkdir -p "$scratch/home" "$scratch/empty"
 dpkg-deb -x "$deb" "$scratch/root"
 tambrilo=$scratch/root/usr/bin/tambrilo
 bridge=$scratch/root/usr/lib/tambrilo/SensorBridgeLinux.dll
-standin=$scratch/root/usr/lib/tambrilo/SensorStandIn.dll
+simulated=$scratch/root/usr/lib/tambrilo/SimulatedSensor.dll
 data=$scratch/home/.local/share/tambrilo
 sensor_dll=$data/prefix/drive_c/windows/system32/Sensor.DLL
 
@@ -131,9 +131,9 @@ else
 fi
 
 # A Sensor.DLL of the user's own stays; the package's older bridge is updated.
-cp "$standin" "$sensor_dll"
+cp "$simulated" "$sensor_dll"
 "$tambrilo" --check --seconds 1 >"$scratch/own.out" 2>&1 || true
-if cmp -s "$sensor_dll" "$standin" && grep -q "keeping the Sensor.DLL that is not the package's" "$scratch/own.out"; then
+if cmp -s "$sensor_dll" "$simulated" && grep -q "keeping the Sensor.DLL that is not the package's" "$scratch/own.out"; then
   pass "a Sensor.DLL of the user's own is kept"
 else
   fail "the user's own Sensor.DLL: $(head -n 3 "$scratch/own.out")"
@@ -145,11 +145,11 @@ cmp -s "$sensor_dll" "$bridge" && grep -q "updating SensorBridgeLinux.dll" "$scr
   pass "a newer package updates the bridge" || fail "the older bridge was not updated"
 end_wine
 
-# --simulated: the stand-in, in a prefix of its own; the bridge's stays as it is.
+# --simulated: the simulated sensor, in a prefix of its own; the bridge's stays as it is.
 start simulated 120 --simulated
 [ -n "$window" ] && pass "--simulated shows the window" || fail "no window with --simulated"
-cmp -s "$data/simulated/drive_c/windows/system32/Sensor.DLL" "$standin" && cmp -s "$sensor_dll" "$bridge" &&
-  pass "--simulated runs on the stand-in, in its own prefix" || fail "the libraries after --simulated"
+cmp -s "$data/simulated/drive_c/windows/system32/Sensor.DLL" "$simulated" && cmp -s "$sensor_dll" "$bridge" &&
+  pass "--simulated runs on the simulated sensor, in its own prefix" || fail "the libraries after --simulated"
 end_wine
 
 # Without the 32-bit Wine: a PATH whose wine has no 32-bit loader beside it.

@@ -32,7 +32,7 @@ compare() {
     status=1
   fi
 }
-for name in TAMBRILO.exe sensorcheck.exe SensorBridgeLinux.dll SensorBridgeWindows.dll SensorStandIn.dll; do
+for name in TAMBRILO.exe sensorcheck.exe SensorBridgeLinux.dll SensorBridgeWindows.dll SimulatedSensor.dll; do
   compare "$build/bin/$name" "$other/build/bin/$name"
 done
 count=0

@@ -7,8 +7,8 @@
 #          (no option)        on $DISPLAY; without one: take a screenshot,
 #                             say where it is, and quit the program
 #          --sensor linux     the Linux bridge as Sensor.DLL instead of the
-#                             stand-in: the kernel's accelerometer, or the tree
-#                             under TAMBRILO_SYSFS_ROOT (see README.md)
+#                             simulated sensor: the kernel's accelerometer, or
+#                             the tree under TAMBRILO_SYSFS_ROOT (see README.md)
 #          --screenshots DIR  write DIR/main-window.png and DIR/about-box.png
 set -euo pipefail
 
@@ -20,7 +20,7 @@ usage() {
   exit 2
 }
 shots=
-sensor=standin
+sensor=simulated
 while [ $# -gt 0 ]; do
   case "$1" in
     --screenshots)
@@ -40,10 +40,11 @@ done
 . "$root/tools/prefix-lock.sh"
 hold_prefix "$build" run
 # Only what this run starts or puts at the path: the program, the prefix with
-# the stand-in installed as Sensor.DLL (which it also puts back), and the bridge
-# with the sensor check that prints its description.
+# the tests' stand-in installed as Sensor.DLL (which it puts back at the end),
+# and the shipped simulated sensor or the bridge with the sensor check that
+# prints its description.
 targets=(TAMBRILO wineprefix)
-[ "$sensor" != linux ] || targets+=(SensorBridgeLinux sensorcheck)
+if [ "$sensor" = linux ]; then targets+=(SensorBridgeLinux sensorcheck); else targets+=(SimulatedSensor); fi
 TAMBRILO_BUILD_DIR="$build" "$root/tools/build.sh" "${targets[@]}"
 
 # wine-run.sh sets up Wine's environment for the program; wineserver below
@@ -52,15 +53,18 @@ export WINEPREFIX="$build/wineprefix"
 exe="$build/bin/TAMBRILO.exe"
 library="$WINEPREFIX/drive_c/windows/system32/Sensor.DLL"
 
-# The bridge replaces the stand-in for this run; the stand-in goes back at the
-# end, as the tests expect it there.
+# The simulated sensor as the package ships it, or the bridge, replaces the
+# stand-in for this run; the stand-in goes back at the end, as the tests expect
+# it there.
 restore_library() {
-  if [ "$sensor" = linux ]; then cp "$build/bin/SensorStandIn.dll" "$library"; fi
+  cp "$build/bin/SensorStandIn.dll" "$library"
 }
-# The bridge's own description, from the call that the program's start makes:
-# what it reads, or what it looked for and why nothing qualified.
+# With the bridge, its own description, from the call that the program's start
+# makes: what it reads, or what it looked for and why nothing qualified.
 install_library() {
-  if [ "$sensor" = linux ]; then
+  if [ "$sensor" != linux ]; then
+    cp "$build/bin/SimulatedSensor.dll" "$library"
+  else
     cp "$build/bin/SensorBridgeLinux.dll" "$library"
     echo "run: the Linux bridge is Sensor.DLL for this run (sysfs root ${TAMBRILO_SYSFS_ROOT:-/}); it says:"
     local status=0
