@@ -5,6 +5,7 @@
 
 import argparse
 import os
+import re
 import sys
 
 # The header as sensorcheck/trace/trace_format.cpp writes it.
@@ -13,8 +14,9 @@ VERSION = 1
 # The columns this picture reads, by the names the trace's header gives them.
 NEEDED = ("ms", "result", "PresentState", "LatestAccelDataX", "LatestAccelDataY",
           "LatestZeroG_X", "LatestZeroG_Y")
-# The program leaves its window alone while |calibrated y| is below this.
-DEAD_ZONE = 3
+# The program's rule, where it is defined: |calibrated y| up to TILT_DEAD_ZONE
+# leaves the window alone.
+RULES = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "sensor", "sensor_rules.h")
 # 8 x 4.5 inches at 100 dots an inch: an 800 x 450 PNG.
 FIGURE_INCHES = (8.0, 4.5)
 DOTS_PER_INCH = 100
@@ -22,6 +24,15 @@ DOTS_PER_INCH = 100
 
 class TraceError(Exception):
     pass
+
+
+def dead_zone():
+    """TILT_DEAD_ZONE as the program's source defines it."""
+    with open(RULES, encoding="utf-8") as rules:
+        match = re.search(r"^const LONG TILT_DEAD_ZONE = (\d+);$", rules.read(), re.MULTILINE)
+    if match is None:
+        raise TraceError(f"{RULES}: no TILT_DEAD_ZONE")
+    return int(match.group(1))
 
 
 def read_trace(path):
@@ -99,7 +110,8 @@ def plot(rows, title, out):
     end = seconds[-1] + interval
 
     figure, axes = plt.subplots(figsize=FIGURE_INCHES, dpi=DOTS_PER_INCH)
-    axes.axhspan(-DEAD_ZONE, DEAD_ZONE, color="#d8d8d8", label=f"dead zone (|y| < {DEAD_ZONE})")
+    first_move = dead_zone() + 1
+    axes.axhspan(-first_move, first_move, color="#d8d8d8", label=f"dead zone (|y| < {first_move})")
     for i, (start, stop) in enumerate(spans(seconds, [row["result"] != 0 and row["PresentState"] != 0
                                                       for row in rows], end)):
         axes.axvspan(start, stop, color="#f4a6a6", alpha=0.6, label="unstable (PresentState != 0)" if i == 0 else None)
