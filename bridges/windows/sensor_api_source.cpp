@@ -14,6 +14,7 @@
 
 #include "bridge_interface.h"
 #include "bridge_source.h"
+#include "../../sensor/system_helpers.h"
 
 extern const WCHAR BRIDGE_NAME[] = L"SensorBridgeWindows";
 
@@ -89,11 +90,13 @@ static void SayFailure(LPWSTR problem, LPCWSTR what, HRESULT hr, LPCWSTR tail)
 {
     Advice = NULL;
     WCHAR text[160] = L"";
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL,
-                                  static_cast<DWORD>(hr), 0, text, 160, NULL);
-    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' ||
-                          text[length - 1] == L' ' || text[length - 1] == L'.'))
-        text[--length] = L'\0';
+    DWORD written = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL,
+                                   static_cast<DWORD>(hr), 0, text, 160, NULL);
+    // Set in parentheses: without its line end and its full stop.
+    int length = LengthWithoutLineEnd(text, static_cast<int>(written));
+    while (length > 0 && (text[length - 1] == L' ' || text[length - 1] == L'.'))
+        length--;
+    text[length] = L'\0';
     StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s (0x%08lX%s%s)%s", what, static_cast<unsigned long>(hr),
                      length > 0 ? L": " : L"", text, tail);
 }
