@@ -27,8 +27,8 @@ void StartSensorLink(HWND hWnd)
     SensorLink.pfnGetAccelerometerData = NULL;
     SensorLink.hSensorDll = LoadLibraryW(SENSOR_LIBRARY_PATH);
     if (SensorLink.hSensorDll != NULL)
-        SensorLink.pfnGetAccelerometerData = ResolveExport<PFN_GET_ACCELEROMETER_DATA>(SensorLink.hSensorDll,
-                                                                                 SENSOR_EXPORT_NAME);
+        SensorLink.pfnGetAccelerometerData =
+            ResolveExport<PFN_GET_ACCELEROMETER_DATA>(SensorLink.hSensorDll, SENSOR_EXPORT_NAME);
 
     if (SensorLink.pfnGetAccelerometerData != NULL) {
         SetTimer(hWnd, REFRESH_TIMER_ID, REFRESH_INTERVAL_MS, NULL);
