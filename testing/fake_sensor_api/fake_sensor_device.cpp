@@ -1,6 +1,8 @@
-// The fake's ISensor (one accelerometer slot of the channel, as it was when the
-// object was made) and ISensorDataReport (one report of it).
+// The fake's ISensor: one accelerometer slot of the channel, as it was when the
+// object was made, its behaviour applied from fake_sensor_model.h.
+// The server header first: it asks for the C interfaces.
 #include "fake_sensor_server.h"
+#include "fake_sensor_model.h"
 
 #include <strsafe.h>
 
@@ -26,16 +28,6 @@ SENSOR_ID FakeSensorId(DWORD slot)
     return id;
 }
 
-// Under the lock: the state that the sensor takes by itself, once its time came.
-static void TakeScheduledState(FakeSensorSlot *slot)
-{
-    if (slot->LaterPending && slot->Connections != 0 &&
-        GetTickCount() - slot->FirstConnectTick >= slot->LaterAfter) {
-        slot->State = slot->LaterState;
-        slot->LaterPending = 0;
-    }
-}
-
 // The slot as this object sees it: a copy, and S_OK while the sensor is
 // present, or what a sensor that left answers.
 static HRESULT SlotNow(FakeSensor *sensor, FakeSensorSlot *copy)
@@ -44,7 +36,7 @@ static HRESULT SlotNow(FakeSensor *sensor, FakeSensorSlot *copy)
     if (control == NULL)
         return E_FAIL;
     LockFakeSensorApi();
-    TakeScheduledState(&control->Slots[sensor->Slot]);
+    FakeTakeScheduledState(&control->Slots[sensor->Slot], GetTickCount());
     *copy = control->Slots[sensor->Slot];
     HRESULT gone = control->GoneResult;
     UnlockFakeSensorApi();
@@ -176,31 +168,26 @@ static const PROPERTYKEY *const KnownProperties[] = {
 };
 const DWORD KNOWN_PROPERTY_COUNT = sizeof(KnownProperties) / sizeof(KnownProperties[0]);
 
-static BOOL IsKey(REFPROPERTYKEY a, REFPROPERTYKEY b)
-{
-    return IsEqualGUID(a.fmtid, b.fmtid) && a.pid == b.pid;
-}
-
 static HRESULT SlotProperty(const FakeSensorSlot &slot, DWORD index, REFPROPERTYKEY key, PROPVARIANT *value)
 {
     PropVariantInit(value);
-    if (IsKey(key, SENSOR_PROPERTY_TYPE))
+    if (FakeIsKey(key, SENSOR_PROPERTY_TYPE))
         return GuidValue(SENSOR_TYPE_ACCELEROMETER_3D, value);
-    if (IsKey(key, SENSOR_PROPERTY_STATE))
+    if (FakeIsKey(key, SENSOR_PROPERTY_STATE))
         return NumberValue(slot.State, value);
-    if (IsKey(key, SENSOR_PROPERTY_PERSISTENT_UNIQUE_ID))
+    if (FakeIsKey(key, SENSOR_PROPERTY_PERSISTENT_UNIQUE_ID))
         return GuidValue(FakeSensorId(index), value);
-    if (IsKey(key, SENSOR_PROPERTY_FRIENDLY_NAME))
+    if (FakeIsKey(key, SENSOR_PROPERTY_FRIENDLY_NAME))
         return TextValue(slot.FriendlyName, value);
-    if (IsKey(key, SENSOR_PROPERTY_DESCRIPTION))
+    if (FakeIsKey(key, SENSOR_PROPERTY_DESCRIPTION))
         return TextValue(slot.Description, value);
-    if (IsKey(key, SENSOR_PROPERTY_CONNECTION_TYPE))
+    if (FakeIsKey(key, SENSOR_PROPERTY_CONNECTION_TYPE))
         return NumberValue(SENSOR_CONNECTION_TYPE_PC_INTEGRATED, value);
-    if (IsKey(key, SENSOR_PROPERTY_MIN_REPORT_INTERVAL))
+    if (FakeIsKey(key, SENSOR_PROPERTY_MIN_REPORT_INTERVAL))
         return NumberValue(slot.MinimumInterval, value);
-    if (IsKey(key, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL))
+    if (FakeIsKey(key, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL))
         return NumberValue(slot.CurrentInterval, value);
-    if (IsKey(key, SENSOR_PROPERTY_CHANGE_SENSITIVITY))
+    if (FakeIsKey(key, SENSOR_PROPERTY_CHANGE_SENSITIVITY))
         return SensitivityValue(slot.Sensitivity, value);
     return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 }
@@ -264,25 +251,16 @@ static HRESULT STDMETHODCALLTYPE SensorGetProperties(ISensor *This, IPortableDev
     return hr;
 }
 
-static const PROPERTYKEY *const DataFields[] = {
-    &SENSOR_DATA_TYPE_TIMESTAMP,
-    &SENSOR_DATA_TYPE_ACCELERATION_X_G,
-    &SENSOR_DATA_TYPE_ACCELERATION_Y_G,
-    &SENSOR_DATA_TYPE_ACCELERATION_Z_G,
-};
-const DWORD DATA_FIELD_COUNT = sizeof(DataFields) / sizeof(DataFields[0]);
-
 static HRESULT STDMETHODCALLTYPE SensorGetSupportedDataFields(ISensor *, IPortableDeviceKeyCollection **ppDataFields)
 {
-    PROPERTYKEY keys[DATA_FIELD_COUNT];
-    for (DWORD i = 0; i < DATA_FIELD_COUNT; i++)
-        keys[i] = *DataFields[i];
-    return CreateFakeKeyCollection(keys, DATA_FIELD_COUNT, ppDataFields);
+    PROPERTYKEY keys[FAKE_DATA_FIELD_COUNT];
+    for (DWORD i = 0; i < FAKE_DATA_FIELD_COUNT; i++)
+        keys[i] = *FakeDataFields[i];
+    return CreateFakeKeyCollection(keys, FAKE_DATA_FIELD_COUNT, ppDataFields);
 }
 
 // The g that a change sensitivity asks for: VT_NULL the default, else a bag
-// that names only axes, each with a number of g, none negative; the least of
-// them holds for all, as a driver serves the most demanding request.
+// of axes, each with a number of g, served as fake_sensor_model.h says.
 static HRESULT AskedSensitivity(const PROPVARIANT &value, double *g)
 {
     *g = FAKE_SENSOR_DEFAULT_SENSITIVITY;
@@ -292,27 +270,26 @@ static HRESULT AskedSensitivity(const PROPVARIANT &value, double *g)
     if (value.vt != VT_UNKNOWN || value.punkVal == NULL ||
         FAILED(IUnknown_QueryInterface(value.punkVal, IID_IPortableDeviceValues, reinterpret_cast<void **>(&axes))))
         return E_INVALIDARG;
+    const DWORD MOST_ASKS = 16;
+    FakeSensitivityAsk asks[MOST_ASKS];
     DWORD count = 0;
     HRESULT hr = IPortableDeviceValues_GetCount(axes, &count);
-    if (SUCCEEDED(hr) && count == 0)
+    if (SUCCEEDED(hr) && count > MOST_ASKS)
         hr = E_INVALIDARG;
     for (DWORD i = 0; i < count && SUCCEEDED(hr); i++) {
         PROPERTYKEY key;
         PROPVARIANT one;
         PropVariantInit(&one);
         hr = IPortableDeviceValues_GetAt(axes, i, &key, &one);
-        BOOL axis = FALSE;
+        asks[i].IsAxis = FALSE;
         for (const PROPERTYKEY *field : AxisFields)
-            axis |= IsKey(key, *field);
-        double asked = one.vt == VT_R8 ? one.dblVal : one.vt == VT_R4 ? one.fltVal : -1.0;
-        if (SUCCEEDED(hr) && (!axis || !(asked >= 0.0)))
-            hr = E_INVALIDARG;
-        if (SUCCEEDED(hr) && (i == 0 || asked < *g))
-            *g = asked;
+            asks[i].IsAxis |= FakeIsKey(key, *field);
+        asks[i].IsNumber = one.vt == VT_R8 || one.vt == VT_R4;
+        asks[i].G = one.vt == VT_R8 ? one.dblVal : one.vt == VT_R4 ? one.fltVal : 0.0;
         PropVariantClear(&one);
     }
     IPortableDeviceValues_Release(axes);
-    return hr;
+    return SUCCEEDED(hr) ? FakeServedSensitivity(asks, count, g) : hr;
 }
 
 static HRESULT SetSensitivity(FakeSensor *sensor, const PROPVARIANT &value)
@@ -338,11 +315,11 @@ static HRESULT SetSensitivity(FakeSensor *sensor, const PROPVARIANT &value)
 // sensitivity are writable.
 static HRESULT SetOneProperty(FakeSensor *sensor, REFPROPERTYKEY key, const PROPVARIANT &value)
 {
-    if (IsKey(key, SENSOR_PROPERTY_CHANGE_SENSITIVITY))
+    if (FakeIsKey(key, SENSOR_PROPERTY_CHANGE_SENSITIVITY))
         return SetSensitivity(sensor, value);
-    if (!IsKey(key, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL)) {
+    if (!FakeIsKey(key, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL)) {
         for (const PROPERTYKEY *known : KnownProperties)
-            if (IsKey(key, *known))
+            if (FakeIsKey(key, *known))
                 return E_ACCESSDENIED;
         return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
     }
@@ -358,11 +335,7 @@ static HRESULT SetOneProperty(FakeSensor *sensor, REFPROPERTYKEY key, const PROP
     FakeSensorSlot *slot = &control->Slots[sensor->Slot];
     slot->RequestedInterval = value.ulVal;
     slot->IntervalRequests++;
-    // Zero asks for the sensor's default; below the minimum, the minimum holds.
-    DWORD interval = value.ulVal;
-    if (interval == 0 || interval < slot->MinimumInterval)
-        interval = slot->MinimumInterval;
-    slot->CurrentInterval = interval;
+    slot->CurrentInterval = FakeGrantedInterval(value.ulVal, slot->MinimumInterval);
     UnlockFakeSensorApi();
     return S_OK;
 }
@@ -409,8 +382,8 @@ static HRESULT STDMETHODCALLTYPE SensorSupportsDataField(ISensor *, REFPROPERTYK
     if (pIsSupported == NULL)
         return E_POINTER;
     *pIsSupported = VARIANT_FALSE;
-    for (const PROPERTYKEY *field : DataFields)
-        if (IsKey(key, *field))
+    for (const PROPERTYKEY *field : FakeDataFields)
+        if (FakeIsKey(key, *field))
             *pIsSupported = VARIANT_TRUE;
     return S_OK;
 }
@@ -430,53 +403,24 @@ static HRESULT STDMETHODCALLTYPE SensorGetState(ISensor *This, SensorState *pSta
     return S_OK;
 }
 
-// Under the lock: the latest report becomes a new one, made now; each
-// report's time stamp is its own, a millisecond at least after the last.
-static void NewReport(FakeSensorSlot *slot, DWORD now)
-{
-    ULARGE_INTEGER last, time;
-    last.LowPart = slot->LatestTime.dwLowDateTime;
-    last.HighPart = slot->LatestTime.dwHighDateTime;
-    FILETIME stamp;
-    GetSystemTimeAsFileTime(&stamp);
-    time.LowPart = stamp.dwLowDateTime;
-    time.HighPart = stamp.dwHighDateTime;
-    const ULONGLONG MILLISECOND = 10000;
-    if (time.QuadPart < last.QuadPart + MILLISECOND)
-        time.QuadPart = last.QuadPart + MILLISECOND;
-    slot->LatestTime.dwLowDateTime = time.LowPart;
-    slot->LatestTime.dwHighDateTime = time.HighPart;
-    slot->LatestTick = now;
-}
-
-// Once a report interval has passed since the last report, the driver makes
-// a new one: of the next queued reading, or, with a change sensitivity of 0,
-// of the same values again (a machine lying still). GetData hands out the latest.
+// GetData hands out the latest report, made anew as fake_sensor_model.h says.
 static HRESULT TakeReport(FakeSensor *sensor, FakeSensorReading *reading, FILETIME *time)
 {
     FakeSensorControl *control = OpenFakeSensorControl();
     if (control == NULL)
         return E_FAIL;
-    HRESULT hr = S_OK;
+    FILETIME clock;
+    GetSystemTimeAsFileTime(&clock);
+    ULARGE_INTEGER clockTime;
+    clockTime.LowPart = clock.dwLowDateTime;
+    clockTime.HighPart = clock.dwHighDateTime;
     LockFakeSensorApi();
     FakeSensorSlot *slot = &control->Slots[sensor->Slot];
     DWORD now = GetTickCount();
-    TakeScheduledState(slot);
-    if (slot->State == SENSOR_STATE_ACCESS_DENIED) {
-        hr = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    } else if (slot->State == SENSOR_STATE_NO_DATA || now - sensor->ConnectTick < slot->NoDataAfterConnect) {
-        hr = HRESULT_FROM_WIN32(ERROR_NO_DATA);
-    } else {
-        if (!slot->ReportsStopped && now - slot->LatestTick >= slot->CurrentInterval) {
-            if (slot->Tail != slot->Head) {
-                slot->Latest = slot->Queue[slot->Head % FAKE_SENSOR_QUEUE_LENGTH];
-                slot->Head++;
-                slot->ReportsTaken++;
-                NewReport(slot, now);
-            } else if (slot->Sensitivity == 0.0) {
-                NewReport(slot, now);
-            }
-        }
+    FakeTakeScheduledState(slot, now);
+    HRESULT hr = FakeDataAnswer(*slot, now, sensor->ConnectTick);
+    if (SUCCEEDED(hr)) {
+        FakeAdvanceReports(slot, now, clockTime.QuadPart);
         *reading = slot->Latest;
         *time = slot->LatestTime;
     }
@@ -587,107 +531,9 @@ HRESULT CreateFakeSensor(DWORD slot, ISensor **ppSensor)
     sensor->ConnectTick = GetTickCount();
     if (s->Connections++ == 0)
         s->FirstConnectTick = sensor->ConnectTick;
-    TakeScheduledState(s);
+    FakeTakeScheduledState(s, sensor->ConnectTick);
     sensor->AnnouncedState = s->State;
     UnlockFakeSensorApi();
     *ppSensor = &sensor->Iface;
-    return S_OK;
-}
-
-struct FakeReport {
-    ISensorDataReport Iface;
-    LONG Refs;
-    FakeSensorReading Reading;
-    SYSTEMTIME Timestamp;
-};
-
-static HRESULT STDMETHODCALLTYPE ReportGetTimestamp(ISensorDataReport *This, SYSTEMTIME *pTimeStamp)
-{
-    return FakeAnswer(pTimeStamp, FakeObjectOf<FakeReport>(This)->Timestamp);
-}
-
-static void AxisValue(double g, VARTYPE type, PROPVARIANT *value)
-{
-    if (type == VT_R4) {
-        value->vt = VT_R4;
-        value->fltVal = static_cast<float>(g);
-    } else if (type == VT_R8) {
-        value->vt = VT_R8;
-        value->dblVal = g;
-    }
-}
-
-static HRESULT ReportValue(FakeReport *report, REFPROPERTYKEY key, PROPVARIANT *value)
-{
-    PropVariantInit(value);
-    const FakeSensorReading &r = report->Reading;
-    if (IsKey(key, SENSOR_DATA_TYPE_ACCELERATION_X_G))
-        AxisValue(r.X, r.Type, value);
-    else if (IsKey(key, SENSOR_DATA_TYPE_ACCELERATION_Y_G))
-        AxisValue(r.Y, r.Type, value);
-    else if (IsKey(key, SENSOR_DATA_TYPE_ACCELERATION_Z_G))
-        AxisValue(r.Z, r.Type, value);
-    else if (IsKey(key, SENSOR_DATA_TYPE_TIMESTAMP) && SystemTimeToFileTime(&report->Timestamp, &value->filetime))
-        value->vt = VT_FILETIME;
-    else
-        return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
-    return S_OK;
-}
-
-static HRESULT STDMETHODCALLTYPE ReportGetSensorValue(ISensorDataReport *This, REFPROPERTYKEY pKey,
-                                                      PROPVARIANT *pValue)
-{
-    if (pValue == NULL)
-        return E_POINTER;
-    PropVariantInit(pValue);
-    HRESULT failure = FakeFailure(FAKE_CALL_GET_VALUE);
-    if (FAILED(failure))
-        return failure;
-    return ReportValue(FakeObjectOf<FakeReport>(This), pKey, pValue);
-}
-
-static HRESULT STDMETHODCALLTYPE ReportGetSensorValues(ISensorDataReport *This, IPortableDeviceKeyCollection *pKeys,
-                                                       IPortableDeviceValues **ppValues)
-{
-    if (ppValues == NULL)
-        return E_POINTER;
-    *ppValues = NULL;
-    DWORD count = DATA_FIELD_COUNT;
-    if (pKeys != NULL && FAILED(IPortableDeviceKeyCollection_GetCount(pKeys, &count)))
-        return E_INVALIDARG;
-    IPortableDeviceValues *values;
-    HRESULT hr = CreateFakePortableValues(IID_IPortableDeviceValues, reinterpret_cast<void **>(&values));
-    if (FAILED(hr))
-        return hr;
-    for (DWORD i = 0; i < count; i++) {
-        PROPERTYKEY key = *DataFields[i < DATA_FIELD_COUNT ? i : 0];
-        PROPVARIANT value;
-        if (pKeys != NULL && FAILED(IPortableDeviceKeyCollection_GetAt(pKeys, i, &key)))
-            continue;
-        if (SUCCEEDED(ReportValue(FakeObjectOf<FakeReport>(This), key, &value)))
-            IPortableDeviceValues_SetValue(values, key, &value);
-        PropVariantClear(&value);
-    }
-    *ppValues = values;
-    return S_OK;
-}
-
-static const ISensorDataReportVtbl ReportVtbl = {
-    FakeQueryInterface<FakeReport, IID_ISensorDataReport>,
-    FakeAddRef<FakeReport>,
-    FakeRelease<FakeReport>,
-    ReportGetTimestamp,
-    ReportGetSensorValue,
-    ReportGetSensorValues,
-};
-
-HRESULT CreateFakeDataReport(const FakeSensorReading *reading, const FILETIME *time, ISensorDataReport **ppReport)
-{
-    FakeReport *report = NewFakeObject<FakeReport>(&ReportVtbl);
-    if (report == NULL)
-        return E_OUTOFMEMORY;
-    report->Reading = *reading;
-    FileTimeToSystemTime(time, &report->Timestamp);
-    *ppReport = &report->Iface;
     return S_OK;
 }

@@ -128,6 +128,15 @@ HRESULT STDMETHODCALLTYPE FakeNotImplemented(Interface *, Arguments...)
     return E_NOTIMPL;
 }
 
+inline BOOL FakeIsKey(REFPROPERTYKEY a, REFPROPERTYKEY b)
+{
+    return IsEqualGUID(a.fmtid, b.fmtid) && a.pid == b.pid;
+}
+
+// The fields of every report, in the order the sensor lists them.
+const DWORD FAKE_DATA_FIELD_COUNT = 4;
+extern const PROPERTYKEY *const FakeDataFields[FAKE_DATA_FIELD_COUNT];
+
 // The failure that the controller set for a call, S_OK when none.
 HRESULT FakeFailure(FakeSensorCall call);
 
