@@ -217,6 +217,7 @@ const Message TEXTS[] = {
                            L"10 cm) and hold it there. Then press Enter."},
     {MSG_TILT_PROMPT_FRONT, L"Put it level again, then lower its front edge (the side nearest you): raise its back "
                             L"by about a hand's width and hold it there. Then press Enter."},
+    {MSG_TILT_NOW, L"now: x %+ld, y %+ld"},
     {MSG_TILT_SETTLING, L"waiting for the readings to settle: x %+ld, y %+ld"},
     {MSG_TILT_SETTLED, L"settled: x %+ld, y %+ld"},
     {MSG_TILT_NOT_SETTLED, L"the readings did not settle within %lu s (last: x %+ld, y %+ld)\n"},
@@ -264,15 +265,15 @@ const Message TEXTS[] = {
                          L"again."},
     {MSG_TILT_AXES_UNKNOWN, L"The bridge does not say which axes it uses, so the exact setting cannot be worked "
                             L"out; %s in docs/bridges.md says how to set the axes."},
-    {MSG_TILT_FIX_SETTING, L"This bridge reads the environment variable %s. Start TAMBRILO with this setting; "
-                           L"this check, run with it, shows the axes right:"},
-    {MSG_TILT_KEEP_LINUX, L"To make it last, set it where TAMBRILO starts. With the Debian package, export it "
-                          L"before tambrilo runs: the line export %s=%s in ~/.profile, for one. In a Wine prefix "
-                          L"of your own, put it in the prefix's environment, where it holds over the shell's: wine reg "
-                          L"add \"HKCU\\Environment\" /v %s /d %s /f"},
-    {MSG_TILT_KEEP_WINDOWS, L"To make it last, put it in your user environment variables: setx %s %s at the "
-                            L"Command Prompt, or in System Properties under Environment Variables. Programs "
-                            L"started after that see it."},
+    {MSG_TILT_FIX_SETTING, L"This bridge reads the environment variable %s. Start TAMBRILO with this setting "
+                           L"(and run this check with it to see the axes right):"},
+    {MSG_TILT_KEEP_DEBIAN, L"To make it last with the Debian package, export it before tambrilo starts, for "
+                           L"instance with this line in ~/.profile:"},
+    {MSG_TILT_KEEP_PREFIX, L"In a Wine prefix of your own, put it in the prefix's environment, where it holds over "
+                           L"the shell's:"},
+    {MSG_TILT_KEEP_WINDOWS, L"To make it last, put it in your user environment variables (System Properties, "
+                            L"Environment Variables), which programs started afterwards see, or at the Command "
+                            L"Prompt:"},
 };
 
 } // namespace

@@ -228,6 +228,7 @@ const Message TEXTS[] = {
                            L"保ちます。それから Enter キーを押してください。"},
     {MSG_TILT_PROMPT_FRONT, L"マシンをいったん水平に戻してから、手前の辺 (自分に近い側) を下げてください。"
                             L"奥側を手の幅ほど持ち上げて、そのまま保ちます。それから Enter キーを押してください。"},
+    {MSG_TILT_NOW, L"現在の値: x %+ld, y %+ld"},
     {MSG_TILT_SETTLING, L"読み取り値が落ち着くのを待っています: x %+ld, y %+ld"},
     {MSG_TILT_SETTLED, L"落ち着きました: x %+ld, y %+ld"},
     {MSG_TILT_NOT_SETTLED, L"%lu 秒たっても読み取り値が落ち着きませんでした (最後の値: x %+ld, y %+ld)\n"},
@@ -275,16 +276,15 @@ const Message TEXTS[] = {
                          L"もう一度チェックしてください。"},
     {MSG_TILT_AXES_UNKNOWN, L"ブリッジが使っている軸を示していないので、正確な設定を求められません。軸の設定方法は"
                             L" docs/bridges.md の %s の説明を参照してください。"},
-    {MSG_TILT_FIX_SETTING, L"このブリッジは環境変数 %s を読みます。次の設定で TAMBRILO を起動してください。"
-                           L"この設定のままこのチェックを実行すると、軸が正しい向きになったことを確認できます。"},
-    {MSG_TILT_KEEP_LINUX, L"設定を残すには、TAMBRILO を起動する環境に設定します。Debian パッケージの場合は、"
-                          L"tambrilo を実行する前に export します (たとえば ~/.profile に export %s=%s の行を"
-                          L"書きます)。自分の Wine プレフィックスの場合は、プレフィックスの環境変数に入れます "
-                          L"(シェルの環境変数よりこちらが優先されます): "
-                          L"wine reg add \"HKCU\\Environment\" /v %s /d %s /f"},
-    {MSG_TILT_KEEP_WINDOWS, L"設定を残すには、ユーザー環境変数に設定します。コマンド プロンプトで setx %s %s を"
-                            L"実行するか、[システムのプロパティ] の [環境変数] で設定します。その後に起動した"
-                            L"プログラムで有効になります。"},
+    {MSG_TILT_FIX_SETTING, L"このブリッジは環境変数 %s を読みます。次の設定で TAMBRILO を起動してください "
+                           L"(この設定のままこのチェックを実行すると、軸が正しい向きになったことを確認できます):"},
+    {MSG_TILT_KEEP_DEBIAN, L"Debian パッケージで設定を残すには、tambrilo を起動する前に export します。たとえば "
+                           L"~/.profile に次の行を書きます:"},
+    {MSG_TILT_KEEP_PREFIX, L"自分の Wine プレフィックスでは、プレフィックスの環境変数に入れます (シェルの環境変数"
+                           L"よりこちらが優先されます):"},
+    {MSG_TILT_KEEP_WINDOWS, L"設定を残すには、ユーザー環境変数に設定します ([システムのプロパティ] の [環境変数])。"
+                            L"その後に起動したプログラムで有効になります。コマンド プロンプトでは次のように"
+                            L"します:"},
 };
 
 } // namespace

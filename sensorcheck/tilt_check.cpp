@@ -167,22 +167,6 @@ void Find(LPCWSTR label, int key, ...)
     Console->Report(label, text);
 }
 
-// Waits for Enter; what was typed before the prompt does not count.
-void WaitForEnter(void)
-{
-    HANDLE hInput = GetStdHandle(STD_INPUT_HANDLE);
-    FlushConsoleInputBuffer(hInput);
-    for (;;) {
-        INPUT_RECORD input;
-        DWORD read = 0;
-        if (!ReadConsoleInputW(hInput, &input, 1, &read))
-            return;
-        if (read == 1 && input.EventType == KEY_EVENT && input.Event.KeyEvent.bKeyDown &&
-            (input.Event.KeyEvent.wVirtualKeyCode == VK_RETURN || input.Event.KeyEvent.uChar.UnicodeChar == L'\r'))
-            return;
-    }
-}
-
 void ShowReading(MessageKey key, LONG x, LONG y, BOOL final)
 {
     if (!OutIsConsole && !final)
@@ -194,6 +178,54 @@ void ShowReading(MessageKey key, LONG x, LONG y, BOOL final)
     Tell(key, x, y);
     if (final)
         Console->Write(L"\n");
+}
+
+// One call, and the calibrated x and y as the program computes them: the
+// averaged values less the first sample's zero-g. FALSE when it gave none.
+BOOL TakeSample(PFN_GET_ACCELEROMETER_DATA sample, const SensorRecord *first, LONG *x, LONG *y)
+{
+    SensorRecord record;
+    ZeroMemory(&record, sizeof(record));
+    Console->Enter(MSG_IN_SAMPLE_CALL);
+    LONG result = sample(&record);
+    Console->Leave();
+    *x = static_cast<LONG>(record.LatestAccelDataX) - first->LatestZeroG_X;
+    *y = static_cast<LONG>(record.LatestAccelDataY) - first->LatestZeroG_Y;
+    return result != 0;
+}
+
+BOOL IsEnter(const INPUT_RECORD *input)
+{
+    return input->EventType == KEY_EVENT && input->Event.KeyEvent.bKeyDown &&
+           (input->Event.KeyEvent.wVirtualKeyCode == VK_RETURN || input->Event.KeyEvent.uChar.UnicodeChar == L'\r');
+}
+
+// Waits for Enter, showing the readings meanwhile at the program's pace, so
+// that the user sees the tilt arrive before saying that it is there.
+void WaitForEnter(PFN_GET_ACCELEROMETER_DATA sample, const SensorRecord *first)
+{
+    HANDLE hInput = GetStdHandle(STD_INPUT_HANDLE);
+    for (;;) {
+        LONG x, y;
+        if (TakeSample(sample, first, &x, &y))
+            ShowReading(MSG_TILT_NOW, x, y, FALSE);
+        DWORD started = GetTickCount();
+        for (;;) {
+            DWORD waited = GetTickCount() - started;
+            if (waited >= REFRESH_INTERVAL_MS)
+                break;
+            DWORD ready = WaitForSingleObject(hInput, REFRESH_INTERVAL_MS - waited);
+            if (ready == WAIT_TIMEOUT)
+                break;
+            INPUT_RECORD input;
+            DWORD read = 0;
+            // A console that cannot be waited on or read gives no Enter: go on without it.
+            if (ready != WAIT_OBJECT_0 || !ReadConsoleInputW(hInput, &input, 1, &read))
+                return;
+            if (read == 1 && IsEnter(&input))
+                return;
+        }
+    }
 }
 
 // Samples at the program's pace until the pose settles or its time is up;
@@ -212,16 +244,8 @@ CheckExit HoldPose(PFN_GET_ACCELEROMETER_DATA sample, const SensorRecord *first,
                     static_cast<LONG>((now.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
         if (wait > 0)
             Sleep(static_cast<DWORD>(wait));
-        SensorRecord record;
-        ZeroMemory(&record, sizeof(record));
-        Console->Enter(MSG_IN_SAMPLE_CALL);
-        LONG result = sample(&record);
-        Console->Leave();
-        if (result == 0)
+        if (!TakeSample(sample, first, &x[count], &y[count]))
             continue;
-        // As the program computes them: the averaged values less the first sample's zero-g.
-        x[count] = static_cast<LONG>(record.LatestAccelDataX) - first->LatestZeroG_X;
-        y[count] = static_cast<LONG>(record.LatestAccelDataY) - first->LatestZeroG_Y;
         count++;
         if (ReadingsSettled(x, y, count)) {
             LONG sum[2] = {0, 0};
@@ -287,11 +311,13 @@ void ReportTilt(MessageKey name, const TiltPose *pose, TiltVerdict verdict, int 
     Tell(MSG_TILT_LINE, Say(name), szValues, WindowWord(pose->Y), szVerdict);
 }
 
-// The setting on a line of its own, so that it can be copied as it is.
-void ShowSetting(LPCWSTR szAxes)
+// A setting or a command on a line of its own, under the findings' margin,
+// so that it can be copied as it is.
+void ShowCommand(LPCWSTR format, LPCWSTR szAxes)
 {
-    WCHAR line[96];
-    StringCchPrintfW(line, 96, L"%s%s=%s\n", INDENT, BRIDGE_AXES_VARIABLE, szAxes);
+    WCHAR command[160], line[192];
+    StringCchPrintfW(command, 160, format, BRIDGE_AXES_VARIABLE, szAxes);
+    StringCchPrintfW(line, 192, L"%s%s\n", INDENT, command);
     Console->Write(line);
 }
 
@@ -348,11 +374,16 @@ int JudgeAndAdvise(const TiltPose poses[3], TiltSource source, const BridgeAxes 
     WCHAR szAxes[BRIDGE_AXES_TEXT_LENGTH];
     FormatBridgeAxes(&judgement.Correction, szAxes, BRIDGE_AXES_TEXT_LENGTH);
     Find(Say(MSG_LABEL_WHAT_TO_DO), MSG_TILT_FIX_SETTING, BRIDGE_AXES_VARIABLE);
-    ShowSetting(szAxes);
-    if (source == TILT_SOURCE_LINUX_BRIDGE)
-        Find(L"", MSG_TILT_KEEP_LINUX, BRIDGE_AXES_VARIABLE, szAxes, BRIDGE_AXES_VARIABLE, szAxes);
-    else
-        Find(L"", MSG_TILT_KEEP_WINDOWS, BRIDGE_AXES_VARIABLE, szAxes);
+    ShowCommand(L"%s=%s", szAxes);
+    if (source == TILT_SOURCE_LINUX_BRIDGE) {
+        Find(L"", MSG_TILT_KEEP_DEBIAN);
+        ShowCommand(L"export %s=%s", szAxes);
+        Find(L"", MSG_TILT_KEEP_PREFIX);
+        ShowCommand(L"wine reg add \"HKCU\\Environment\" /v %s /d %s /f", szAxes);
+    } else {
+        Find(L"", MSG_TILT_KEEP_WINDOWS);
+        ShowCommand(L"setx %s %s", szAxes);
+    }
     return CHECK_AXES_WRONG;
 }
 
@@ -409,8 +440,10 @@ int RunTiltCheck(const TiltConsole *console, PFN_GET_ACCELEROMETER_DATA sample,
         WCHAR szStep[8];
         StringCchPrintfW(szStep, 8, L"%d.", i + 1);
         Console->Write(L"\n");
+        // Keys pressed before the prompt do not count.
+        FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
         Find(szStep, prompts[i]);
-        WaitForEnter();
+        WaitForEnter(sample, &first);
         CheckExit code = HoldPose(sample, &first, &poses[i]);
         if (code != CHECK_WORKS)
             return code;
