@@ -9,6 +9,7 @@
 
 #include <stdarg.h>
 #include <strsafe.h>
+#include <wchar.h>
 
 namespace {
 
@@ -40,12 +41,18 @@ BOOL Seen(TiltVerdict verdict)
     return verdict == TILT_RIGHT || verdict == TILT_REVERSED || verdict == TILT_SWAPPED;
 }
 
+BOOL BeginsWith(LPCWSTR line, int length, LPCWSTR label)
+{
+    int prefix = lstrlenW(label);
+    return length >= prefix && wcsncmp(line, label, static_cast<size_t>(prefix)) == 0;
+}
+
 // The value after a line's label, up to the bridge's remark in parentheses.
 BOOL LabelledValue(LPCWSTR line, int length, LPCWSTR label, LPWSTR szValue, DWORD cchValue)
 {
-    int prefix = lstrlenW(label);
-    if (length < prefix || wcsncmp(line, label, static_cast<size_t>(prefix)) != 0)
+    if (!BeginsWith(line, length, label))
         return FALSE;
+    int prefix = lstrlenW(label);
     int end = prefix;
     while (end < length && line[end] != L'(')
         end++;
@@ -426,7 +433,7 @@ int RunTiltCheck(const TiltConsole *console, PFN_GET_ACCELEROMETER_DATA sample,
         int at = 0, start, length;
         for (int i = 0; NextDescriptionLine(szDescription, &at, &start, &length); i++) {
             int row = i < 2 ? i : 2;
-            if (i < 2 || wcsncmp(szDescription + start, BRIDGE_LINE_AXES, lstrlenW(BRIDGE_LINE_AXES)) == 0)
+            if (i < 2 || BeginsWith(szDescription + start, length, BRIDGE_LINE_AXES))
                 PrintableLine(szDescription + start, length, szLines[row], 256);
         }
         WCHAR szBridge[800];
