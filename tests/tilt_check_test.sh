@@ -192,6 +192,47 @@ else
 fi
 [ "$failures" -eq "$failures_before" ] || show_screens too_small
 
+# A machine that never comes to rest at the second step: the time-out is said
+# as such, and nothing is guessed from it. The driver's file is rewritten in
+# place, as the kernel's reads give a new value each time.
+failures_before=$failures
+wobble() {
+  local i
+  for i in $(seq 1 150); do
+    printf '(500,%s)\n' $((i % 2 ? 560 : 540)) | dd of="$hdaps/position" conv=notrunc status=none
+    sleep 0.15
+  done
+}
+pose 500,512
+term new-session -d -s unsettled -x 100 -y 60 \
+  "env TAMBRILO_SYSFS_ROOT='$tree' wine '$bin/sensorcheck.exe' --tilt --lang en; echo \$? > '$scratch/unsettled.rc'; sleep 600"
+wobbler=
+if wait_for unsettled '^1\. ' && wait_below unsettled 1 "x +0, y +0"; then
+  term send-keys -t unsettled Enter
+  if wait_for unsettled '^2\. '; then
+    wobble &
+    wobbler=$!
+    wait_below unsettled 2 "y +" && term send-keys -t unsettled Enter
+    if wait_for unsettled '^3\. '; then
+      kill "$wobbler" 2>/dev/null || true
+      wait "$wobbler" 2>/dev/null || true
+      wobbler=
+      pose 545,512
+      wait_below unsettled 3 "x +45, y +0" && term send-keys -t unsettled Enter
+    fi
+  fi
+fi
+[ -z "$wobbler" ] || kill "$wobbler" 2>/dev/null || true
+for _ in $(seq 1 150); do
+  [ -s "$scratch/unsettled.rc" ] && break
+  sleep 0.2
+done
+screen unsettled > "$scratch/unsettled.screen"
+term kill-session -t unsettled
+expect unsettled 16 "the readings did not settle within 15 s" "— not settled" "The check could not tell the axes" \
+  "(exit code 16)"
+[ "$failures" -eq "$failures_before" ] || show_screens unsettled
+
 # In Japanese, the same steps and the same fix.
 failures_before=$failures
 if tilt_run japanese ja 500,512 "x +0, y +0" 500,560 "x +0, y +48" 455,512 "x -45, y +0"; then
