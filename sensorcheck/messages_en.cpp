@@ -209,8 +209,8 @@ const Message TEXTS[] = {
     {MSG_TILT_ALONE, L"sensorcheck: --tilt takes no other option than --lang, not \"%s\"\n\n"},
     {MSG_TILT_INTRO, L"Tilt check. TAMBRILO slides its window by the calibrated y, to the right when y is "
                      L"positive; x moves nothing. So y must grow when the machine's right side is lower, and x "
-                     L"when its front edge is lower. At each step, put the machine in place, then press Enter and "
-                     L"hold it still until the readings settle; Ctrl+C ends the check."},
+                     L"when its front edge is lower. At each step, put the machine in place (its readings show as it "
+                     L"moves), press Enter, and hold it still until the readings settle; Ctrl+C ends the check."},
     {MSG_TILT_PROMPT_LEVEL, L"Put the machine on a level surface, such as a table, and keep it still. Then press "
                             L"Enter."},
     {MSG_TILT_PROMPT_SIDE, L"Lower the machine's right side: raise its left side by about a hand's width (5 to "

@@ -18,6 +18,8 @@ const DWORD POSE_SAMPLE_LIMIT = TILT_SETTLE_LIMIT_MS / REFRESH_INTERVAL_MS + 1;
 const DWORD TEXT_LIMIT = 2048;
 // The margin of the check's findings, for lines set under one.
 const WCHAR INDENT[] = L"            ";
+// Takes a console's line back to its start, blank, for a reading written over the last.
+const WCHAR BLANK_LINE[] = L"\r                                                                              \r";
 
 const WCHAR AXIS_NAMES[2] = {L'x', L'y'};
 
@@ -178,9 +180,8 @@ void ShowReading(MessageKey key, LONG x, LONG y, BOOL final)
 {
     if (!OutIsConsole && !final)
         return;
-    // On a console the line is written over: blanked first, as the new text may be shorter.
     if (OutIsConsole)
-        Console->Write(L"\r                                                                              \r");
+        Console->Write(BLANK_LINE);
     Console->Write(INDENT);
     Tell(key, x, y);
     if (final)
@@ -279,7 +280,7 @@ CheckExit HoldPose(PFN_GET_ACCELEROMETER_DATA sample, const SensorRecord *first,
     pose->X = x[count - 1];
     pose->Y = y[count - 1];
     if (OutIsConsole)
-        Console->Write(L"\r                                                                              \r");
+        Console->Write(BLANK_LINE);
     Console->Write(INDENT);
     Tell(MSG_TILT_NOT_SETTLED, TILT_SETTLE_LIMIT_MS / 1000, pose->X, pose->Y);
     return CHECK_WORKS;
