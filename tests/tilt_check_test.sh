@@ -32,8 +32,10 @@ tree="$scratch/tree"
 hdaps="$tree/sys/devices/platform/hdaps"
 mkdir -p "$hdaps"
 echo '(500,512)' > "$hdaps/calibrate"
-# The machine's pose: the driver's (x,y), written in one step as the driver's file changes.
+# The machine's pose: the driver's (x,y), written in one step as the driver's
+# file changes; "-" for a library that is not reading the tree.
 pose() {
+  [ "$1" != - ] || return 0
   echo "($1)" > "$tree/position.new"
   mv "$tree/position.new" "$hdaps/position"
 }
@@ -255,6 +257,33 @@ printf '\n\n\n' | TAMBRILO_SYSFS_ROOT="$tree" wine "$bin/sensorcheck.exe" --tilt
 grep -q "needs a console" "$scratch/pipe.out" && pass "pipe: says it needs a console" ||
   { fail "pipe: does not say it needs a console"; cat "$scratch/pipe.out"; }
 grep -q "Put the machine" "$scratch/pipe.out" && fail "pipe: prompts all the same" || pass "pipe: no prompt"
+
+# A library that is no TAMBRILO bridge (the stand-in, replaying a machine
+# whose front-back axis is reversed): what is wrong is said, and that the
+# library's own settings must fix it; no variable of the bridges is offered.
+trace="$scratch/reversed.csv"
+{
+  echo "# TAMBRILO sensor trace 1: ms,result,PresentState,LatestRawAccelDataX,LatestRawAccelDataY,LatestAccelDataX,LatestAccelDataY,Temperature,LatestZeroG_X,LatestZeroG_Y"
+  for ms in $(seq 0 100 40000); do
+    x=512 y=512
+    [ "$ms" -lt 8000 ] || y=560
+    [ "$ms" -lt 16000 ] || { x=467 y=512; }
+    echo "$ms,1,0,$x,$y,$x,$y,38,512,512"
+  done
+} > "$trace"
+cp "$bin/SensorStandIn.dll" "$library"
+failures_before=$failures
+if tilt_run other_library en - "x +0, y +0" - "x +0, y +48" - "x -45, y +0" \
+    TAMBRILO_SENSOR_CHANNEL=sensorcheck_tilt "TAMBRILO_SENSOR_REPLAY='Z:${trace//\//\\}'"; then
+  expect other_library 15 "right side lower: y +48, the window slides right — right" \
+    "front edge lower: x -45, the window stays put — reversed" "This library is not a TAMBRILO bridge" \
+    "(exit code 15)"
+  grep -q "TAMBRILO_SENSOR_AXES=" "$scratch/other_library.screen" && fail "other_library: a setting is offered" ||
+    pass "other_library: no setting"
+else
+  fail "other_library: the run did not end"
+fi
+[ "$failures" -eq "$failures_before" ] || show_screens other_library
 
 [ "$failures" -eq 0 ] && echo "tilt check: all passed" || echo "tilt check: $failures failed"
 [ "$failures" -eq 0 ]
