@@ -214,8 +214,8 @@ const Message TEXTS[] = {
     // sensorcheck --tilt
     {MSG_EXIT_AXES_WRONG, L"--tilt: 軸が逆向きか入れ替わっています"},
     {MSG_EXIT_TILT_UNSEEN, L"--tilt: はっきりした傾きを読み取れませんでした"},
-    {MSG_TILT_NEEDS_CONSOLE, L"sensorcheck: --tilt では手順ごとにマシンを傾けて Enter キーを押していただくので、"
-                             L"キーを読み取るコンソールが必要ですが、入力がパイプかファイルになっています。"
+    {MSG_TILT_NEEDS_CONSOLE, L"sensorcheck: --tilt では手順ごとにマシンを傾けて Enter キーを押すので、キーを"
+                             L"読み取るコンソールが必要です。入力がパイプかファイルになっているため実行できません。"
                              L"コマンド プロンプトのウィンドウか端末で実行してください。\n"},
     {MSG_TILT_ALONE, L"sensorcheck: --tilt と一緒に指定できるのは --lang だけです (\"%s\" は使えません)\n\n"},
     {MSG_TILT_INTRO, L"傾きのチェックです。TAMBRILO は補正後の y の値だけウィンドウを動かし、y が正のときは右へ"
@@ -226,9 +226,9 @@ const Message TEXTS[] = {
     {MSG_TILT_PROMPT_LEVEL, L"机などの水平な場所にマシンを置き、動かさないでください。それから Enter キーを"
                             L"押してください。"},
     {MSG_TILT_PROMPT_SIDE, L"マシンの右側を下げてください。左側を手の幅ほど (5 ～ 10 cm) 持ち上げて、そのまま"
-                           L"保ちます。それから Enter キーを押してください。"},
+                           L"支えてください。それから Enter キーを押してください。"},
     {MSG_TILT_PROMPT_FRONT, L"マシンをいったん水平に戻してから、手前の辺 (自分に近い側) を下げてください。"
-                            L"奥側を手の幅ほど持ち上げて、そのまま保ちます。それから Enter キーを押してください。"},
+                            L"奥側を手の幅ほど持ち上げて、そのまま支えてください。それから Enter キーを押してください。"},
     {MSG_TILT_NOW, L"現在の値: x %+ld, y %+ld"},
     {MSG_TILT_SETTLING, L"読み取り値が落ち着くのを待っています: x %+ld, y %+ld"},
     {MSG_TILT_SETTLED, L"落ち着きました: x %+ld, y %+ld"},
