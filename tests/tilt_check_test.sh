@@ -258,6 +258,18 @@ grep -q "needs a console" "$scratch/pipe.out" && pass "pipe: says it needs a con
   { fail "pipe: does not say it needs a console"; cat "$scratch/pipe.out"; }
 grep -q "Put the machine" "$scratch/pipe.out" && fail "pipe: prompts all the same" || pass "pipe: no prompt"
 
+# --tilt goes with --lang alone; the usage names it and its exit codes.
+rc=0
+wine "$bin/sensorcheck.exe" --tilt --seconds 5 --lang en < /dev/null > "$scratch/alone.out" 2>&1 || rc=$?
+[ "$rc" = 2 ] && pass "--tilt --seconds: exit code 2" || fail "--tilt --seconds: exit code $rc, not 2"
+grep -q -- '--tilt takes no other option than --lang, not "--seconds"' "$scratch/alone.out" &&
+  pass "--tilt --seconds: said" || { fail "--tilt --seconds: not said"; cat "$scratch/alone.out"; }
+wine "$bin/sensorcheck.exe" --help --lang en < /dev/null > "$scratch/help.out" 2>&1 || true
+for text in "sensorcheck --tilt" "  --tilt          check the axes by hand" \
+    "15  --tilt: the axes are reversed or swapped" "16  --tilt: no clear tilt was seen"; do
+  grep -qF -- "$text" "$scratch/help.out" && pass "--help: \"$text\"" || fail "--help: no \"$text\""
+done
+
 # A library that is no TAMBRILO bridge (the stand-in, replaying a machine
 # whose front-back axis is reversed): what is wrong is said, and that the
 # library's own settings must fix it; no variable of the bridges is offered.
