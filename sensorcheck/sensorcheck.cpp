@@ -793,9 +793,9 @@ int CheckLoadedLibrary(const Options *options, const LibraryFile *file)
         return DescribeAfterFirstCall(hDll, sample, describe);
     if (options->Tilt) {
         const TiltConsole console = {WriteText, ReportText, Enter, Leave};
-        int code = RunTiltCheck(&console, sample, describe);
+        CheckExit code = RunTiltCheck(&console, sample, describe);
         ReleaseTheLibrary(hDll);
-        return Finish(static_cast<CheckExit>(code));
+        return Finish(code);
     }
     WCHAR szBefore[DESCRIPTION_LENGTH], szAfter[DESCRIPTION_LENGTH];
     if (describe != NULL) {

@@ -5,7 +5,6 @@
 #include "../readout/tilt_follow.h"
 #include "../sensor/sensor_link.h"
 #include "check_text.h"
-#include "sensorcheck.h"
 
 #include <stdarg.h>
 #include <strsafe.h>
@@ -329,7 +328,7 @@ void ShowCommand(LPCWSTR format, LPCWSTR szAxes)
     Console->Write(line);
 }
 
-int JudgeAndAdvise(const TiltPose poses[3], TiltSource source, const BridgeAxes *inUse, BOOL axesKnown)
+CheckExit JudgeAndAdvise(const TiltPose poses[3], TiltSource source, const BridgeAxes *inUse, BOOL axesKnown)
 {
     TiltJudgement judgement;
     JudgeTilts(&poses[0], &poses[1], &poses[2], inUse, &judgement);
@@ -397,7 +396,7 @@ int JudgeAndAdvise(const TiltPose poses[3], TiltSource source, const BridgeAxes 
 
 } // namespace
 
-int RunTiltCheck(const TiltConsole *console, PFN_GET_ACCELEROMETER_DATA sample,
+CheckExit RunTiltCheck(const TiltConsole *console, PFN_GET_ACCELEROMETER_DATA sample,
                  PFN_TAMBRILO_SENSOR_DESCRIBE describe)
 {
     Console = console;

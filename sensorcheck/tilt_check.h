@@ -6,6 +6,7 @@
 #include "../bridges/common/bridge_interface.h"
 #include "../sensor/sensor_library.h"
 #include "messages.h"
+#include "sensorcheck.h"
 
 // A pose's readings have settled when the last TILT_SETTLE_SAMPLES averaged X
 // and Y values each stay within TILT_SETTLE_COUNTS of one another (largest
@@ -74,6 +75,6 @@ struct TiltConsole {
 
 // TRUE when the standard input is a console that a key press can come from.
 BOOL TiltConsoleAttached(void);
-// The guided check, with the library loaded; its CheckExit code.
-int RunTiltCheck(const TiltConsole *console, PFN_GET_ACCELEROMETER_DATA sample,
+// The guided check, with the library loaded; what it found as an exit code.
+CheckExit RunTiltCheck(const TiltConsole *console, PFN_GET_ACCELEROMETER_DATA sample,
                  PFN_TAMBRILO_SENSOR_DESCRIBE describe);
