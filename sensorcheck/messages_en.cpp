@@ -30,6 +30,7 @@ const Message TEXTS[] = {
 
     {MSG_USAGE, L"Usage: sensorcheck [--seconds N] [--record FILE] [--overwrite] [--lang %s]\n"
                 L"       sensorcheck --describe\n"
+                L"       sensorcheck --tilt\n"
                 L"       sensorcheck --help\n\n"
                 L"Loads %s as TAMBRILO does and says what it\n"
                 L"finds, then samples it 10 times a second for N seconds (%lu unless given;\n"
@@ -42,6 +43,9 @@ const Message TEXTS[] = {
                 L"  --overwrite     let --record replace a FILE that is there\n"
                 L"  --describe      call the library once, as TAMBRILO does first, and print\n"
                 L"                  a bridge's own description instead of sampling\n"
+                L"  --tilt          check the axes by hand: hold the machine level, then lower\n"
+                L"                  its right side, then its front edge; says which way the\n"
+                L"                  window would slide, and the setting that corrects it\n"
                 L"  --lang %s    speak this language (unless given, the one of Windows'\n"
                 L"                  display)\n\n"
                 L"Exit codes (the lowest that applies):\n"},
@@ -196,6 +200,80 @@ const Message TEXTS[] = {
     {MSG_CENTRED, L"At rest, calibrated y averaged %+.1f: inside the dead zone, so the window stays put."},
     {MSG_MOVED, L"The machine moved during the check (averaged Y spread %.1f), so its rest position is not judged; "
                 L"check again with the machine still to judge it."},
+    // sensorcheck --tilt
+    {MSG_EXIT_AXES_WRONG, L"--tilt: the axes are reversed or swapped"},
+    {MSG_EXIT_TILT_UNSEEN, L"--tilt: no clear tilt was seen"},
+    {MSG_TILT_NEEDS_CONSOLE, L"sensorcheck: --tilt asks you to tilt the machine and press Enter at each step, so it "
+                             L"needs a console to read the key from, and its input is a pipe or a file. Run it in a "
+                             L"Command Prompt window or a terminal.\n"},
+    {MSG_TILT_ALONE, L"sensorcheck: --tilt takes no other option than --lang, not \"%s\"\n\n"},
+    {MSG_TILT_INTRO, L"Tilt check. TAMBRILO slides its window by the calibrated y, to the right when y is "
+                     L"positive; x moves nothing. So y must grow when the machine's right side is lower, and x "
+                     L"when its front edge is lower. At each step, put the machine in place (its readings show as it "
+                     L"moves), press Enter, and hold it still until the readings settle; Ctrl+C ends the check."},
+    {MSG_TILT_PROMPT_LEVEL, L"Put the machine on a level surface, such as a table, and keep it still. Then press "
+                            L"Enter."},
+    {MSG_TILT_PROMPT_SIDE, L"Lower the machine's right side: raise its left side by about a hand's width (5 to "
+                           L"10 cm) and hold it there. Then press Enter."},
+    {MSG_TILT_PROMPT_FRONT, L"Put it level again, then lower its front edge (the side nearest you): raise its back "
+                            L"by about a hand's width and hold it there. Then press Enter."},
+    {MSG_TILT_NOW, L"now: x %+ld, y %+ld"},
+    {MSG_TILT_SETTLING, L"waiting for the readings to settle: x %+ld, y %+ld"},
+    {MSG_TILT_SETTLED, L"settled: x %+ld, y %+ld"},
+    {MSG_TILT_NOT_SETTLED, L"the readings did not settle within %lu s (last: x %+ld, y %+ld)\n"},
+    {MSG_TILT_NO_SAMPLES, L"Every call returned 0 for %lu s: there are no readings to judge the tilt by."},
+    {MSG_TILT_NO_SAMPLES_ADVICE, L"Run sensorcheck without --tilt: it says why the library gives no readings and "
+                                 L"what to do."},
+    {MSG_TILT_POSE_LEVEL, L"level"},
+    {MSG_TILT_POSE_SIDE, L"right side lower"},
+    {MSG_TILT_POSE_FRONT, L"front edge lower"},
+    {MSG_TILT_LINE, L"%s: %s, %s \x2014 %s\n"},
+    {MSG_TILT_WINDOW_STAYS, L"the window stays put"},
+    {MSG_TILT_WINDOW_RIGHT, L"the window slides right"},
+    {MSG_TILT_WINDOW_LEFT, L"the window slides left"},
+    {MSG_TILT_VERDICT_RIGHT, L"right"},
+    {MSG_TILT_VERDICT_REVERSED, L"reversed"},
+    {MSG_TILT_VERDICT_SWAPPED, L"swapped: the tilt reads on %s"},
+    {MSG_TILT_VERDICT_TOO_SMALL, L"too small to tell (%ld counts are needed)"},
+    {MSG_TILT_VERDICT_UNCLEAR, L"unclear: both axes moved"},
+    {MSG_TILT_VERDICT_UNSETTLED, L"not settled"},
+    {MSG_TILT_VERDICT_CENTRED, L"centred"},
+    {MSG_TILT_VERDICT_OFF_CENTRE, L"off centre"},
+    {MSG_TILT_OFF_CENTRE_NOTE, L"Level, y reads %+ld, beyond the dead zone, so the window would slide on its own. "
+                               L"TAMBRILO calibrates on its first sample: start it with the machine level and "
+                               L"still (sensorcheck without --tilt judges this)."},
+    {MSG_TILT_ALL_RIGHT, L"The axes are right: the window slides toward the lower side, and x grows as the front "
+                         L"edge goes down."},
+    {MSG_TILT_UNSEEN, L"The check could not tell the axes: a tilt was too small, unclear, or did not settle (see "
+                      L"above)."},
+    {MSG_TILT_UNSEEN_ADVICE, L"Run it again. At each step, raise the side opposite the one to lower by about a "
+                             L"hand's width (5 to 10 cm), and rest the machine so that it stays still."},
+    {MSG_TILT_SAME_AXIS, L"Both tilts read on %s, so no swap of x and y and no change of sign puts them right. "
+                         L"The sensor may read the machine's third axis: a machine that stands upright, or a "
+                         L"sensor in the display."},
+    {MSG_TILT_SAME_AXIS_ADVICE, L"A TAMBRILO bridge takes the third axis in TAMBRILO_SENSOR_AXES (x,-z for a "
+                                L"machine that stands upright), and the Linux bridge an IIO sensor's mount matrix "
+                                L"in TAMBRILO_ACCEL_MOUNT_MATRIX: see docs/bridges.md. Another library must be set "
+                                L"right in its own settings."},
+    {MSG_TILT_SWAPPED, L"The two tilts read on each other's axis: the left-right tilt on x and the front-back tilt "
+                       L"on y, so the window would follow the front-back tilt and not the left-right one."},
+    {MSG_TILT_SIDE_REVERSED, L"The left-right tilt reads reversed: with the right side lower, y falls, so the "
+                             L"window would slide uphill, toward the raised side."},
+    {MSG_TILT_FRONT_REVERSED, L"The front-back tilt reads reversed: with the front edge lower, x falls."},
+    {MSG_TILT_FIX_OTHER, L"This library is not a TAMBRILO bridge, so nothing in TAMBRILO turns its axes: set them "
+                         L"right in the library's own settings (its driver's or its control panel's), then check "
+                         L"again."},
+    {MSG_TILT_AXES_UNKNOWN, L"The bridge does not say which axes it uses, so the exact setting cannot be worked "
+                            L"out; %s in docs/bridges.md says how to set the axes."},
+    {MSG_TILT_FIX_SETTING, L"This bridge reads the environment variable %s. Start TAMBRILO with this setting "
+                           L"(and run this check with it to see the axes right):"},
+    {MSG_TILT_KEEP_DEBIAN, L"To make it last with the Debian package, export it before tambrilo starts, for "
+                           L"instance with this line in ~/.profile:"},
+    {MSG_TILT_KEEP_PREFIX, L"In a Wine prefix of your own, put it in the prefix's environment, where it holds over "
+                           L"the shell's:"},
+    {MSG_TILT_KEEP_WINDOWS, L"To make it last, put it in your user environment variables (System Properties, "
+                            L"Environment Variables), which programs started afterwards see, or at the Command "
+                            L"Prompt:"},
 };
 
 } // namespace

@@ -30,6 +30,7 @@ const Message TEXTS[] = {
 
     {MSG_USAGE, L"使い方: sensorcheck [--seconds N] [--record FILE] [--overwrite] [--lang %s]\n"
                 L"        sensorcheck --describe\n"
+                L"        sensorcheck --tilt\n"
                 L"        sensorcheck --help\n\n"
                 L"%s を TAMBRILO と同じように読み込んで、\n"
                 L"見つかったことを報告します。続いて 1 秒に 10 回、N 秒間 (指定がなければ %lu 秒、\n"
@@ -42,6 +43,9 @@ const Message TEXTS[] = {
                 L"  --overwrite     すでにある FILE を --record のトレースで置き換える\n"
                 L"  --describe      サンプリングの代わりに、TAMBRILO の最初の呼び出しと同じく\n"
                 L"                  ライブラリを一度呼び出し、ブリッジ自身の説明を表示する\n"
+                L"  --tilt          軸を手で確かめる。マシンを水平にし、次に右側、続いて手前の\n"
+                L"                  辺を下げてもらい、ウィンドウがどちらへ動くかと、向きを直す\n"
+                L"                  設定を表示する\n"
                 L"  --lang %s    この言語で表示する (指定がなければ Windows の表示言語)\n\n"
                 L"終了コード (当てはまるもののうち最も小さい値):\n"},
     {MSG_BAD_SECONDS, L"sensorcheck: --seconds には 1 から %lu までの整数を指定してください (\"%s\" は使えません)\n\n"},
@@ -207,6 +211,81 @@ const Message TEXTS[] = {
     {MSG_CENTRED, L"静止時の補正後の y の平均は %+.1f で、不感帯の内側なので、ウィンドウは動きません。"},
     {MSG_MOVED, L"チェック中にマシンが動いた (平均化した Y の標準偏差 %.1f) ので、静止時の位置は判定していません。"
                 L"判定するには、マシンを動かさずにもう一度チェックしてください。"},
+    // sensorcheck --tilt
+    {MSG_EXIT_AXES_WRONG, L"--tilt: 軸が逆向きか入れ替わっています"},
+    {MSG_EXIT_TILT_UNSEEN, L"--tilt: はっきりした傾きを読み取れませんでした"},
+    {MSG_TILT_NEEDS_CONSOLE, L"sensorcheck: --tilt では手順ごとにマシンを傾けて Enter キーを押すので、キーを"
+                             L"読み取るコンソールが必要です。入力がパイプかファイルになっているため実行できません。"
+                             L"コマンド プロンプトのウィンドウか端末で実行してください。\n"},
+    {MSG_TILT_ALONE, L"sensorcheck: --tilt と一緒に指定できるのは --lang だけです (\"%s\" は使えません)\n\n"},
+    {MSG_TILT_INTRO, L"傾きのチェックです。TAMBRILO は補正後の y の値だけウィンドウを動かし、y が正のときは右へ"
+                     L"動かします。x では何も動きません。つまり、マシンの右側を下げると y が、手前の辺を下げると "
+                     L"x が大きくならなければなりません。各手順でマシンの位置を決め (動かすと読み取り値が変わります)、"
+                     L"Enter キーを押して、読み取り値が落ち着くまでそのまま動かさないでください。Ctrl+C で"
+                     L"チェックを終了します。"},
+    {MSG_TILT_PROMPT_LEVEL, L"机などの水平な場所にマシンを置き、動かさないでください。それから Enter キーを"
+                            L"押してください。"},
+    {MSG_TILT_PROMPT_SIDE, L"マシンの右側を下げてください。左側を手の幅ほど (5 ～ 10 cm) 持ち上げて、そのまま"
+                           L"支えてください。それから Enter キーを押してください。"},
+    {MSG_TILT_PROMPT_FRONT, L"マシンをいったん水平に戻してから、手前の辺 (自分に近い側) を下げてください。"
+                            L"奥側を手の幅ほど持ち上げて、そのまま支えてください。それから Enter キーを押してください。"},
+    {MSG_TILT_NOW, L"現在の値: x %+ld, y %+ld"},
+    {MSG_TILT_SETTLING, L"読み取り値が落ち着くのを待っています: x %+ld, y %+ld"},
+    {MSG_TILT_SETTLED, L"落ち着きました: x %+ld, y %+ld"},
+    {MSG_TILT_NOT_SETTLED, L"%lu 秒たっても読み取り値が落ち着きませんでした (最後の値: x %+ld, y %+ld)\n"},
+    {MSG_TILT_NO_SAMPLES, L"%lu 秒の間、すべての呼び出しが 0 を返しました。傾きを判定するための読み取り値が"
+                          L"ありません。"},
+    {MSG_TILT_NO_SAMPLES_ADVICE, L"--tilt を付けずに sensorcheck を実行してください。ライブラリが読み取り値を"
+                                 L"返さない理由と対処を表示します。"},
+    {MSG_TILT_POSE_LEVEL, L"水平"},
+    {MSG_TILT_POSE_SIDE, L"右側を下げたとき"},
+    {MSG_TILT_POSE_FRONT, L"手前の辺を下げたとき"},
+    {MSG_TILT_LINE, L"%s: %s、%s \x2015 %s\n"},
+    {MSG_TILT_WINDOW_STAYS, L"ウィンドウは動きません"},
+    {MSG_TILT_WINDOW_RIGHT, L"ウィンドウは右へ動きます"},
+    {MSG_TILT_WINDOW_LEFT, L"ウィンドウは左へ動きます"},
+    {MSG_TILT_VERDICT_RIGHT, L"正しい向きです"},
+    {MSG_TILT_VERDICT_REVERSED, L"逆向きです"},
+    {MSG_TILT_VERDICT_SWAPPED, L"入れ替わっています: 傾きが %s に出ています"},
+    {MSG_TILT_VERDICT_TOO_SMALL, L"傾きが小さすぎて判定できません (%ld カウント以上必要です)"},
+    {MSG_TILT_VERDICT_UNCLEAR, L"両方の軸が動いたため判定できません"},
+    {MSG_TILT_VERDICT_UNSETTLED, L"落ち着きませんでした"},
+    {MSG_TILT_VERDICT_CENTRED, L"中央です"},
+    {MSG_TILT_VERDICT_OFF_CENTRE, L"中央からずれています"},
+    {MSG_TILT_OFF_CENTRE_NOTE, L"水平のときの y が %+ld で不感帯を超えているので、ウィンドウはひとりでに動きます。"
+                               L"TAMBRILO は最初のサンプルで補正するので、マシンを水平にして動かさずに起動して"
+                               L"ください (--tilt を付けない sensorcheck でもこの点を判定します)。"},
+    {MSG_TILT_ALL_RIGHT, L"軸は正しい向きです。ウィンドウは低い側へ動き、手前の辺を下げると x が大きくなります。"},
+    {MSG_TILT_UNSEEN, L"軸の向きを判定できませんでした。傾きが小さすぎたか、はっきりしなかったか、読み取り値が"
+                      L"落ち着きませんでした (上記を参照してください)。"},
+    {MSG_TILT_UNSEEN_ADVICE, L"もう一度実行してください。各手順では、下げる側の反対側を手の幅ほど (5 ～ 10 cm) "
+                             L"持ち上げ、マシンが動かないように支えてください。"},
+    {MSG_TILT_SAME_AXIS, L"どちらの傾きも %s に出ているので、x と y の入れ替えや符号の変更では直せません。"
+                         L"センサーがマシンの 3 番目の軸を読んでいる可能性があります (マシンを立てている場合や、"
+                         L"センサーがディスプレイ側にある場合)。"},
+    {MSG_TILT_SAME_AXIS_ADVICE, L"TAMBRILO のブリッジでは、TAMBRILO_SENSOR_AXES に 3 番目の軸を指定できます "
+                                L"(立てたマシンでは x,-z)。Linux ブリッジでは、IIO センサーのマウント行列を "
+                                L"TAMBRILO_ACCEL_MOUNT_MATRIX で指定できます。docs/bridges.md を参照してください。"
+                                L"ほかのライブラリは、そのライブラリ自身の設定で直す必要があります。"},
+    {MSG_TILT_SWAPPED, L"2 つの傾きが互いの軸に入れ替わって読まれています。左右の傾きが x に、前後の傾きが y に"
+                       L"出るので、ウィンドウは左右ではなく前後の傾きで動きます。"},
+    {MSG_TILT_SIDE_REVERSED, L"左右の傾きが逆向きに読まれています。右側を下げると y が小さくなるので、"
+                             L"ウィンドウは持ち上げた側へ上っていきます。"},
+    {MSG_TILT_FRONT_REVERSED, L"前後の傾きが逆向きに読まれています。手前の辺を下げると x が小さくなります。"},
+    {MSG_TILT_FIX_OTHER, L"このライブラリは TAMBRILO のブリッジではないので、TAMBRILO の側では軸の向きを変え"
+                         L"られません。ライブラリ自身の設定 (ドライバーやコントロール パネル) で正しい向きにしてから、"
+                         L"もう一度チェックしてください。"},
+    {MSG_TILT_AXES_UNKNOWN, L"ブリッジが使っている軸を示していないので、正確な設定を求められません。軸の設定方法は"
+                            L" docs/bridges.md の %s の説明を参照してください。"},
+    {MSG_TILT_FIX_SETTING, L"このブリッジは環境変数 %s を読みます。次の設定で TAMBRILO を起動してください "
+                           L"(この設定のままこのチェックを実行すると、軸が正しい向きになったことを確認できます):"},
+    {MSG_TILT_KEEP_DEBIAN, L"Debian パッケージで設定を残すには、tambrilo を起動する前に export します。たとえば "
+                           L"~/.profile に次の行を書きます:"},
+    {MSG_TILT_KEEP_PREFIX, L"自分の Wine プレフィックスでは、プレフィックスの環境変数に入れます (シェルの環境変数"
+                           L"よりこちらが優先されます):"},
+    {MSG_TILT_KEEP_WINDOWS, L"設定を残すには、ユーザー環境変数に設定します ([システムのプロパティ] の [環境変数])。"
+                            L"その後に起動したプログラムで有効になります。コマンド プロンプトでは次のように"
+                            L"します:"},
 };
 
 } // namespace

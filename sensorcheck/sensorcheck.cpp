@@ -6,6 +6,7 @@
 #include "../sensor/system_helpers.h"
 #include "check_text.h"
 #include "messages.h"
+#include "tilt_check.h"
 
 #include <stdarg.h>
 #include <strsafe.h>
@@ -47,6 +48,8 @@ const ExitMeaning ExitMeanings[] = {
     {CHECK_OFF_CENTRE, MSG_EXIT_OFF_CENTRE},
     {CHECK_HANGS, MSG_EXIT_HANGS},
     {CHECK_CRASHES, MSG_EXIT_CRASHES},
+    {CHECK_AXES_WRONG, MSG_EXIT_AXES_WRONG},
+    {CHECK_TILT_UNSEEN, MSG_EXIT_TILT_UNSEEN},
 };
 
 struct Options {
@@ -55,6 +58,7 @@ struct Options {
     BOOL Overwrite;         // the trace may replace a file that is there
     BOOL Describe;
     BOOL Help;
+    BOOL Tilt;
 };
 
 HANDLE Out;
@@ -305,10 +309,14 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
     options->Overwrite = FALSE;
     options->Describe = FALSE;
     options->Help = FALSE;
+    options->Tilt = FALSE;
+    LPCWSTR notWithTilt = NULL;
     for (int i = 1; i < argc; i++) {
         LPCWSTR argument = argv[i];
         if (lstrcmpW(argument, L"--help") == 0 || lstrcmpW(argument, L"-h") == 0 || lstrcmpW(argument, L"/?") == 0) {
             options->Help = TRUE;
+        } else if (lstrcmpW(argument, L"--tilt") == 0) {
+            options->Tilt = TRUE;
         } else if (lstrcmpW(argument, L"--describe") == 0) {
             options->Describe = TRUE;
         } else if (lstrcmpW(argument, L"--seconds") == 0 && i + 1 < argc) {
@@ -329,6 +337,12 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
             Print(valueMissing ? MSG_VALUE_MISSING : MSG_UNKNOWN_ARGUMENT, argument);
             return FALSE;
         }
+        if (notWithTilt == NULL && lstrcmpW(argument, L"--tilt") != 0 && lstrcmpW(argument, L"--lang") != 0)
+            notWithTilt = argument;
+    }
+    if (options->Tilt && !options->Help && notWithTilt != NULL) {
+        Print(MSG_TILT_ALONE, notWithTilt);
+        return FALSE;
     }
     return TRUE;
 }
@@ -774,6 +788,12 @@ int CheckLoadedLibrary(const Options *options, const LibraryFile *file)
         ResolveExport<PFN_TAMBRILO_SENSOR_DESCRIBE>(hDll, SENSOR_DESCRIBE_EXPORT_NAME);
     if (options->Describe)
         return DescribeAfterFirstCall(hDll, sample, describe);
+    if (options->Tilt) {
+        const TiltConsole console = {WriteText, ReportText, Enter, Leave};
+        CheckExit code = RunTiltCheck(&console, sample, describe);
+        ReleaseTheLibrary(hDll);
+        return Finish(code);
+    }
     WCHAR szBefore[DESCRIPTION_LENGTH], szAfter[DESCRIPTION_LENGTH];
     if (describe != NULL) {
         Describe(describe, szBefore);
@@ -861,6 +881,10 @@ int wmain(int argc, wchar_t **argv)
     if (options.Help) {
         Usage();
         return CHECK_WORKS;
+    }
+    if (options.Tilt && !TiltConsoleAttached()) {
+        Print(MSG_TILT_NEEDS_CONSOLE);
+        return CHECK_BAD_ARGUMENTS;
     }
     if (options.RecordPath != NULL && !RecordPathIsFree(&options))
         return CHECK_BAD_ARGUMENTS;

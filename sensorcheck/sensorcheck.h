@@ -24,6 +24,9 @@ enum CheckExit {
     CHECK_OFF_CENTRE = 12,
     CHECK_HANGS = 13,
     CHECK_CRASHES = 14,
+    // sensorcheck --tilt's own outcomes.
+    CHECK_AXES_WRONG = 15,
+    CHECK_TILT_UNSEEN = 16,
 };
 
 // What the file's headers say it is.
