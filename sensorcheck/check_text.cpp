@@ -52,9 +52,10 @@ BOOL IsKanji(WCHAR c)
 // before an opening one, or after the hiragana that end a phrase (a particle,
 // a verb's ending) where kanji or katakana begin the next. Elsewhere between
 // Japanese characters a line may end too, but only when a phrase break would
-// leave it short, and inside a katakana word only when the word is longer
-// than the line.
-enum BreakKind { NO_BREAK, INSIDE_A_WORD, ANY_BREAK, PHRASE_BREAK };
+// leave it short; inside a run of hiragana (くださ/い) only where nothing
+// else fits, and inside a katakana word only when the word is longer than
+// the line.
+enum BreakKind { NO_BREAK, INSIDE_A_WORD, INSIDE_KANA, ANY_BREAK, PHRASE_BREAK };
 
 // A single hiragana between two words that is no particle is the ending
 // inside a compound (読み取る, 書き込む, ビルドし直す), which a line does not split.
@@ -90,6 +91,9 @@ BreakKind BreakBefore(LPCWSTR text, int length, int i)
         return PHRASE_BREAK;
     if (IsHiragana(before) && (IsKanji(at) || IsKatakana(at)) && !EndsACompoundsPart(text, i))
         return PHRASE_BREAK;
+    if ((IsHiragana(before) && IsHiragana(at)) ||
+        (IsHiragana(at) && i + 1 < length && wcschr(L"、。", text[i + 1]) != NULL))
+        return INSIDE_KANA;
     return ANY_BREAK;
 }
 
@@ -123,7 +127,7 @@ void PadToColumns(LPCWSTR text, int columns, BOOL alignRight, LPWSTR szOut, DWOR
 
 int LineEnd(LPCWSTR text, int length, int at, int columns)
 {
-    int used = 0, phrase = -1, phraseUsed = 0, any = -1, inside = -1, i = at;
+    int used = 0, phrase = -1, phraseUsed = 0, any = -1, kana = -1, inside = -1, i = at;
     for (; i < length; i++) {
         if (i > at) {
             BreakKind kind = BreakBefore(text, length, i);
@@ -132,6 +136,8 @@ int LineEnd(LPCWSTR text, int length, int at, int columns)
                 phraseUsed = used;
             } else if (kind == ANY_BREAK) {
                 any = i;
+            } else if (kind == INSIDE_KANA) {
+                kana = i;
             } else if (kind == INSIDE_A_WORD) {
                 inside = i;
             }
@@ -146,6 +152,8 @@ int LineEnd(LPCWSTR text, int length, int at, int columns)
         return phrase;
     if (phrase > at || any > at)
         return phrase > any ? phrase : any;
+    if (kana > at)
+        return kana;
     // A katakana word longer than the line, cut where the line is full.
     if (inside > at)
         return inside;
