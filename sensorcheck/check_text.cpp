@@ -73,6 +73,10 @@ BreakKind BreakBefore(LPCWSTR text, int length, int i)
         // a Latin word with the particle after it (TAMBRILO は), where another
         // break will do.
         WCHAR next = i + 1 < length ? text[i + 1] : L' ';
+        // A term of katakana words apart by spaces (デバイス マネージャー)
+        // stays on one line where anything else fits.
+        if (IsKatakana(before) && IsKatakana(next))
+            return INSIDE_KANA;
         if ((before >= L'0' && before <= L'9' && IsWide(next)) || IsHiragana(next) || (next >= L'0' && next <= L'9'))
             return ANY_BREAK;
         return PHRASE_BREAK;
@@ -241,6 +245,13 @@ void LayOutText(LPCWSTR text, int columns, LPWSTR szOut, DWORD cchOut)
                         Append(szOut, cchOut, &used, L" ", 1);
                 }
                 int stop = LineEnd(line, length, start, room);
+                // A word wider than the whole line is cut where the line is
+                // full, as the console would cut it.
+                int fits = start;
+                for (int width = 0; fits < stop && (width += TextColumns(line + fits, 1)) <= room;)
+                    fits++;
+                if (fits < stop && line[fits] != L' ' && TextColumns(line + start, stop - start) > room)
+                    stop = fits > start ? fits : start + 1;
                 int shown = stop;
                 while (shown > start && line[shown - 1] == L' ')
                     shown--;

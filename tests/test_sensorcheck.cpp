@@ -1184,7 +1184,9 @@ TEST(SensorCheckText, LaysOutEachLineUnderItsText)
         {L"  --seconds N   sample for N seconds\n", 34, L"  --seconds N   sample for N\n                seconds\n"},
         {L"    indented text that goes on", 16, L"    indented\n    text that\n    goes on"},
         {L"結果: エクスポートがありません (終了コード 6)。", 30, L"結果: エクスポートがありません\n(終了コード 6)。"},
-        {L"  x: /a/very/long/command/line", 24, L"  x:\n/a/very/long/command/line"},
+        {L"  x: /a/very/long/command/line", 26, L"  x:\n /a/very/long/command/line"},
+        {L"x: /a/path/longer/than/the/line", 16, L"x:\n/a/path/longer/t\nhan/the/line"},
+        {L"デバイス マネージャーを開きます", 24, L"デバイス マネージャーを\n開きます"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(Narrow(c.Text));
@@ -1411,7 +1413,8 @@ std::string WhatToDo(const CheckRun &run, bool japanese)
             under = false;
             continue;
         }
-        said += Utf8(line.substr(12)) + " ";
+        size_t text = line.find_first_not_of(L' ', line.compare(0, label.size(), label) == 0 ? label.size() : 0);
+        said += Utf8(line.substr(text == std::wstring::npos ? line.size() : text)) + " ";
     }
     return said;
 }
