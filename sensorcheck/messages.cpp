@@ -131,7 +131,8 @@ BOOL SayAdvice(const AdviceKey *advice, LPCWSTR library, LPWSTR szText, DWORD cc
     }
     LPCWSTR file = AdviceArgumentValue(advice, BRIDGE_ADVICE_ARG_FILE);
     if (lstrcmpW(advice->Key, BRIDGE_ADVICE_LINUX_PERMISSION) == 0)
-        return IsPath(file) && SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_LINUX_PERMISSION), file));
+        return IsPath(file) &&
+               SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_LINUX_PERMISSION), file, file));
     if (lstrcmpW(advice->Key, BRIDGE_ADVICE_LINUX_RAISE_RATE) == 0) {
         LPCWSTR rate = AdviceArgumentValue(advice, BRIDGE_ADVICE_ARG_RATE);
         LPCWSTR to = AdviceArgumentValue(advice, BRIDGE_ADVICE_ARG_TO);

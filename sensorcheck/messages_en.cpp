@@ -214,10 +214,10 @@ const Message TEXTS[] = {
                                    L"machine (%s), then start TAMBRILO again; where none makes one, this machine may "
                                    L"have no accelerometer that Linux knows."},
     {MSG_ADVICE_MODULE_OR, L" or "},
-    {MSG_ADVICE_LINUX_PERMISSION, L"This user may not read %s: as root, let the user read it (a udev rule can set its "
-                                  L"group or mode), then start TAMBRILO again."},
-    {MSG_ADVICE_LINUX_RAISE_RATE, L"This slow device samples at only %s Hz; to raise it, as root: echo %s > %s (until "
-                                  L"the next boot; a udev rule keeps it, see docs/bridges.md)."},
+    {MSG_ADVICE_LINUX_PERMISSION, L"This user may not read %s: as root, let every user read it (chmod a+r %s, until "
+                                  L"the next boot; a udev rule keeps it), then start TAMBRILO again."},
+    {MSG_ADVICE_LINUX_RAISE_RATE, L"This device's sampling rate is %s Hz, too low; to raise it, as root: echo %s > %s "
+                                  L"(until the next boot; a udev rule keeps it, see docs/bridges.md)."},
 };
 
 } // namespace

@@ -227,9 +227,10 @@ const Message TEXTS[] = {
                                    L"どのドライバーでもデバイスが作成されない場合は、Linux が対応している"
                                    L"加速度センサーがこの PC にない可能性があります。"},
     {MSG_ADVICE_MODULE_OR, L" または "},
-    {MSG_ADVICE_LINUX_PERMISSION, L"このユーザーには %s の読み取り権限がありません。root 権限で読み取りを許可してから"
-                                  L" (udev ルールでグループやモードを設定できます)、TAMBRILO を起動し直してください。"},
-    {MSG_ADVICE_LINUX_RAISE_RATE, L"このデバイスのサンプリング レートは %s Hz しかありません。上げるには、root 権限で "
+    {MSG_ADVICE_LINUX_PERMISSION, L"このユーザーには %s の読み取り権限がありません。root 権限ですべてのユーザーに"
+                                  L"読み取りを許可してから (chmod a+r %s。次回の起動まで有効です。udev ルールを使うと"
+                                  L"保持できます)、TAMBRILO を起動し直してください。"},
+    {MSG_ADVICE_LINUX_RAISE_RATE, L"このデバイスのサンプリング レートは %s Hz で、低すぎます。上げるには、root 権限で "
                                   L"echo %s > %s を実行します (次回の起動まで有効です。udev ルールを使うと"
                                   L"保持できます。docs/bridges.md を参照してください)。"},
 };

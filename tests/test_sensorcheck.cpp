@@ -1494,13 +1494,15 @@ TEST_F(SensorCheckTest, SaysTheBridgesAdviceInTheUsersLanguage)
          {"root 権限で", "(modprobe hdaps または modprobe lis3lv02d)、TAMBRILO を起動し直してください"},
          {"as root, load the one for this machine (modprobe hdaps or modprobe lis3lv02d), then start TAMBRILO"}},
         {"a file it may not read", keyed(L"linux-permission; file=/sys/devices/platform/hdaps/position"),
-         {"/sys/devices/platform/hdaps/position の読み取り権限がありません"},
-         {"This user may not read /sys/devices/platform/hdaps/position"}},
+         {"/sys/devices/platform/hdaps/position の読み取り権限がありません",
+          "(chmod a+r /sys/devices/platform/hdaps/position。次回の起動まで有効です。"},
+         {"This user may not read /sys/devices/platform/hdaps/position: as root, let every user read it (chmod a+r "
+          "/sys/devices/platform/hdaps/position, until the next boot"}},
         {"a slow device",
          keyed(L"linux-raise-rate; rate=1; to=12.5; file=/sys/bus/iio/devices/iio:device0/sampling_frequency"),
-         {"サンプリング レートは 1 Hz しかありません",
+         {"サンプリング レートは 1 Hz で、低すぎます",
           "echo 12.5 > /sys/bus/iio/devices/iio:device0/sampling_frequency を実行します"},
-         {"samples at only 1 Hz", "echo 12.5 > /sys/bus/iio/devices/iio:device0/sampling_frequency"}},
+         {"sampling rate is 1 Hz, too low", "echo 12.5 > /sys/bus/iio/devices/iio:device0/sampling_frequency"}},
     };
     for (const AdviceRow &row : known)
         ExpectAdvice(row, sentence);
