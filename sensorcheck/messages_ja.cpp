@@ -66,7 +66,7 @@ const Message TEXTS[] = {
     {MSG_CRASHES_ADVICE, L"この PC と TAMBRILO の 20 バイトのレコードに合ったライブラリをインストールしてください。"
                          L"ブリッジの場合は、この出力を添えてクラッシュを報告してください。"},
 
-    {MSG_SOME_64BIT_PROCESSOR, L"64 ビット プロセッサ"},
+    {MSG_SOME_64BIT_PROCESSOR, L"その他の 64 ビット プロセッサ"},
     {MSG_NO_NATIVE_LIBRARY_EITHER, L"これは 64 ビット版の Windows です。TAMBRILO のような 32 ビット プログラムが "
                                    L"%s を開くと、実際には %s\\SysWOW64 内のファイルが開かれます。64 ビットの "
                                    L"%s\\System32 にも Sensor.DLL はありません。"},
@@ -88,7 +88,7 @@ const Message TEXTS[] = {
                       L"どの DLL も先頭に持つ MZ ヘッダーと PE ヘッダーがありません (先頭のバイトは %s)。"},
     {MSG_FILE_NOT_PE_ADVICE, L"ファイルが壊れているか、別のファイルの名前を変えたものです。"
                              L"センサー付属の 32 ビット版 Sensor.DLL か TAMBRILO のブリッジに置き換えてください。"},
-    {MSG_FILE_64BIT, L"%s は 64 ビット DLL (%s 用) です。TAMBRILO は 32 ビット プログラムで、"
+    {MSG_FILE_64BIT, L"%s は 64 ビット DLL (対応プロセッサ: %s) です。TAMBRILO は 32 ビット プログラムで、"
                      L"32 ビット プログラムが読み込めるのは 32 ビット DLL だけです。"},
     {MSG_FILE_64BIT_ADVICE, L"代わりに、ライブラリの 32 ビット (x86) 版をインストールしてください。"
                             L"64 ビット版の Windows では、32 ビット プログラムから system32 として見えるフォルダー "
@@ -136,7 +136,7 @@ const Message TEXTS[] = {
                                     L"インストールしてください。"},
     {MSG_LOADS, L"Windows はこのライブラリを読み込めます。%s もエクスポートしています。"},
 
-    {MSG_DESCRIBES_ITSELF, L"ブリッジによる説明:"},
+    {MSG_DESCRIBES_ITSELF, L"ライブラリ自身による説明:"},
     {MSG_DESCRIBES_AFTER_SAMPLING, L"サンプリング後の説明:"},
     {MSG_FIRST_CALL_SAMPLED, L"最初の呼び出しでサンプルが得られました。"},
     {MSG_FIRST_CALL_RETURNED_0, L"最初の呼び出しが 0 を返しました。サンプルがないので、TAMBRILO のウィンドウは"
@@ -168,7 +168,8 @@ const Message TEXTS[] = {
     {MSG_COLUMN_SPREAD, L"標準偏差"},
     {MSG_CALIBRATED_X, L"補正後の x"},
     {MSG_CALIBRATED_Y, L"補正後の y"},
-    {MSG_CALIBRATED_NOTE, L"(補正後: 平均値から最初のサンプルのゼロ G 基準値を引いたもので、"
+    // Broken by hand where the phrase ends, as the layout would not.
+    {MSG_CALIBRATED_NOTE, L"(補正後: 平均値から最初のサンプルのゼロ G 基準値を引いたもので、\n"
                             L"TAMBRILO の表示と同じです)\n\n"},
 
     {MSG_OVERRUNS, L"%lu 回の呼び出し (全 %lu 回中) で、ライブラリは渡された 20 バイトのレコードを超えて"

@@ -370,7 +370,7 @@ TEST_F(SensorCheckTest, SaysAWorkingSensorWorks)
           "結果: センサーは正常に動作しています", "項目 最小 最大 平均 標準偏差", "補正後の y"}},
         {"a described bridge at rest", [] { InstallFileAsSensorLibrary(L"SensorFixture_Described.dll"); },
          CHECK_WORKS, {"bridge It describes itself:", "At rest, calibrated y averaged +0.5: inside the dead zone"},
-         {"ブリッジ ブリッジによる説明:", "静止時の補正後の y の平均は +0.5 で、不感帯の内側"}},
+         {"ブリッジ ライブラリ自身による説明:", "静止時の補正後の y の平均は +0.5 で、不感帯の内側"}},
     };
     for (const BrokenLibrary &library : working)
         ExpectCheck(library);
@@ -1576,6 +1576,57 @@ TEST_F(SensorCheckTest, SaysTheRealBridgesAdviceInTheUsersLanguage)
     for (const AdviceRow &row : rows)
         ExpectAdvice(row, NULL);
     ResetFakeSensorApi();
+}
+
+// On 64-bit Windows a 32-bit program opening system32 opens SysWOW64: the
+// check says which file it means, and gives one way to put it right, the
+// 64-bit folder's when a library sits there, not that and the general one.
+TEST_F(SensorCheckTest, SaysOnceWhereTheLibraryGoesOnSixtyFourBitWindows)
+{
+    if (NativeSystemLibraryPath().empty())
+        GTEST_SKIP() << "32-bit Windows has one system folder; test_sensorcheck_win64 runs this in a 64-bit prefix";
+    const struct {
+        const char *Name;
+        SensorInstall Install;
+        std::vector<std::string> English, Japanese;     // under "what to do"
+        std::vector<std::string> EnglishNote, JapaneseNote;
+    } cases[] = {
+        {"no library anywhere", SENSOR_MISSING,
+         {"at exactly C:\\WINDOWS\\system32\\Sensor.DLL (on 64-bit Windows the file goes in SysWOW64)"},
+         {"必ず C:\\WINDOWS\\system32\\Sensor.DLL にインストールしてください (64 ビット版の Windows では、"
+          "ファイルは SysWOW64 に置かれます)"},
+         {"when a 32-bit program such as TAMBRILO opens C:\\WINDOWS\\system32\\Sensor.DLL, Windows opens the file "
+          "of that name in C:\\windows\\SysWOW64 instead"},
+         {"C:\\WINDOWS\\system32\\Sensor.DLL を開くと、実際には C:\\windows\\SysWOW64 内のファイルが開かれます"}},
+        {"a library only in the 64-bit system32", SENSOR_ONLY_IN_NATIVE_SYSTEM,
+         {"Put the sensor's 32-bit Sensor.DLL in C:\\windows\\SysWOW64, where TAMBRILO sees it as the Sensor.DLL in "
+          "system32."},
+         {"センサー付属の 32 ビット版 Sensor.DLL を C:\\windows\\SysWOW64 に置いてください。"},
+         {"sits in C:\\windows\\System32, the 64-bit system folder, instead"},
+         {"代わりに 64 ビットのシステム フォルダー C:\\windows\\System32 にあります"}},
+    };
+    for (const auto &c : cases) {
+        for (bool japanese : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (japanese ? " in Japanese" : " in English"));
+            InstallSensorLibrary(c.Install);
+            CheckRun run = RunSensorCheck(japanese ? L"--lang ja" : L"--lang en");
+            EXPECT_EQ(static_cast<DWORD>(CHECK_NO_LIBRARY), run.ExitCode) << run.Raw;
+            std::string said = WhatToDo(run, japanese);
+            for (const std::string &phrase : japanese ? c.Japanese : c.English)
+                EXPECT_NE(std::string::npos, (japanese ? WithoutSpaces(said) : Flattened(said))
+                                                 .find(japanese ? WithoutSpaces(phrase) : phrase))
+                    << "missing \"" << phrase << "\" in: " << run.Raw;
+            for (const std::string &phrase : japanese ? c.JapaneseNote : c.EnglishNote)
+                EXPECT_TRUE(Holds(run, phrase, japanese)) << "missing \"" << phrase << "\" in: " << run.Raw;
+            size_t labels = 0;
+            const std::string label = japanese ? "\n対処方法" : "\nwhat to do";
+            for (size_t at = run.Raw.find(label); at != std::string::npos; at = run.Raw.find(label, at + 1))
+                labels++;
+            EXPECT_EQ(1u, labels) << "one way to put it right: " << run.Raw;
+            ExpectLaidOut(OutputLines(run.Raw));
+        }
+    }
+    InstallSensorLibrary(SENSOR_STANDIN);
 }
 
 // Each table may be as long as its limit; one more entry, or a byte more than
