@@ -69,15 +69,18 @@ BreakKind BreakBefore(LPCWSTR text, int length, int i)
 {
     WCHAR before = text[i - 1], at = text[i];
     if (at == L' ') {
-        // A number stays with its counter (64 ビット) and its noun (error 126),
-        // a Latin word with the particle after it (TAMBRILO は), where another
-        // break will do.
         WCHAR next = i + 1 < length ? text[i + 1] : L' ';
         // A term of katakana words apart by spaces (デバイス マネージャー)
         // stays on one line where anything else fits.
         if (IsKatakana(before) && IsKatakana(next))
             return INSIDE_KANA;
-        if ((before >= L'0' && before <= L'9' && IsWide(next)) || IsHiragana(next) || (next >= L'0' && next <= L'9'))
+        // A number stays with its counter (64 ビット) and a Latin word with
+        // the particle after it (API が, TAMBRILO は) where anything else fits;
+        // a Latin word with the Japanese around it (センサー API, root 権限)
+        // and a number with its noun (error 126) where another break will do.
+        if ((before >= L'0' && before <= L'9' && IsWide(next)) || (!IsWide(before) && IsHiragana(next)))
+            return INSIDE_KANA;
+        if (IsWide(before) != IsWide(next) || (next >= L'0' && next <= L'9'))
             return ANY_BREAK;
         return PHRASE_BREAK;
     }
@@ -190,7 +193,8 @@ int HangingIndent(LPCWSTR line, int length, int columns)
                 return column;
             break;
         }
-    return TextColumns(line, margin);
+    int column = TextColumns(line, margin);
+    return column <= columns / 2 ? column : columns / 2;
 }
 
 void Append(LPWSTR szOut, DWORD cchOut, DWORD *used, LPCWSTR text, int length)
@@ -228,11 +232,14 @@ void LayOutText(LPCWSTR text, int columns, LPWSTR szOut, DWORD cchOut)
             Append(szOut, cchOut, &used, line, length);
         } else {
             int hanging = HangingIndent(line, length, columns);
+            // A margin of at most half the line: a hostile line's spaces leave
+            // its text room.
             int start = 0;
             while (start < length && line[start] == L' ')
                 start++;
-            Append(szOut, cchOut, &used, line, start);
-            int room = columns - TextColumns(line, start);
+            int margin = start <= columns / 2 ? start : columns / 2;
+            Append(szOut, cchOut, &used, line, margin);
+            int room = columns - margin;
             BOOL first = TRUE;
             while (start < length) {
                 int indent = hanging;
