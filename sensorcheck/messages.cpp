@@ -122,14 +122,21 @@ BOOL SayAdvice(const AdviceKey *advice, LPCWSTR library, LPWSTR szText, DWORD cc
     for (const auto &known : plain)
         if (lstrcmpW(advice->Key, known.Key) == 0)
             return SUCCEEDED(StringCchCopyW(szText, cchText, Say(known.Text)));
+    LPCWSTR file = AdviceArgumentValue(advice, BRIDGE_ADVICE_ARG_FILE);
+    // The bridge's own path where it gave one of Windows' form, else the one TAMBRILO loads.
+    LPCWSTR at = file != NULL && ((file[0] >= L'A' && file[0] <= L'Z') || (file[0] >= L'a' && file[0] <= L'z')) &&
+                         file[1] == L':' && file[2] == L'\\'
+                     ? file
+                     : library;
     if (lstrcmpW(advice->Key, BRIDGE_ADVICE_WINDOWS_NO_SENSOR_API) == 0)
-        return SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_WINDOWS_NO_SENSOR_API), library));
+        return SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_WINDOWS_NO_SENSOR_API), at));
+    if (lstrcmpW(advice->Key, BRIDGE_ADVICE_WINDOWS_UNDER_WINE) == 0)
+        return SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_WINDOWS_UNDER_WINE), at));
     if (lstrcmpW(advice->Key, BRIDGE_ADVICE_LINUX_LOAD_MODULE) == 0) {
         WCHAR commands[2 * ADVICE_VALUE_LENGTH];
         return ModuleCommands(AdviceArgumentValue(advice, BRIDGE_ADVICE_ARG_MODULES), commands, ARRAYSIZE(commands)) &&
                SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_LINUX_LOAD_MODULE), commands));
     }
-    LPCWSTR file = AdviceArgumentValue(advice, BRIDGE_ADVICE_ARG_FILE);
     if (lstrcmpW(advice->Key, BRIDGE_ADVICE_LINUX_PERMISSION) == 0)
         return IsPath(file) &&
                SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_LINUX_PERMISSION), file, file));

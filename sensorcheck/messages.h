@@ -147,6 +147,7 @@ enum MessageKey {
     // A bridge's advice by its key (see advice_key.h), with its arguments.
     MSG_ADVICE_WINDOWS_NO_ACCELEROMETER,
     MSG_ADVICE_WINDOWS_NO_SENSOR_API,
+    MSG_ADVICE_WINDOWS_UNDER_WINE,
     MSG_ADVICE_WINDOWS_POLICY,
     MSG_ADVICE_WINDOWS_ACCESS_DENIED,
     MSG_ADVICE_LINUX_LOAD_MODULE,

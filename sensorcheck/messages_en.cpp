@@ -202,9 +202,13 @@ const Message TEXTS[] = {
     {MSG_ADVICE_WINDOWS_NO_ACCELEROMETER, L"This machine may have no accelerometer, or its driver is not installed: "
                                           L"look for it under Sensors in Device Manager, or install the driver from "
                                           L"the machine's maker."},
-    {MSG_ADVICE_WINDOWS_NO_SENSOR_API, L"This system has no Windows Sensor API, which the Windows bridge reads. Under "
-                                       L"Wine, put the Linux bridge (SensorBridgeLinux.dll in the install folder) at %s "
-                                       L"instead; on Windows, install the sensor's own 32-bit Sensor.DLL."},
+    {MSG_ADVICE_WINDOWS_NO_SENSOR_API, L"This Windows has no Sensor API, which the Windows bridge reads: install the "
+                                       L"accelerometer's own 32-bit Sensor.DLL, from the maker of its driver, at %s in "
+                                       L"place of the bridge."},
+    {MSG_ADVICE_WINDOWS_UNDER_WINE, L"This is Wine, which has no Windows Sensor API: read the machine's accelerometer "
+                                    L"through the Linux bridge instead, SensorBridgeLinux.dll in TAMBRILO's install "
+                                    L"folder, copied to %s (setup's Linux bridge component does that where no other "
+                                    L"Sensor.DLL is)."},
     {MSG_ADVICE_WINDOWS_POLICY, L"Ask the administrator to allow sensors: the group policy Windows Components > "
                                 L"Location and Sensors > Turn off sensors must not be enabled."},
     {MSG_ADVICE_WINDOWS_ACCESS_DENIED, L"Allow this user account to use the sensor in Windows' privacy settings "

@@ -212,10 +212,13 @@ const Message TEXTS[] = {
     {MSG_ADVICE_WINDOWS_NO_ACCELEROMETER, L"この PC には加速度センサーがないか、そのドライバーがインストールされて"
                                           L"いません。デバイス マネージャーの [センサー] で確認するか、PC メーカーの"
                                           L"ドライバーをインストールしてください。"},
-    {MSG_ADVICE_WINDOWS_NO_SENSOR_API, L"このシステムには、Windows ブリッジが使う Windows センサー API がありません。"
-                                       L"Wine では、代わりに Linux ブリッジ (インストール フォルダーの "
-                                       L"SensorBridgeLinux.dll) を %s として置いてください。Windows では、センサー付属の "
-                                       L"32 ビット版 Sensor.DLL をインストールしてください。"},
+    {MSG_ADVICE_WINDOWS_NO_SENSOR_API, L"この Windows には、Windows ブリッジが使うセンサー API がありません。"
+                                       L"ブリッジの代わりに、加速度センサー付属の 32 ビット版 Sensor.DLL (ドライバーの"
+                                       L"メーカーが提供するもの) を %s にインストールしてください。"},
+    {MSG_ADVICE_WINDOWS_UNDER_WINE, L"Wine には Windows センサー API がありません。代わりに Linux ブリッジで PC の"
+                                    L"加速度センサーを読み取ってください。TAMBRILO のインストール フォルダーにある "
+                                    L"SensorBridgeLinux.dll を %s にコピーします (ほかに Sensor.DLL がなければ、"
+                                    L"インストーラーの [Linux ブリッジ] コンポーネントがこれを行います)。"},
     {MSG_ADVICE_WINDOWS_POLICY, L"センサーの使用を許可するよう管理者に依頼してください。グループ ポリシーの "
                                 L"[Windows コンポーネント] > [場所とセンサー] > [センサーをオフにする] が有効になって"
                                 L"いると、センサーを使えません。"},
