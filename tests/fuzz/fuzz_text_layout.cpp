@@ -1,7 +1,5 @@
 // Fuzz target: the sensor check's line layout and its quoting of a system text
-// on any text (a bridge's description is outside input); the layout may only
-// move spaces and line ends, and a laid-out line is never wider than the room
-// but for a word that is.
+// on any text; the layout moves only spaces and line ends, within the width.
 #include "check_text.h"
 
 #include <stdint.h>
