@@ -52,10 +52,11 @@ BOOL IsKanji(WCHAR c)
 // before an opening one, or after the hiragana that end a phrase (a particle,
 // a verb's ending) where kanji or katakana begin the next. Elsewhere between
 // Japanese characters a line may end too, but only when a phrase break would
-// leave it short; inside a run of hiragana (くださ/い) only where nothing
-// else fits, and inside a katakana word only when the word is longer than
-// the line.
-enum BreakKind { NO_BREAK, INSIDE_A_WORD, INSIDE_KANA, ANY_BREAK, PHRASE_BREAK };
+// leave it short; a weak break (inside a run of hiragana, くださ/い; between
+// a number and its counter; inside a term of katakana words) only where
+// nothing else fits, and inside a katakana word only when the word is longer
+// than the line.
+enum BreakKind { NO_BREAK, INSIDE_A_WORD, WEAK_BREAK, ANY_BREAK, PHRASE_BREAK };
 
 // A single hiragana between two words that is no particle is the ending
 // inside a compound (読み取る, 書き込む, ビルドし直す), which a line does not split.
@@ -73,13 +74,13 @@ BreakKind BreakBefore(LPCWSTR text, int length, int i)
         // A term of katakana words apart by spaces (デバイス マネージャー)
         // stays on one line where anything else fits.
         if (IsKatakana(before) && IsKatakana(next))
-            return INSIDE_KANA;
+            return WEAK_BREAK;
         // A number stays with its counter (64 ビット) and a Latin word with
         // the particle after it (API が, TAMBRILO は) where anything else fits;
         // a Latin word with the Japanese around it (センサー API, root 権限)
         // and a number with its noun (error 126) where another break will do.
         if ((before >= L'0' && before <= L'9' && IsWide(next)) || (!IsWide(before) && IsHiragana(next)))
-            return INSIDE_KANA;
+            return WEAK_BREAK;
         if (IsWide(before) != IsWide(next) || (next >= L'0' && next <= L'9'))
             return ANY_BREAK;
         return PHRASE_BREAK;
@@ -100,7 +101,7 @@ BreakKind BreakBefore(LPCWSTR text, int length, int i)
         return PHRASE_BREAK;
     if ((IsHiragana(before) && IsHiragana(at)) ||
         (IsHiragana(at) && i + 1 < length && wcschr(L"、。", text[i + 1]) != NULL))
-        return INSIDE_KANA;
+        return WEAK_BREAK;
     return ANY_BREAK;
 }
 
@@ -134,7 +135,7 @@ void PadToColumns(LPCWSTR text, int columns, BOOL alignRight, LPWSTR szOut, DWOR
 
 int LineEnd(LPCWSTR text, int length, int at, int columns)
 {
-    int used = 0, phrase = -1, phraseUsed = 0, any = -1, kana = -1, inside = -1, i = at;
+    int used = 0, phrase = -1, phraseUsed = 0, any = -1, weak = -1, inside = -1, i = at;
     for (; i < length; i++) {
         if (i > at) {
             BreakKind kind = BreakBefore(text, length, i);
@@ -143,8 +144,8 @@ int LineEnd(LPCWSTR text, int length, int at, int columns)
                 phraseUsed = used;
             } else if (kind == ANY_BREAK) {
                 any = i;
-            } else if (kind == INSIDE_KANA) {
-                kana = i;
+            } else if (kind == WEAK_BREAK) {
+                weak = i;
             } else if (kind == INSIDE_A_WORD) {
                 inside = i;
             }
@@ -159,15 +160,15 @@ int LineEnd(LPCWSTR text, int length, int at, int columns)
         return phrase;
     if (phrase > at || any > at)
         return phrase > any ? phrase : any;
-    if (kana > at)
-        return kana;
+    if (weak > at)
+        return weak;
     // A katakana word longer than the line, cut where the line is full.
     if (inside > at)
         return inside;
     // Nothing fits: the first break after the room, or the whole rest, so
     // that a path or a command stays whole to be copied.
     for (i = at + 1; i < length; i++)
-        if (BreakBefore(text, length, i) >= ANY_BREAK)
+        if (BreakBefore(text, length, i) >= WEAK_BREAK)
             return i;
     return length;
 }
