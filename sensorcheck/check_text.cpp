@@ -9,9 +9,11 @@
 
 namespace {
 
+// The degree sign is as wide as a Japanese character on a Japanese console,
+// and is counted so wherever it stands.
 BOOL IsWide(WCHAR c)
 {
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
+    return c == 0x00B0 || (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
            (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
            (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
 }
@@ -28,17 +30,84 @@ BOOL NeverEndsALine(WCHAR c)
     return wcschr(L"（「『【〔", c) != NULL || c == L'(';
 }
 
-// May a line end before text[i] (0 < i < length)?
-BOOL BreakBefore(LPCWSTR text, int i)
+BOOL IsHiragana(WCHAR c)
 {
-    if (text[i] == L' ')
-        return TRUE;
-    if (text[i - 1] == L' ')
-        return FALSE;   // the break comes at the space itself
-    if (!IsWide(text[i - 1]) && !IsWide(text[i]))
-        return FALSE;
-    return !NeverStartsALine(text[i]) && !NeverEndsALine(text[i - 1]);
+    return c >= 0x3041 && c <= 0x309F;
 }
+
+// Katakana with the long-vowel mark, which belongs to the word before it.
+BOOL IsKatakana(WCHAR c)
+{
+    return (c >= 0x30A1 && c <= 0x30FA) || (c >= 0x30FC && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF);
+}
+
+BOOL IsKanji(WCHAR c)
+{
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           c == 0x3005 || c == 0x3007;
+}
+
+// How well a line ends before text[i] (0 < i < length). A phrase break is
+// where a Japanese reader pauses: at a space, after 、。 or a closing bracket,
+// before an opening one, or after the hiragana that end a phrase (a particle,
+// a verb's ending) where kanji or katakana begin the next. Elsewhere between
+// Japanese characters a line may end too, but only when a phrase break would
+// leave it short; a weak break (inside a run of hiragana, くださ/い; between
+// a number and its counter; inside a term of katakana words) only where
+// nothing else fits, and inside a katakana word only when the word is longer
+// than the line.
+enum BreakKind { NO_BREAK, INSIDE_A_WORD, WEAK_BREAK, ANY_BREAK, PHRASE_BREAK };
+
+// A single hiragana between two words that is no particle is the ending
+// inside a compound (読み取る, 書き込む, ビルドし直す), which a line does not split.
+BOOL EndsACompoundsPart(LPCWSTR text, int i)
+{
+    return i >= 2 && IsWide(text[i - 2]) && !IsHiragana(text[i - 2]) && IsKanji(text[i]) &&
+           wcschr(L"をがはにでともへのや", text[i - 1]) == NULL;
+}
+
+BreakKind BreakBefore(LPCWSTR text, int length, int i)
+{
+    WCHAR before = text[i - 1], at = text[i];
+    if (at == L' ') {
+        WCHAR next = i + 1 < length ? text[i + 1] : L' ';
+        // A term of katakana words apart by spaces (デバイス マネージャー)
+        // stays on one line where anything else fits.
+        if (IsKatakana(before) && IsKatakana(next))
+            return WEAK_BREAK;
+        // A number stays with its counter (64 ビット) and a Latin word with
+        // the particle after it (API が, TAMBRILO は) where anything else fits;
+        // a Latin word with the Japanese around it (センサー API, root 権限)
+        // and a number with its noun (error 126) where another break will do.
+        if ((before >= L'0' && before <= L'9' && IsWide(next)) || (!IsWide(before) && IsHiragana(next)))
+            return WEAK_BREAK;
+        if (IsWide(before) != IsWide(next) || (next >= L'0' && next <= L'9'))
+            return ANY_BREAK;
+        return PHRASE_BREAK;
+    }
+    if (before == L' ')
+        return NO_BREAK;   // the break comes at the space itself
+    if (!IsWide(before) && !IsWide(at))
+        return NO_BREAK;
+    if (NeverStartsALine(at) || NeverEndsALine(before))
+        return NO_BREAK;
+    if (!IsWide(before) && IsHiragana(at))
+        return NO_BREAK;   // a particle stays with the word it follows
+    if (IsKatakana(before) && IsKatakana(at))
+        return INSIDE_A_WORD;
+    if (wcschr(L"、。」』）】〕", before) != NULL || NeverEndsALine(at))
+        return PHRASE_BREAK;
+    if (IsHiragana(before) && (IsKanji(at) || IsKatakana(at)) && !EndsACompoundsPart(text, i))
+        return PHRASE_BREAK;
+    if ((IsHiragana(before) && IsHiragana(at)) ||
+        (IsHiragana(at) && i + 1 < length && wcschr(L"、。", text[i + 1]) != NULL))
+        return WEAK_BREAK;
+    return ANY_BREAK;
+}
+
+// A phrase break that leaves the line at least this full (in tenths) wins
+// over a later break of any kind.
+const int PHRASE_FILL_TENTHS = 6;
 
 } // namespace
 
@@ -66,23 +135,168 @@ void PadToColumns(LPCWSTR text, int columns, BOOL alignRight, LPWSTR szOut, DWOR
 
 int LineEnd(LPCWSTR text, int length, int at, int columns)
 {
-    int used = 0, lastBreak = -1, i = at;
+    int used = 0, phrase = -1, phraseUsed = 0, any = -1, weak = -1, inside = -1, i = at;
     for (; i < length; i++) {
-        if (i > at && BreakBefore(text, i))
-            lastBreak = i;
+        if (i > at) {
+            BreakKind kind = BreakBefore(text, length, i);
+            if (kind == PHRASE_BREAK) {
+                phrase = i;
+                phraseUsed = used;
+            } else if (kind == ANY_BREAK) {
+                any = i;
+            } else if (kind == WEAK_BREAK) {
+                weak = i;
+            } else if (kind == INSIDE_A_WORD) {
+                inside = i;
+            }
+        }
         used += IsWide(text[i]) ? 2 : 1;
         if (used > columns)
             break;
     }
     if (i >= length)
         return length;
-    if (lastBreak > at)
-        return lastBreak;
-    // Nothing fits: the first break after the room, or the whole rest.
+    if (phrase > at && phraseUsed * 10 >= columns * PHRASE_FILL_TENTHS)
+        return phrase;
+    if (phrase > at || any > at)
+        return phrase > any ? phrase : any;
+    if (weak > at)
+        return weak;
+    // A katakana word longer than the line, cut where the line is full.
+    if (inside > at)
+        return inside;
+    // Nothing fits: the first break after the room, or the whole rest, so
+    // that a path or a command stays whole to be copied.
     for (i = at + 1; i < length; i++)
-        if (BreakBefore(text, i))
+        if (BreakBefore(text, length, i) >= WEAK_BREAK)
             return i;
     return length;
+}
+
+namespace {
+
+// Where the further lines of a wrapped line begin: under the text after its
+// margin, or, for a line laid out as two columns (a run of two spaces or more
+// after its first words, as a label or an option before its text), under its
+// second column, when that leaves room.
+int HangingIndent(LPCWSTR line, int length, int columns)
+{
+    int margin = 0;
+    while (margin < length && line[margin] == L' ')
+        margin++;
+    for (int i = margin; i + 1 < length; i++)
+        if (line[i] == L' ' && line[i + 1] == L' ') {
+            int second = i;
+            while (second < length && line[second] == L' ')
+                second++;
+            int column = TextColumns(line, second);
+            if (second < length && column <= columns / 2)
+                return column;
+            break;
+        }
+    int column = TextColumns(line, margin);
+    return column <= columns / 2 ? column : columns / 2;
+}
+
+void Append(LPWSTR szOut, DWORD cchOut, DWORD *used, LPCWSTR text, int length)
+{
+    for (int i = 0; i < length && *used + 1 < cchOut; i++)
+        szOut[(*used)++] = text[i];
+    szOut[*used] = L'\0';
+}
+
+} // namespace
+
+int OutdentFor(LPCWSTR text, int length, int at, int room, int columns, int indent)
+{
+    int end = LineEnd(text, length, at, room);
+    int width = TextColumns(text + at, end - at);
+    if (width <= room)
+        return indent;
+    return width < columns ? columns - width : 0;
+}
+
+void LayOutText(LPCWSTR text, int columns, LPWSTR szOut, DWORD cchOut)
+{
+    if (cchOut == 0)
+        return;
+    DWORD used = 0;
+    szOut[0] = L'\0';
+    int at = 0, total = lstrlenW(text);
+    while (at < total) {
+        int end = at;
+        while (end < total && text[end] != L'\n')
+            end++;
+        int length = end - at;
+        LPCWSTR line = text + at;
+        if (TextColumns(line, length) <= columns) {
+            Append(szOut, cchOut, &used, line, length);
+        } else {
+            int hanging = HangingIndent(line, length, columns);
+            // A margin of at most half the line: a hostile line's spaces leave
+            // its text room.
+            int start = 0;
+            while (start < length && line[start] == L' ')
+                start++;
+            int margin = start <= columns / 2 ? start : columns / 2;
+            Append(szOut, cchOut, &used, line, margin);
+            int room = columns - margin;
+            BOOL first = TRUE;
+            while (start < length) {
+                int indent = hanging;
+                if (!first) {
+                    room = columns - hanging;
+                    indent = OutdentFor(line, length, start, room, columns, hanging);
+                    room = columns - indent;
+                    Append(szOut, cchOut, &used, L"\n", 1);
+                    for (int i = 0; i < indent; i++)
+                        Append(szOut, cchOut, &used, L" ", 1);
+                }
+                int stop = LineEnd(line, length, start, room);
+                // A word wider than the whole line is cut where the line is
+                // full, as the console would cut it.
+                int fits = start;
+                for (int width = 0; fits < stop && (width += TextColumns(line + fits, 1)) <= room;)
+                    fits++;
+                if (fits < stop && line[fits] != L' ' && TextColumns(line + start, stop - start) > room)
+                    stop = fits > start ? fits : start + 1;
+                int shown = stop;
+                while (shown > start && line[shown - 1] == L' ')
+                    shown--;
+                Append(szOut, cchOut, &used, line + start, shown - start);
+                start = stop;
+                while (start < length && line[start] == L' ')
+                    start++;
+                first = FALSE;
+            }
+        }
+        if (end < total)
+            Append(szOut, cchOut, &used, L"\n", 1);
+        at = end < total ? end + 1 : end;
+    }
+}
+
+void TidySystemText(LPWSTR szText, DWORD cchText, LPCWSTR insert)
+{
+    const DWORD room = 1024;
+    WCHAR tidy[room];
+    DWORD used = 0;
+    int length = lstrlenW(szText);
+    while (length > 0 && (szText[length - 1] == L'\n' || szText[length - 1] == L'\r' || szText[length - 1] == L' '))
+        length--;
+    if (length > 0 && szText[length - 1] == L'。')
+        length--;
+    for (int i = 0; i < length; i++) {
+        if (szText[i] == L'%' && i + 1 < length && szText[i + 1] >= L'1' && szText[i + 1] <= L'9') {
+            LPCWSTR with = szText[i + 1] == L'1' ? insert : L"…";
+            Append(tidy, room, &used, with, lstrlenW(with));
+            i++;
+            continue;
+        }
+        Append(tidy, room, &used, szText + i, 1);
+    }
+    tidy[used] = L'\0';
+    StringCchCopyW(szText, cchText, tidy);
 }
 
 BOOL NextDescriptionLine(LPCWSTR text, int *at, int *start, int *length)

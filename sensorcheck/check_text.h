@@ -12,9 +12,23 @@ int TextColumns(LPCWSTR text, int length);
 void PadToColumns(LPCWSTR text, int columns, BOOL alignRight, LPWSTR szOut, DWORD cchOut);
 
 // Where the line that starts at `at` ends so that it fits in `columns`: at a
-// space, or between two characters where a Japanese line may break. A word
-// longer than the room stays whole. The next line starts past the spaces.
+// space or a Japanese phrase's end, else between two characters where a
+// Japanese line may break (never before 、。」 or after 「), inside a katakana
+// word only when the word is longer than the line. A Latin word longer than
+// the room stays whole. The next line starts past the spaces.
 int LineEnd(LPCWSTR text, int length, int at, int columns);
+// The indent of a line that goes on under `indent` with `room` columns: less
+// when what starts at `at` is one word too long for the room (a path, a
+// command, which stays whole to be copied), so that it still fits in `columns`.
+int OutdentFor(LPCWSTR text, int length, int at, int room, int columns, int indent);
+// The text with each of its lines (ended by \n) that is wider than `columns`
+// wrapped as LineEnd says, its further lines indented under the first one's
+// text; lines that fit stay as they are. Cut to the room of szOut.
+void LayOutText(LPCWSTR text, int columns, LPWSTR szOut, DWORD cchOut);
+// The system's text for an error as the check quotes it: without its line
+// end and a final 。 (the quotation closes it), with %1 as `insert` (the
+// file the error is about) and any other insert as "…".
+void TidySystemText(LPWSTR szText, DWORD cchText, LPCWSTR insert);
 
 // The next line of a description from `at` (without its line end), and where
 // the one after it starts; FALSE past the end.

@@ -1,6 +1,11 @@
-// The sensor check's choice of words: the tables it knows, the one chosen by
-// --lang or the user's language, and the look-up of a key in it.
+// The sensor check's choice of words: its tables, the one chosen by --lang or
+// the user's language, a key's text in it, and a bridge's advice key in it.
 #include "messages.h"
+
+#include "../bridges/common/bridge_interface.h"
+
+#include <strsafe.h>
+#include <wchar.h>
 
 const MessageTable *const MESSAGE_TABLES[] = {&JAPANESE_MESSAGES, &ENGLISH_MESSAGES};
 const DWORD MESSAGE_TABLE_COUNT = ARRAYSIZE(MESSAGE_TABLES);
@@ -46,4 +51,100 @@ LPCWSTR Say(MessageKey key)
     if (text == NULL)
         text = FindMessage(&ENGLISH_MESSAGES, key);
     return text != NULL ? text : L"";
+}
+
+namespace {
+
+// A value that goes into a shell command the advice shows: a kernel module's
+// name, a number, an absolute path without spaces.
+BOOL AllOf(LPCWSTR value, LPCWSTR allowed)
+{
+    for (LPCWSTR c = value; *c != L'\0'; c++)
+        if (!((*c >= L'a' && *c <= L'z') || (*c >= L'0' && *c <= L'9') || wcschr(allowed, *c) != NULL))
+            return FALSE;
+    return value[0] != L'\0';
+}
+
+BOOL IsNumber(LPCWSTR value)
+{
+    int points = 0;
+    for (LPCWSTR c = value; *c != L'\0'; c++) {
+        if (*c == L'.')
+            points++;
+        else if (*c < L'0' || *c > L'9')
+            return FALSE;
+    }
+    return value[0] != L'\0' && value[0] != L'.' && points <= 1;
+}
+
+BOOL IsPath(LPCWSTR value)
+{
+    return value != NULL && value[0] == L'/' && wcschr(value, L' ') == NULL;
+}
+
+// "modprobe a or modprobe b" from "a,b"; FALSE for a list with a name that is not a module's.
+BOOL ModuleCommands(LPCWSTR modules, LPWSTR szText, DWORD cchText)
+{
+    if (modules == NULL || modules[0] == L'\0')
+        return FALSE;
+    szText[0] = L'\0';
+    WCHAR name[ADVICE_VALUE_LENGTH];
+    LPCWSTR at = modules;
+    for (;;) {
+        LPCWSTR end = wcschr(at, L',');
+        size_t length = end != NULL ? static_cast<size_t>(end - at) : wcslen(at);
+        if (length == 0 || length >= ADVICE_VALUE_LENGTH)
+            return FALSE;
+        if (FAILED(StringCchCopyNW(name, ADVICE_VALUE_LENGTH, at, length)) || !AllOf(name, L"_-"))
+            return FALSE;
+        if (szText[0] != L'\0')
+            StringCchCatW(szText, cchText, Say(MSG_ADVICE_MODULE_OR));
+        StringCchCatW(szText, cchText, L"modprobe ");
+        StringCchCatW(szText, cchText, name);
+        if (end == NULL)
+            return TRUE;
+        at = end + 1;
+    }
+}
+
+} // namespace
+
+BOOL SayAdvice(const AdviceKey *advice, LPCWSTR library, LPWSTR szText, DWORD cchText)
+{
+    const struct {
+        LPCWSTR Key;
+        MessageKey Text;
+    } plain[] = {
+        {BRIDGE_ADVICE_WINDOWS_NO_ACCELEROMETER, MSG_ADVICE_WINDOWS_NO_ACCELEROMETER},
+        {BRIDGE_ADVICE_WINDOWS_POLICY, MSG_ADVICE_WINDOWS_POLICY},
+        {BRIDGE_ADVICE_WINDOWS_ACCESS_DENIED, MSG_ADVICE_WINDOWS_ACCESS_DENIED},
+    };
+    for (const auto &known : plain)
+        if (lstrcmpW(advice->Key, known.Key) == 0)
+            return SUCCEEDED(StringCchCopyW(szText, cchText, Say(known.Text)));
+    LPCWSTR file = AdviceArgumentValue(advice, BRIDGE_ADVICE_ARG_FILE);
+    // The bridge's own path where it gave one of Windows' form, else the one TAMBRILO loads.
+    LPCWSTR at = file != NULL && ((file[0] >= L'A' && file[0] <= L'Z') || (file[0] >= L'a' && file[0] <= L'z')) &&
+                         file[1] == L':' && file[2] == L'\\'
+                     ? file
+                     : library;
+    if (lstrcmpW(advice->Key, BRIDGE_ADVICE_WINDOWS_NO_SENSOR_API) == 0)
+        return SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_WINDOWS_NO_SENSOR_API), at));
+    if (lstrcmpW(advice->Key, BRIDGE_ADVICE_WINDOWS_UNDER_WINE) == 0)
+        return SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_WINDOWS_UNDER_WINE), at));
+    if (lstrcmpW(advice->Key, BRIDGE_ADVICE_LINUX_LOAD_MODULE) == 0) {
+        WCHAR commands[2 * ADVICE_VALUE_LENGTH];
+        return ModuleCommands(AdviceArgumentValue(advice, BRIDGE_ADVICE_ARG_MODULES), commands, ARRAYSIZE(commands)) &&
+               SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_LINUX_LOAD_MODULE), commands));
+    }
+    if (lstrcmpW(advice->Key, BRIDGE_ADVICE_LINUX_PERMISSION) == 0)
+        return IsPath(file) &&
+               SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_LINUX_PERMISSION), file, file));
+    if (lstrcmpW(advice->Key, BRIDGE_ADVICE_LINUX_RAISE_RATE) == 0) {
+        LPCWSTR rate = AdviceArgumentValue(advice, BRIDGE_ADVICE_ARG_RATE);
+        LPCWSTR to = AdviceArgumentValue(advice, BRIDGE_ADVICE_ARG_TO);
+        return rate != NULL && to != NULL && IsNumber(rate) && IsNumber(to) && IsPath(file) &&
+               SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_LINUX_RAISE_RATE), rate, to, file));
+    }
+    return FALSE;
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "advice_key.h"
+
 // A text's format takes the same arguments, in the same order, in every table.
 enum MessageKey {
     MSG_LABEL_PROBLEM,
@@ -187,6 +189,16 @@ enum MessageKey {
     MSG_TILT_KEEP_DEBIAN,
     MSG_TILT_KEEP_PREFIX,
     MSG_TILT_KEEP_WINDOWS,
+    // A bridge's advice by its key (see advice_key.h), with its arguments.
+    MSG_ADVICE_WINDOWS_NO_ACCELEROMETER,
+    MSG_ADVICE_WINDOWS_NO_SENSOR_API,
+    MSG_ADVICE_WINDOWS_UNDER_WINE,
+    MSG_ADVICE_WINDOWS_POLICY,
+    MSG_ADVICE_WINDOWS_ACCESS_DENIED,
+    MSG_ADVICE_LINUX_LOAD_MODULE,
+    MSG_ADVICE_MODULE_OR,
+    MSG_ADVICE_LINUX_PERMISSION,
+    MSG_ADVICE_LINUX_RAISE_RATE,
 
     MESSAGE_COUNT
 };
@@ -220,3 +232,8 @@ LPCWSTR FindMessage(const MessageTable *table, MessageKey key);
 // What Say speaks from here on; English until then.
 void UseMessages(const MessageTable *table);
 LPCWSTR Say(MessageKey key);
+// The check's own words for a bridge's advice key, in the language of Say,
+// with its arguments; FALSE for a key that the check does not know or whose
+// arguments it cannot use, where the bridge's sentence stands. `library` is
+// the path that TAMBRILO loads.
+BOOL SayAdvice(const AdviceKey *advice, LPCWSTR library, LPWSTR szText, DWORD cchText);

@@ -66,26 +66,28 @@ const Message TEXTS[] = {
     {MSG_IN_SAMPLE_CALL, L"sample call (ShockproofGetAccelerometerData)"},
     {MSG_HANGS, L"The library's %s has not returned after %lu s. TAMBRILO calls it on its only thread, so its "
                 L"window would freeze."},
-    {MSG_HANGS_ADVICE, L"The sensor or its driver does not answer: check that they are present and running, or "
-                       L"install the library that matches this machine."},
+    {MSG_HANGS_ADVICE, L"The sensor or its driver does not answer: check in Device Manager that both are there and "
+                       L"working, or install the library that matches this machine."},
     {MSG_CRASHES, L"The library crashed in its %s (exception 0x%08lX at address %p). TAMBRILO would crash the "
                   L"same way."},
     {MSG_CRASHES_ADVICE, L"Install the library that matches this machine and TAMBRILO's 20-byte record; for a "
                          L"bridge, report the crash with this output."},
 
     {MSG_SOME_64BIT_PROCESSOR, L"a 64-bit processor"},
-    {MSG_NO_NATIVE_LIBRARY_EITHER, L"This is 64-bit Windows, where %s is %s\\SysWOW64 for a 32-bit program such "
-                                   L"as TAMBRILO; the 64-bit %s\\System32 holds no Sensor.DLL either."},
+    {MSG_NO_NATIVE_LIBRARY_EITHER, L"This is 64-bit Windows: when a 32-bit program such as TAMBRILO opens %s, "
+                                   L"Windows opens the file of that name in %s\\SysWOW64 instead. The 64-bit "
+                                   L"%s\\System32 holds no Sensor.DLL either."},
     {MSG_NATIVE_LIBRARY_INSTEAD, L"A Sensor.DLL%s sits in %s\\System32, the 64-bit system folder, instead. On "
                                  L"64-bit Windows a 32-bit program such as TAMBRILO sees %s\\SysWOW64 under the "
                                  L"name system32."},
     {MSG_A_64BIT_ONE, L" (a 64-bit one)"},
     {MSG_A_32BIT_ONE, L" (a 32-bit one)"},
-    {MSG_NATIVE_LIBRARY_ADVICE, L"Put the 32-bit Sensor.DLL in %s\\SysWOW64."},
+    {MSG_NATIVE_LIBRARY_ADVICE, L"Put the sensor's 32-bit Sensor.DLL in %s\\SysWOW64, where TAMBRILO sees it as "
+                                L"the Sensor.DLL in system32."},
 
     {MSG_NO_FILE, L"There is no file at %s."},
-    {MSG_NO_FILE_ADVICE, L"Install the sensor's 32-bit Sensor.DLL, or a TAMBRILO bridge, at exactly %s: TAMBRILO "
-                         L"looks for it nowhere else."},
+    {MSG_NO_FILE_ADVICE, L"Install the sensor's 32-bit Sensor.DLL, or a TAMBRILO bridge, at exactly %s (on 64-bit "
+                         L"Windows the file goes in SysWOW64): TAMBRILO looks for it nowhere else."},
     {MSG_FILE_UNREADABLE, L"The file at %s cannot be read here: \"%s\" (error %lu). Loading it is tried all the "
                           L"same."},
     {MSG_FILE_EMPTY, L"The file at %s is empty (0 bytes)."},
@@ -101,7 +103,7 @@ const Message TEXTS[] = {
     {MSG_FILE_OTHER_MACHINE_ADVICE, L"Install the 32-bit x86 build of the library."},
     {MSG_FILE_NOT_DLL, L"The file at %s is a 32-bit program (an .exe renamed), not a DLL."},
     {MSG_FILE_NOT_DLL_ADVICE, L"Replace it with the sensor's 32-bit Sensor.DLL or a TAMBRILO bridge."},
-    {MSG_FILE_OK, L"The file is there: %lu bytes, a 32-bit DLL."},
+    {MSG_FILE_OK, L"The file is there: %s bytes, a 32-bit DLL."},
     {MSG_FILE_IMPLAUSIBLE, L"The file at %s is not a plausible sensor library: %s %s. The check does not load it."},
     {MSG_PART_BYTES, L"bytes"},
     {MSG_PART_SECTIONS, L"sections"},
@@ -113,8 +115,8 @@ const Message TEXTS[] = {
     {MSG_NEEDS_MISSING_DLLS, L"It needs %s, which Windows does not find."},
     {MSG_MISSING_DLL_ADVICE, L"A DLL that the library needs is missing: reinstall the library with everything it "
                              L"came with (a runtime it names above belongs beside it in the system folder)."},
-    {MSG_START_UP_ADVICE, L"The library's own start-up failed or it is damaged: reinstall it, and check that its "
-                          L"sensor and driver are present."},
+    {MSG_START_UP_ADVICE, L"The library's own start-up failed or it is damaged: reinstall it, and check in Device "
+                          L"Manager that its sensor and driver are there."},
     {MSG_AND_MORE, L", and more"},
 
     {MSG_NO_EXPORT, L"Windows loads the library, but it has no export named %s: \"%s\" (error %lu), which TAMBRILO "
@@ -171,8 +173,8 @@ const Message TEXTS[] = {
                           L"20-byte record, or fix the bridge."},
     {MSG_NO_SAMPLES, L"Every one of the %lu calls returned 0: the library is there but gives no readings, and "
                      L"TAMBRILO's window stays blank."},
-    {MSG_NO_SAMPLES_ADVICE, L"Check that the sensor is present and its driver or service runs; a TAMBRILO "
-                            L"bridge's description above says which source it reads."},
+    {MSG_NO_SAMPLES_ADVICE, L"Check in Device Manager that the sensor is there and its driver or service runs; a "
+                            L"TAMBRILO bridge's description above says which source it reads."},
     {MSG_FROZEN, L"Not one field changed over %lu samples, not even the raw values, which a live sensor's noise "
                  L"always moves: the library returns a fixed record."},
     {MSG_FROZEN_ADVICE, L"Check that the sensor's driver runs and updates its readings; a bridge may read a source "
@@ -274,6 +276,30 @@ const Message TEXTS[] = {
     {MSG_TILT_KEEP_WINDOWS, L"To make it last, put it in your user environment variables (System Properties, "
                             L"Environment Variables), which programs started afterwards see, or at the Command "
                             L"Prompt:"},
+
+    {MSG_ADVICE_WINDOWS_NO_ACCELEROMETER, L"This machine may have no accelerometer, or its driver is not installed: "
+                                          L"look for it under Sensors in Device Manager, or install the driver from "
+                                          L"the machine's maker."},
+    {MSG_ADVICE_WINDOWS_NO_SENSOR_API, L"This Windows has no Sensor API, which the Windows bridge reads: install the "
+                                       L"accelerometer's own 32-bit Sensor.DLL, from the maker of its driver, at %s in "
+                                       L"place of the bridge."},
+    {MSG_ADVICE_WINDOWS_UNDER_WINE, L"This is Wine, which has no Windows Sensor API: read the machine's accelerometer "
+                                    L"through the Linux bridge instead, SensorBridgeLinux.dll in TAMBRILO's install "
+                                    L"folder, copied to %s (setup's Linux bridge component does that where no other "
+                                    L"Sensor.DLL is)."},
+    {MSG_ADVICE_WINDOWS_POLICY, L"Ask the administrator to allow sensors: the group policy Windows Components > "
+                                L"Location and Sensors > Turn off sensors must not be enabled."},
+    {MSG_ADVICE_WINDOWS_ACCESS_DENIED, L"Allow this user account to use the sensor in Windows' privacy settings "
+                                       L"(Settings > Privacy & security; on Windows 10, Settings > Privacy; on Windows "
+                                       L"7, Control Panel > Location and Other Sensors), then start TAMBRILO again."},
+    {MSG_ADVICE_LINUX_LOAD_MODULE, L"No accelerometer driver has made a device here: as root, load the one for this "
+                                   L"machine (%s), then start TAMBRILO again; where none makes one, this machine may "
+                                   L"have no accelerometer that Linux knows."},
+    {MSG_ADVICE_MODULE_OR, L" or "},
+    {MSG_ADVICE_LINUX_PERMISSION, L"This user may not read %s: as root, let every user read it (chmod a+r %s, until "
+                                  L"the next boot; a udev rule keeps it), then start TAMBRILO again."},
+    {MSG_ADVICE_LINUX_RAISE_RATE, L"This device's sampling rate is %s Hz, too low; to raise it, as root: echo %s > %s "
+                                  L"(until the next boot; a udev rule keeps it, see docs/bridges.md)."},
 };
 
 } // namespace

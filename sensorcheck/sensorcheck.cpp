@@ -4,6 +4,7 @@
 
 #include "../bridges/common/bridge_interface.h"
 #include "../sensor/system_helpers.h"
+#include "advice_key.h"
 #include "check_text.h"
 #include "messages.h"
 #include "tilt_check.h"
@@ -17,7 +18,6 @@ const DWORD SAMPLE_INTERVAL_MS = 100;   // 10 a second, as the program samples
 const DWORD DEFAULT_SECONDS = 5;
 const DWORD MAX_SECONDS = 3600;
 const DWORD TEXT_LIMIT = 2048;
-const int WRAP_WIDTH = 79;
 const int LABEL_WIDTH = 12;
 // A bridge's description with its source's lines, its problems and its advice.
 const DWORD DESCRIPTION_LENGTH = 2048;
@@ -63,20 +63,25 @@ struct Options {
 
 HANDLE Out;
 BOOL OutIsConsole;
+// Columns a line may take: a column less than the console's, so that a full
+// line does not wrap on its own; 80 columns to a file or a pipe.
+int WrapWidth = 79;
 // What the bridge's description says to do, or empty.
 WCHAR Advice[DESCRIPTION_LENGTH];
 
 // UTF-8 in a file or a pipe, with its line ends as CR LF; the console takes
 // the text as it is. A text longer than the buffers is cut.
-void WriteText(LPCWSTR text)
+void WriteText(LPCWSTR unwrapped)
 {
     DWORD written;
+    WCHAR text[2 * TEXT_LIMIT];
+    LayOutText(unwrapped, WrapWidth, text, 2 * TEXT_LIMIT);
     int length = lstrlenW(text);
     if (OutIsConsole) {
         WriteConsoleW(Out, text, static_cast<DWORD>(length), &written, NULL);
         return;
     }
-    const int capacity = (TEXT_LIMIT + LABEL_WIDTH + 2) * 3;
+    const int capacity = 2 * TEXT_LIMIT * 3;
     char utf8[capacity], bytes[capacity * 2];
     int converted = WideCharToMultiByte(CP_UTF8, 0, text, length, utf8, capacity, NULL, NULL);
     int used = 0;
@@ -108,17 +113,28 @@ void WriteLabel(LPCWSTR label)
     WriteText(padded);
 }
 
+// As many spaces as a line's indent takes, up to the label's width.
+LPCWSTR Spaces(int count)
+{
+    static const WCHAR spaces[] = L"            ";
+    int most = static_cast<int>(ARRAYSIZE(spaces)) - 1;
+    return spaces + most - (count < most ? (count < 0 ? 0 : count) : most);
+}
+
 // A finding: its label in the margin, the text wrapped under it to the width
 // in columns.
 void ReportText(LPCWSTR label, LPCWSTR text)
 {
-    const int room = WRAP_WIDTH - LABEL_WIDTH;
+    const int room = WrapWidth - LABEL_WIDTH;
     int length = lstrlenW(text);
     int at = 0;
     BOOL first = TRUE;
     while (first || at < length) {
         int end = LineEnd(text, length, at, room);
-        WriteLabel(first ? label : L"");
+        if (first)
+            WriteLabel(label);
+        else
+            WriteText(Spaces(OutdentFor(text, length, at, room, WrapWidth, LABEL_WIDTH)));
         WCHAR line[TEXT_LIMIT + 2];
         StringCchPrintfW(line, TEXT_LIMIT + 2, L"%.*s\n", end - at, text + at);
         WriteText(line);
@@ -156,7 +172,8 @@ void SystemText(DWORD code, LPWSTR szText, DWORD cchText)
                                   cchText, NULL);
     if (length == 0)
         StringCchCopyW(szText, cchText, Say(MSG_NO_SYSTEM_TEXT));
-    szText[LengthWithoutLineEnd(szText, lstrlenW(szText))] = L'\0';
+    // The path is the file that most errors here are about.
+    TidySystemText(szText, cchText, SENSOR_LIBRARY_PATH);
 }
 
 int Finish(CheckExit code);
@@ -374,20 +391,20 @@ LPCWSTR MachineName(WORD machine)
 }
 
 // Where a 32-bit program under 64-bit Windows finds what 64-bit programs see
-// as System32.
-void ReportNative64BitFolder(void)
+// as System32; TRUE when it said what to do about a library found there.
+BOOL ReportNative64BitFolder(void)
 {
     BOOL wow64 = FALSE;
     if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64)
-        return;
+        return FALSE;
     WCHAR szWindows[MAX_PATH], szNative[MAX_PATH];
     UINT length = GetWindowsDirectoryW(szWindows, MAX_PATH);
     if (length == 0 || length >= MAX_PATH ||
         FAILED(StringCchPrintfW(szNative, MAX_PATH, L"%s\\Sysnative\\Sensor.DLL", szWindows)))
-        return;
+        return FALSE;
     if (GetFileAttributesW(szNative) == INVALID_FILE_ATTRIBUTES) {
         Report(MSG_LABEL_NOTE, MSG_NO_NATIVE_LIBRARY_EITHER, SENSOR_LIBRARY_PATH, szWindows, szWindows);
-        return;
+        return FALSE;
     }
     LibraryFile native;
     BOOL read = InspectLibraryFile(szNative, &native);
@@ -398,6 +415,7 @@ void ReportNative64BitFolder(void)
         kind = Say(MSG_A_32BIT_ONE);
     Report(MSG_LABEL_NOTE, MSG_NATIVE_LIBRARY_INSTEAD, kind, szWindows, szWindows);
     Report(MSG_LABEL_WHAT_TO_DO, MSG_NATIVE_LIBRARY_ADVICE, szWindows);
+    return TRUE;
 }
 
 // A count with its thousands apart by commas, as in "20,000".
@@ -427,8 +445,9 @@ CheckExit CheckLibraryFile(LibraryFile *file)
         if (file->Error == ERROR_FILE_NOT_FOUND || file->Error == ERROR_PATH_NOT_FOUND) {
             Report(MSG_LABEL_PROBLEM, MSG_NO_FILE, SENSOR_LIBRARY_PATH);
             ReportWindowsAnswer();
-            ReportNative64BitFolder();
-            Report(MSG_LABEL_WHAT_TO_DO, MSG_NO_FILE_ADVICE, SENSOR_LIBRARY_PATH);
+            // One way to put it right: the 64-bit folder's, where it has the library.
+            if (!ReportNative64BitFolder())
+                Report(MSG_LABEL_WHAT_TO_DO, MSG_NO_FILE_ADVICE, SENSOR_LIBRARY_PATH);
             return CHECK_NO_LIBRARY;
         }
         Report(MSG_LABEL_NOTE, MSG_FILE_UNREADABLE, SENSOR_LIBRARY_PATH, szText, file->Error);
@@ -479,7 +498,9 @@ CheckExit CheckLibraryFile(LibraryFile *file)
     case IMAGE_DLL32:
         break;
     }
-    Report(MSG_LABEL_OK, MSG_FILE_OK, file->Size);
+    WCHAR szSize[32];
+    GroupedNumber(file->Size, szSize, 32);
+    Report(MSG_LABEL_OK, MSG_FILE_OK, szSize);
     return CHECK_WORKS;
 }
 
@@ -708,13 +729,14 @@ void ReportVerdicts(const SampleSummary *summary, DWORD problems)
 }
 
 // The bridge's description as it wrote it, a line each, indented under its
-// label; its advice line is kept for "what to do".
+// label; its advice is kept for "what to do", in the check's own words where
+// it knows the advice's key.
 void ReportDescription(MessageKey heading, LPCWSTR szText)
 {
     Report(MSG_LABEL_BRIDGE, heading);
     int at = 0, start, length;
     while (NextDescriptionLine(szText, &at, &start, &length)) {
-        if (IsAdviceLine(szText + start, length))
+        if (IsAdviceLine(szText + start, length) || IsAdviceKeyLine(szText + start, length))
             continue;
         WCHAR printable[DESCRIPTION_LENGTH], line[DESCRIPTION_LENGTH + LABEL_WIDTH + 4];
         PrintableLine(szText + start, length, printable, DESCRIPTION_LENGTH);
@@ -722,6 +744,10 @@ void ReportDescription(MessageKey heading, LPCWSTR szText)
         WriteText(line);
     }
     DescriptionAdvice(szText, Advice, DESCRIPTION_LENGTH);
+    AdviceKey key;
+    WCHAR own[DESCRIPTION_LENGTH];
+    if (DescriptionAdviceKey(szText, &key) && SayAdvice(&key, SENSOR_LIBRARY_PATH, own, DESCRIPTION_LENGTH))
+        StringCchCopyW(Advice, DESCRIPTION_LENGTH, own);
 }
 
 // --describe: the first call as the program makes it, then the bridge's own
@@ -871,6 +897,10 @@ int wmain(int argc, wchar_t **argv)
     Out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD consoleMode;
     OutIsConsole = GetConsoleMode(Out, &consoleMode);
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    if (OutIsConsole && GetConsoleScreenBufferInfo(Out, &screen) &&
+        screen.srWindow.Right - screen.srWindow.Left > LABEL_WIDTH + 20)
+        WrapWidth = screen.srWindow.Right - screen.srWindow.Left;
     SetErrorMode(SEM_FAILCRITICALERRORS);
 
     Options options;

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <vector>
 
+#include "advice_key.h"
 #include "check_text.h"
 #include "messages.h"
 #include "pe_image.h"
@@ -15,6 +16,8 @@
 #include "support/fake_sensor_support.h"
 #include "support/fake_sysfs.h"
 #include "support/test_support.h"
+
+#include <sensorsapi.h>
 
 namespace {
 
@@ -197,22 +200,22 @@ std::vector<BrokenLibrary> BrokenLibraries()
         {"no file", [] { InstallSensorLibrary(SENSOR_MISSING); }, CHECK_NO_LIBRARY,
          {"PROBLEM There is no file at " + path + ".", "(error 126), which TAMBRILO shows",
           "what to do Install the sensor's 32-bit Sensor.DLL, or a TAMBRILO bridge, at exactly " + path},
-         {"問題 " + path + " にファイルがありません。", "(エラー 126) と答えます",
-          "対処 センサーの 32 ビット版 Sensor.DLL か TAMBRILO のブリッジを、ちょうど " + path + " に"}},
+         {"問題 " + path + " にファイルがありません。", "(エラー 126) を返します",
+          "対処方法 センサー付属の 32 ビット版 Sensor.DLL か TAMBRILO のブリッジを、必ず " + path + " に"}},
         {"a text file renamed", [] { InstallTextAsSensorLibrary("This is not a library.\r\n"); }, CHECK_NOT_32BIT_DLL,
          {"(24 bytes) is not a Windows program file at all", "its first bytes are 54 68 69 73 20 69 73 20",
           "(error 193), which TAMBRILO shows", "something else renamed"},
          {"(24 バイト) は Windows のプログラム ファイルではありません", "先頭のバイトは 54 68 69 73 20 69 73 20",
-          "(エラー 193) と答えます", "別のファイルの名前を変えたもの"}},
+          "(エラー 193) を返します", "別のファイルの名前を変えたもの"}},
         {"an empty file", [] { InstallTextAsSensorLibrary(""); }, CHECK_NOT_32BIT_DLL,
-         {"The file at " + path + " is empty (0 bytes)."}, {path + " のファイルは空です (0 バイト)。"}},
+         {"The file at " + path + " is empty (0 bytes)."}, {path + " は空のファイルです (0 バイト)。"}},
         {"too many sections for a library",
          [] {
              std::vector<BYTE> image = CraftDll(4096, 1000);
              InstallBytesAsSensorLibrary(image.data(), static_cast<DWORD>(image.size()));
          },
          CHECK_NOT_32BIT_DLL, {"is not a plausible sensor library: 1,000 sections. The check does not load it."},
-         {"のファイルはセンサー ライブラリとしてありえません: 1,000 個のセクション。このチェックでは読み込みません。"}},
+         {"はセンサー ライブラリとは考えられません (1,000 個のセクション)。このチェックでは読み込みません。"}},
         {"a program, not a DLL", [] { InstallFileAsSensorLibrary(L"TAMBRILO.exe"); }, CHECK_NOT_32BIT_DLL,
          {"is a 32-bit program (an .exe renamed), not a DLL"},
          {"DLL ではなく、32 ビットのプログラム (名前を変えた .exe) です"}},
@@ -220,15 +223,15 @@ std::vector<BrokenLibrary> BrokenLibraries()
          CHECK_DOES_NOT_LOAD,
          {"The file is there:", "a 32-bit DLL", "PROBLEM Windows does not load the library:", "(error 1114)",
           "start-up failed"},
-         {"OK ファイルがあります:", "32 ビット DLL です", "問題 Windows がライブラリを読み込みません:",
-          "(エラー 1114)", "起動処理が失敗した"}},
+         {"OK ファイルがあります:", "32 ビット DLL です", "問題 Windows でライブラリを読み込めません:",
+          "(エラー 1114)", "初期化処理が失敗した"}},
         {"a DLL it needs is missing", [] { InstallFileAsSensorLibrary(L"SensorFixture_NeedsMissingDll.dll"); },
          CHECK_DOES_NOT_LOAD,
          {"PROBLEM Windows does not load the library:", "(error 126)",
           "It needs SensorFixture_Runtime.dll, which Windows does not find.",
           "reinstall the library with everything it came with"},
          {"(エラー 126)", "このライブラリには SensorFixture_Runtime.dll が必要ですが、Windows はそれを見つけられません。",
-          "付属のものすべてと一緒にインストールし直してください"}},
+          "付属のファイル一式と一緒にインストールし直してください"}},
         {"export missing", [] { InstallSensorLibrary(SENSOR_NO_EXPORT); }, CHECK_NO_EXPORT,
          {"has no export named ShockproofGetAccelerometerData", "(error 127), which TAMBRILO shows",
           "exports are: ", ", and more.", "This is not the sensor's library"},
@@ -239,14 +242,14 @@ std::vector<BrokenLibrary> BrokenLibraries()
           "It exports _ShockproofGetAccelerometerData@4 instead: the same function under the decorated name",
           "EXPORTS ShockproofGetAccelerometerData",
           "/EXPORT:ShockproofGetAccelerometerData=_ShockproofGetAccelerometerData@4"},
-         {"代わりに _ShockproofGetAccelerometerData@4 をエクスポートしています", "修飾名の同じ関数",
+         {"代わりに _ShockproofGetAccelerometerData@4 をエクスポートしています", "装飾名が付いたもの",
           "EXPORTS ShockproofGetAccelerometerData",
           "/EXPORT:ShockproofGetAccelerometerData=_ShockproofGetAccelerometerData@4"}},
         {"a near name", [] { InstallFileAsSensorLibrary(L"SensorFixture_NearName.dll"); }, CHECK_NO_EXPORT,
          {"It exports ShockProofGetAccelerometerData, which is close but not the same", "case included",
           "export exactly ShockproofGetAccelerometerData"},
          {"ShockProofGetAccelerometerData をエクスポートしていますが、似ているだけで同じ名前ではありません",
-          "大文字と小文字の違いも含めて", "ちょうど ShockproofGetAccelerometerData をエクスポートする"}},
+          "大文字と小文字も区別して", "名前が正確に ShockproofGetAccelerometerData となるように"}},
         {"every call failing",
          [] {
              InstallSensorLibrary(SENSOR_STANDIN);
@@ -256,17 +259,17 @@ std::vector<BrokenLibrary> BrokenLibraries()
          {"呼び出し 10 回", "0 を返したのは 10 回 (100.0 %)", "10 回の呼び出しがすべて 0 を返しました"}},
         {"writes past the record", [] { InstallFileAsSensorLibrary(L"SensorFixture_Overrun.dll"); },
          CHECK_WRITES_PAST_RECORD, {"In 10 of 10 calls the library wrote past the 20-byte record"},
-         {"10 回の呼び出し (全 10 回中) で、ライブラリは渡された 20 バイトのレコードを越えて書き込みました"}},
+         {"10 回の呼び出し (全 10 回中) で、ライブラリは渡された 20 バイトのレコードを超えて書き込みました"}},
         {"a call that never returns", [] { InstallFileAsSensorLibrary(L"SensorFixture_Hangs.dll"); }, CHECK_HANGS,
          {"PROBLEM The library's sample call (ShockproofGetAccelerometerData) has not returned after 5 s",
           "its window would freeze"},
-         {"問題 ライブラリのサンプルの取得 (ShockproofGetAccelerometerData) が 5 秒たっても戻りません",
-          "ウィンドウが固まってしまいます"}},
+         {"問題 ライブラリの「サンプルの取得 (ShockproofGetAccelerometerData)」が 5 秒たっても戻りません",
+          "ウィンドウが応答しなくなります"}},
         {"a call that crashes", [] { InstallFileAsSensorLibrary(L"SensorFixture_Crashes.dll"); }, CHECK_CRASHES,
          {"PROBLEM The library crashed in its sample call (ShockproofGetAccelerometerData) (exception 0xC0000005 at "
           "address",
           "TAMBRILO would crash the same way"},
-         {"問題 ライブラリがサンプルの取得 (ShockproofGetAccelerometerData) の途中でクラッシュしました "
+         {"問題 ライブラリが「サンプルの取得 (ShockproofGetAccelerometerData)」の途中でクラッシュしました "
           "(例外 0xC0000005、アドレス",
           "TAMBRILO も同じようにクラッシュします"}},
         {"frozen readings",
@@ -276,18 +279,18 @@ std::vector<BrokenLibrary> BrokenLibraries()
          },
          CHECK_FROZEN,
          {"Not one field changed over 10 samples, not even the raw values", "the library returns a fixed record"},
-         {"10 個のサンプルを通して、どの項目も変わりませんでした", "ライブラリは固定のレコードを返しています"}},
+         {"10 個のサンプルを通して、どの項目も変わりませんでした", "ライブラリは固定の値を返していると考えられます"}},
         {"implausible zero-g", [] { QueueResting(512, 90, 0, 40); }, CHECK_ZERO_G,
          {"The zero-g references (X 512..512, Y 90..90) lie outside 256..767", "Recalibrate the sensor",
           "ok The readings change", "ok The temperature reads 40..40 C"},
-         {"ゼロ G 基準値 (X 512..512、Y 90..90) が、センサーが静止時に示す範囲の中央 256..767 から外れています",
-          "センサーを調整し直してください", "OK 読み取り値はサンプルごとに変わっています", "OK 温度は 40..40 度で"}},
+         {"ゼロ G 基準値 (X 512～512、Y 90～90) が、センサーが静止時に示す範囲の中央 256～767 から外れています",
+          "センサーを調整し直してください", "OK 読み取り値はサンプルごとに変わっています", "OK 温度は 40～40 °C で"}},
         {"implausible temperature", [] { QueueResting(512, 512, 0, -30); }, CHECK_TEMPERATURE,
-         {"The temperature reads -30..-30 C, outside 5..85 C"}, {"温度が -30..-30 度で、5..85 度の範囲外です"}},
+         {"The temperature reads -30..-30 C, outside 5..85 C"}, {"温度が -30～-30 °C で、5～85 °C の範囲外です"}},
         {"calibrated y beyond the dead zone at rest", [] { QueueResting(500, 520, 6, 40); }, CHECK_OFF_CENTRE,
          {"The machine was at rest (averaged X and Y spread 0.50 and 0.50), yet calibrated y averaged +6.5, beyond "
           "the dead zone (|y| < 3): TAMBRILO's window would keep sliding right"},
-         {"マシンは静止していました (平均化した X と Y の標準偏差は 0.50 と 0.50) が、補正後の y の平均は +6.5 で、"
+         {"PC は静止していました (平均化した X と Y の標準偏差は 0.50 と 0.50) が、補正後の y の平均は +6.5 で、"
           "不感帯 (|y| < 3) を超えています。TAMBRILO のウィンドウはひとりでに右へ動き続けます。"}},
     };
     return libraries;
@@ -362,12 +365,12 @@ TEST_F(SensorCheckTest, SaysAWorkingSensorWorks)
          CHECK_WORKS,
          {"ok The file is there:", "ok Windows loads it, and it exports ShockproofGetAccelerometerData.",
           "10 calls in ", "0 returned 0 (0.0 %)", "ok The readings change", "Result: the sensor works"},
-         {"OK ファイルがあります:", "OK Windows はこれを読み込みます。ShockproofGetAccelerometerData もエクスポート",
+         {"OK ファイルがあります:", "OK Windows はこのライブラリを読み込めます。ShockproofGetAccelerometerData もエクスポート",
           "呼び出し 10 回 (", "0 を返したのは 0 回 (0.0 %)", "OK 読み取り値はサンプルごとに変わっています",
           "結果: センサーは正常に動作しています", "項目 最小 最大 平均 標準偏差", "補正後の y"}},
         {"a described bridge at rest", [] { InstallFileAsSensorLibrary(L"SensorFixture_Described.dll"); },
          CHECK_WORKS, {"bridge It describes itself:", "At rest, calibrated y averaged +0.5: inside the dead zone"},
-         {"ブリッジ ブリッジ自身による説明:", "静止時の補正後の y の平均は +0.5 で、不感帯の内側"}},
+         {"ブリッジ ライブラリ自身による説明:", "静止時の補正後の y の平均は +0.5 で、不感帯の内側"}},
     };
     for (const BrokenLibrary &library : working)
         ExpectCheck(library);
@@ -382,10 +385,18 @@ TEST_F(SensorCheckTest, PrintsTheDescriptionLineByLineWithItsAdvice)
     CheckRun run = RunSensorCheck(L"--seconds 1 --lang en");
     EXPECT_EQ(static_cast<DWORD>(CHECK_WORKS), run.ExitCode) << run.Raw;
     const std::string indent(14, ' ');
-    for (const char *line : {"fixture bridge", "source: not opened yet",
-                             "readings: a resting machine, whose description runs on past the width of a console "
-                             "line and is not wrapped"})
+    for (const char *line : {"fixture bridge", "source: not opened yet"})
         EXPECT_NE(std::string::npos, run.Raw.find("\r\n" + indent + line + "\r\n")) << line << " in:\n" << run.Raw;
+    // A line wider than the console's goes on under itself.
+    EXPECT_NE(std::string::npos, run.Output.find("readings: a resting machine, whose description runs on past the "
+                                                 "width of a console line and goes on under itself"))
+        << run.Raw;
+    size_t readings = run.Raw.find("\r\n" + indent + "readings: ");
+    ASSERT_NE(std::string::npos, readings) << run.Raw;
+    size_t end = run.Raw.find("\r\n", readings + 2);
+    EXPECT_LE(end - readings - 2, 79u) << run.Raw;
+    EXPECT_EQ("\r\n" + indent, run.Raw.substr(end, 2 + indent.size())) << run.Raw;
+    EXPECT_NE(' ', run.Raw[end + 2 + indent.size()]) << run.Raw;
     EXPECT_EQ(std::string::npos, run.Raw.find("advice:")) << "the advice line is not part of the block";
     size_t verdicts = run.Raw.find("At rest, calibrated y");
     size_t advice = run.Raw.find("\r\nwhat to do  Nothing: the fixture reads a machine at rest.\r\n");
@@ -444,10 +455,11 @@ TEST_F(SensorCheckTest, PrintsTheDescriptionsAdviceInPlaceOfItsOwn)
         GTEST_SKIP() << "the fake Sensor API is registered only under Wine";
     ASSERT_TRUE(UseFakeSensorApi()) << "no sensor";
     InstallSensorLibrary(SENSOR_BRIDGE_WINDOWS);
-    bool japanese = SystemSpeaksJapanese();
-    CheckRun run = RunSensorCheck(L"--seconds 1");
+    // In English; SaysTheBridgesAdviceInTheUsersLanguage has it in either language.
+    bool japanese = false;
+    CheckRun run = RunSensorCheck(L"--seconds 1 --lang en");
     EXPECT_EQ(static_cast<DWORD>(CHECK_NO_SAMPLES), run.ExitCode) << run.Raw;
-    std::string label = japanese ? "対処" : "what to do";
+    std::string label = japanese ? "対処方法" : "what to do";
     EXPECT_TRUE(Holds(run, label + " This machine may have no accelerometer, or its driver is not installed", japanese))
         << run.Raw;
     EXPECT_FALSE(Holds(run, japanese ? "そのドライバーまたはサービスが動作している" : "its driver or service runs",
@@ -531,14 +543,14 @@ TEST_F(SensorCheckTest, RefusesALanguageWithoutATableInTheSystemLanguage)
         const char *Japanese;
     } cases[] = {
         {L"--lang xx", CHECK_BAD_ARGUMENTS, "sensorcheck: --lang takes ja|en, not \"xx\"",
-         "sensorcheck: --lang には ja|en のいずれかを指定してください (\"xx\" は使えません)"},
+         "sensorcheck: --lang には ja|en のいずれかを指定してください (「xx」は使えません)"},
         {L"--lang", CHECK_BAD_ARGUMENTS, "sensorcheck: a value is missing after \"--lang\"",
-         "sensorcheck: \"--lang\" の後に値がありません"},
-        {L"--lang en --lang xx", CHECK_BAD_ARGUMENTS, "not \"xx\"", "(\"xx\" は使えません)"},
+         "sensorcheck: 「--lang」の後に値がありません"},
+        {L"--lang en --lang xx", CHECK_BAD_ARGUMENTS, "not \"xx\"", "(「xx」は使えません)"},
         {L"--lang en --seconds 0", CHECK_BAD_ARGUMENTS, "--seconds takes a whole number from 1 to 3600, not \"0\"",
          NULL},
         {L"--lang ja --seconds 0", CHECK_BAD_ARGUMENTS, NULL,
-         "--seconds には 1 から 3600 までの整数を指定してください (\"0\" は使えません)"},
+         "--seconds には 1 から 3600 までの整数を指定してください (「0」は使えません)"},
         {L"--lang ja --help", CHECK_WORKS, NULL,
          "使い方: sensorcheck [--seconds N] [--record FILE] [--overwrite] [--lang ja|en]"},
         {L"--help --lang EN", CHECK_WORKS, "Usage: sensorcheck [--seconds N] [--record FILE] [--overwrite] [--lang ja|en]",
@@ -643,7 +655,7 @@ TEST_F(SensorCheckTest, WritesWholeCharactersToAConsoleInEitherLanguage)
         const wchar_t *Language;
         std::vector<std::string> Said;
     } cases[] = {
-        {L"ja", {"TAMBRILO センサー チェック: C:\\WINDOWS\\system32\\Sensor.DLL", "1 秒に 10 回、1 秒間サンプルを取ります",
+        {L"ja", {"TAMBRILO センサー チェック: C:\\WINDOWS\\system32\\Sensor.DLL", "1 秒に 10 回、1 秒間サンプリングします",
                  "0 を返したのは 0 回、x", "結果: センサーは正常に動作しています (終了コード 0)。"}},
         {L"en", {"TAMBRILO sensor check of C:\\WINDOWS\\system32\\Sensor.DLL", "10 of 10 calls, 0 returned 0",
                  "Result: the sensor works (exit code 0)."}},
@@ -1110,7 +1122,7 @@ TEST(SensorCheckText, WrapsAtSpacesAndBetweenJapaneseCharactersByColumns)
         {L"one two three", 7, {L"one two", L"three"}},
         {L"abcdefghij k", 4, {L"abcdefghij", L"k"}},
         {L"あいうえお", 4, {L"あい", L"うえ", L"お"}},
-        {L"あいう。えお", 6, {L"あい", L"う。え", L"お"}},
+        {L"あいう。えお", 6, {L"あい", L"う。", L"えお"}},
         {L"ファイル Sensor.DLL を開く", 10, {L"ファイル", L"Sensor.DLL", L"を開く"}},
         {L"あ（い", 4, {L"あ", L"（い"}},
         {L"fits", 4, {L"fits"}},
@@ -1126,6 +1138,135 @@ TEST(SensorCheckText, WrapsAtSpacesAndBetweenJapaneseCharactersByColumns)
     EXPECT_STREQ(L"問題        ", padded);
     PadToColumns(L"最小", 9, TRUE, padded, 32);
     EXPECT_STREQ(L"     最小", padded);
+}
+
+// Japanese lines end where a phrase does: at a space, after 、。」, before 「,
+// after the hiragana that end a phrase where kanji or katakana begin the next;
+// never inside a katakana word or a compound's part that fits on a line.
+TEST(SensorCheckText, BreaksJapaneseLinesBetweenPhrases)
+{
+    const struct {
+        const wchar_t *Text;
+        int Columns;
+        std::vector<std::wstring> Lines;
+    } cases[] = {
+        {L"TAMBRILO はこのメッセージを表示するだけで、センサーの値を読み取りません。", 58,
+         {L"TAMBRILO はこのメッセージを表示するだけで、センサーの値を", L"読み取りません。"}},
+        {L"インストールしてください。", 14, {L"インストール", L"してください。"}},
+        {L"ライブラリをエクスポートしています", 22, {L"ライブラリを", L"エクスポートしています"}},
+        {L"ファイルを読み取ります", 16, {L"ファイルを", L"読み取ります"}},
+        {L"ライブラリをビルドし直してください。", 20, {L"ライブラリを", L"ビルドし直", L"してください。"}},
+        {L"ありませんでした。", 10, {L"ありません", L"でした。"}},
+        {L"必ず C:\\Sensor.DLL に置きます (64 ビット版)", 36, {L"必ず C:\\Sensor.DLL に置きます", L"(64 ビット版)"}},
+        {L"Windows は「モジュールが見つかりません」(エラー 126) を返します。", 40,
+         {L"Windows は「モジュールが見つかりません」", L"(エラー 126) を返します。"}},
+        {L"アクセラレーションセンサーデバイスドライバー", 20,
+         {L"アクセラレーションセ", L"ンサーデバイスドライ", L"バー"}},
+        {L"the result (exit code 6).", 20, {L"the result (exit", L"code 6)."}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(Narrow(c.Text));
+        EXPECT_EQ(c.Lines, Wrapped(c.Text, c.Columns));
+    }
+}
+
+// Every line through the layout: the ones that fit as they are, a wider one
+// under its own text, an option's under its second column, a command too long
+// for the indent farther out so that it stays whole within the width.
+TEST(SensorCheckText, LaysOutEachLineUnderItsText)
+{
+    const struct {
+        const wchar_t *Text;
+        int Columns;
+        const wchar_t *Laid;
+    } cases[] = {
+        {L"short\n\nlines\n", 20, L"short\n\nlines\n"},
+        {L"  --seconds N   sample for N seconds\n", 34, L"  --seconds N   sample for N\n                seconds\n"},
+        {L"    indented text that goes on", 16, L"    indented\n    text that\n    goes on"},
+        {L"結果: エクスポートがありません (終了コード 6)。", 30, L"結果: エクスポートがありません\n(終了コード 6)。"},
+        {L"  x: /a/very/long/command/line", 26, L"  x:\n /a/very/long/command/line"},
+        {L"x: /a/path/longer/than/the/line", 16, L"x:\n/a/path/longer/t\nhan/the/line"},
+        {L"デバイス マネージャーを開きます", 24, L"デバイス マネージャーを\n開きます"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(Narrow(c.Text));
+        WCHAR laid[256];
+        LayOutText(c.Text, c.Columns, laid, 256);
+        EXPECT_STREQ(c.Laid, laid);
+    }
+    WCHAR cut[8];
+    LayOutText(L"a text longer than the room", 10, cut, 8);
+    EXPECT_STREQ(L"a text\n", cut) << "cut to the room, terminated";
+}
+
+TEST(SensorCheckText, QuotesTheSystemsTextWithoutItsLineEndAndInserts)
+{
+    const struct {
+        const wchar_t *Text;
+        const wchar_t *Quoted;
+    } cases[] = {
+        {L"指定されたモジュールが見つかりません。\r\n", L"指定されたモジュールが見つかりません"},
+        {L"The specified module could not be found.\r\n", L"The specified module could not be found."},
+        {L"%1 is not a valid Win32 application.\r\n", L"C:\\S.DLL is not a valid Win32 application."},
+        {L"%1 は有効な Win32 アプリケーションではありません。", L"C:\\S.DLL は有効な Win32 アプリケーションではありません"},
+        {L"%2 between %1 and %3", L"… between C:\\S.DLL and …"},
+        {L"100%", L"100%"},
+        {L"", L""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(Narrow(c.Text));
+        WCHAR text[128];
+        lstrcpyW(text, c.Text);
+        TidySystemText(text, 128, L"C:\\S.DLL");
+        EXPECT_STREQ(c.Quoted, text);
+    }
+}
+
+// The key line as the bridges write it, and lines that are not of its form,
+// which give no key at all.
+TEST(AdviceKeys, ReadTheKeyAndItsArgumentsOrNothing)
+{
+    const struct {
+        const wchar_t *Line;
+        const wchar_t *Key;     // NULL: refused
+        std::vector<std::pair<std::wstring, std::wstring>> Arguments;
+    } cases[] = {
+        {L"windows-policy", L"windows-policy", {}},
+        {L"linux-load-module; modules=hdaps,applesmc", L"linux-load-module", {{L"modules", L"hdaps,applesmc"}}},
+        {L"linux-raise-rate; rate=1; to=12.5; file=/sys/bus/iio/devices/iio:device0/sampling_frequency",
+         L"linux-raise-rate",
+         {{L"rate", L"1"}, {L"to", L"12.5"}, {L"file", L"/sys/bus/iio/devices/iio:device0/sampling_frequency"}}},
+        {L"k; file=a=b c", L"k", {{L"file", L"a=b c"}}},
+        {L"", NULL, {}},
+        {L"Windows-Policy", NULL, {}},
+        {L"windows policy", NULL, {}},
+        {L"key;", NULL, {}},
+        {L"key; ", NULL, {}},
+        {L"key;name=value", NULL, {}},
+        {L"key; name", NULL, {}},
+        {L"key; =value", NULL, {}},
+        {L"key; name=", NULL, {}},
+        {L"key; a=1; a=2", NULL, {}},
+        {L"key; a=1; b=2; c=3; d=4; e=5", NULL, {}},
+        {L"key; a=tab\there", NULL, {}},
+        {L"a-key-name-longer-than-thirty-one", NULL, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(Narrow(c.Line));
+        AdviceKey advice;
+        BOOL read = ParseAdviceKey(c.Line, lstrlenW(c.Line), &advice);
+        EXPECT_EQ(c.Key != NULL, read != FALSE);
+        EXPECT_STREQ(c.Key != NULL ? c.Key : L"", advice.Key);
+        ASSERT_EQ(c.Arguments.size(), advice.ArgumentCount);
+        for (const auto &argument : c.Arguments)
+            EXPECT_STREQ(argument.second.c_str(), AdviceArgumentValue(&advice, argument.first.c_str()));
+    }
+    AdviceKey advice;
+    EXPECT_TRUE(DescriptionAdviceKey(L"bridge\nadvice: do it\nadvice key: windows-policy\r\nreadings: 0\n", &advice));
+    EXPECT_STREQ(L"windows-policy", advice.Key);
+    EXPECT_FALSE(DescriptionAdviceKey(L"bridge\nadvice: do it\n", &advice));
+    EXPECT_FALSE(DescriptionAdviceKey(L"advice key: bad key\n", &advice));
+    EXPECT_EQ(nullptr, AdviceArgumentValue(&advice, L"file"));
 }
 
 TEST(SensorCheckText, PrintsADescriptionsControlCharactersAsQuestionMarks)
@@ -1157,6 +1298,342 @@ TEST(SensorCheckText, FindsTheAdviceLineOfADescription)
         DescriptionAdvice(c.Description, advice, 64);
         EXPECT_STREQ(c.Advice, advice);
     }
+}
+
+// The lines of a check's output as they came through the pipe, in UTF-16.
+std::vector<std::wstring> OutputLines(const std::string &raw)
+{
+    std::wstring text(raw.size() + 1, L'\0');
+    int length = MultiByteToWideChar(CP_UTF8, 0, raw.data(), static_cast<int>(raw.size()), &text[0],
+                                     static_cast<int>(text.size()));
+    text.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    std::vector<std::wstring> lines;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find(L"\r\n", at);
+        if (end == std::wstring::npos) {
+            if (at < text.size())
+                lines.push_back(text.substr(at));
+            break;
+        }
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// Columns on a console with a Japanese font: two for the characters of the
+// CJK blocks and the full-width forms, and for the degree sign.
+int ConsoleColumns(const std::wstring &line)
+{
+    int columns = 0;
+    for (wchar_t c : line)
+        columns += (c >= 0x2E80 && c <= 0xFFE6) || c == 0xB0 ? 2 : 1;
+    return columns;
+}
+
+bool IsKatakanaInAWord(wchar_t c)
+{
+    return (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC;
+}
+
+// What a reader of the output would take for broken lines: one wider than
+// 80 columns, one that starts with 、。」） or ends with 「（, a katakana word
+// split across two lines.
+void ExpectLaidOut(const std::vector<std::wstring> &lines)
+{
+    for (size_t i = 0; i < lines.size(); i++) {
+        const std::wstring &line = lines[i];
+        SCOPED_TRACE(Utf8(line));
+        EXPECT_LE(ConsoleColumns(line), 80);
+        size_t first = line.find_first_not_of(L' ');
+        if (first == std::wstring::npos)
+            continue;
+        EXPECT_EQ(nullptr, wcschr(L"、。」）", line[first])) << "starts with a mark that ends a phrase";
+        EXPECT_EQ(nullptr, wcschr(L"「（", line.back())) << "ends with an opening bracket";
+        if (i + 1 < lines.size()) {
+            size_t next = lines[i + 1].find_first_not_of(L' ');
+            EXPECT_FALSE(next != std::wstring::npos && IsKatakanaInAWord(line.back()) &&
+                         IsKatakanaInAWord(lines[i + 1][next]))
+                << "a katakana word goes on to the next line: " << Utf8(lines[i + 1]);
+        }
+    }
+}
+
+TEST_F(SensorCheckTest, LaysOutEveryCaseWithinTheWidthInEitherLanguage)
+{
+    FakeTree empty;
+    ASSERT_TRUE(MakeFakeTree(&empty));
+    SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", TreeRoot(empty).c_str());
+    const struct {
+        const char *Name;
+        std::function<void()> Install;
+        const wchar_t *Arguments;
+    } cases[] = {
+        {"no library", [] { InstallSensorLibrary(SENSOR_MISSING); }, L"--seconds 1"},
+#ifdef HAVE_SENSOR_FIXTURE64
+        {"a 64-bit file", [] { InstallFileAsSensorLibrary(L"SensorFixture_64bit.dll"); }, L"--seconds 1"},
+#endif
+        {"a decorated export", [] { InstallFileAsSensorLibrary(L"SensorFixture_Decorated.dll"); }, L"--seconds 1"},
+        {"no export", [] { InstallSensorLibrary(SENSOR_NO_EXPORT); }, L"--seconds 1"},
+        {"the working stand-in",
+         [] {
+             InstallSensorLibrary(SENSOR_STANDIN);
+             ResetStandIn(STANDIN_MODE_SIMULATE);
+         },
+         L"--seconds 1"},
+        {"the Linux bridge without a device", [] { InstallSensorLibrary(SENSOR_BRIDGE_LINUX); }, L"--seconds 1"},
+        {"--help", [] {}, L"--help"},
+    };
+    for (const auto &c : cases) {
+        for (const wchar_t *language : {L"ja", L"en"}) {
+            SCOPED_TRACE(std::string(c.Name) + " in " + Narrow(language));
+            c.Install();
+            CheckRun run = RunSensorCheck(std::wstring(c.Arguments) + L" --lang " + language);
+            std::vector<std::wstring> lines = OutputLines(run.Raw);
+            EXPECT_GT(lines.size(), 3u) << run.Raw;
+            ExpectLaidOut(lines);
+        }
+    }
+    SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", NULL);
+    RemoveTreePath(empty, "");
+}
+
+// The text under the "what to do" label: its line and the ones that go on
+// under it, joined by spaces.
+std::string WhatToDo(const CheckRun &run, bool japanese)
+{
+    const std::wstring label = japanese ? L"対処方法" : L"what to do";
+    std::string said;
+    bool under = false;
+    for (const std::wstring &line : OutputLines(run.Raw)) {
+        if (line.compare(0, label.size(), label) == 0) {
+            under = true;
+        } else if (!under || line.compare(0, 12, std::wstring(12, L' ')) != 0) {
+            under = false;
+            continue;
+        }
+        size_t text = line.find_first_not_of(L' ', line.compare(0, label.size(), label) == 0 ? label.size() : 0);
+        said += Utf8(line.substr(text == std::wstring::npos ? line.size() : text)) + " ";
+    }
+    return said;
+}
+
+bool SaysInJapanese(const std::string &text)
+{
+    // Every Japanese character is three bytes in UTF-8, led by 0xE3 to 0xE9.
+    for (unsigned char c : text)
+        if (c >= 0xE3 && c <= 0xE9)
+            return true;
+    return false;
+}
+
+struct AdviceRow {
+    const char *Name;
+    std::function<void()> Install;
+    std::vector<std::string> Japanese;  // phrases under "what to do", as UTF-8
+    std::vector<std::string> English;
+};
+
+// Each row in the system's language and in the other one: the check's own
+// words for the key, not the bridge's English sentence.
+void ExpectAdvice(const AdviceRow &row, const char *sentence)
+{
+    SCOPED_TRACE(row.Name);
+    for (const wchar_t *arguments : {L"--describe", SystemSpeaksJapanese() ? L"--describe --lang en" :
+                                                                            L"--describe --lang ja"}) {
+        SCOPED_TRACE(Narrow(arguments));
+        bool japanese = wcsstr(arguments, L"--lang") != NULL ? wcsstr(arguments, L"--lang ja") != NULL
+                                                             : SystemSpeaksJapanese();
+        row.Install();
+        CheckRun run = RunSensorCheck(arguments);
+        EXPECT_EQ(static_cast<DWORD>(CHECK_NO_SAMPLES), run.ExitCode) << run.Raw;
+        std::string said = WhatToDo(run, japanese);
+        for (const std::string &phrase : japanese ? row.Japanese : row.English)
+            EXPECT_NE(std::string::npos, (japanese ? WithoutSpaces(said) : Flattened(said))
+                                             .find(japanese ? WithoutSpaces(phrase) : phrase))
+                << "missing \"" << phrase << "\" in: " << run.Raw;
+        EXPECT_EQ(japanese, SaysInJapanese(said)) << said;
+        if (sentence != NULL) {
+            EXPECT_EQ(std::string::npos, run.Output.find(sentence)) << "the bridge's sentence gives way: " << run.Raw;
+        }
+        EXPECT_EQ(std::string::npos, run.Raw.find("advice key:")) << run.Raw;
+        ExpectLaidOut(OutputLines(run.Raw));
+    }
+}
+
+// A bridge's advice key with its arguments (the described fixture gives the
+// key line that TAMBRILO_FIXTURE_ADVICE_KEY holds), in the check's words for
+// a key that it knows; the bridge's own sentence for one that it does not, or
+// for a key line that is not of the form.
+TEST_F(SensorCheckTest, SaysTheBridgesAdviceInTheUsersLanguage)
+{
+    const char *sentence = "Nothing: the fixture reads a machine at rest.";
+    auto keyed = [](const wchar_t *key) {
+        return [key] {
+            InstallFileAsSensorLibrary(L"SensorFixture_Described.dll");
+            SetEnvironmentVariableW(L"TAMBRILO_FIXTURE_ADVICE_KEY", key);
+        };
+    };
+    const AdviceRow known[] = {
+        {"no accelerometer", keyed(L"windows-no-accelerometer"),
+         {"この PC には加速度センサーがないか", "デバイス マネージャーの [センサー] で確認する"},
+         {"This machine may have no accelerometer", "look for it under Sensors in Device Manager"}},
+        {"no Sensor API", keyed(L"windows-no-sensor-api; file=C:\\Windows\\SysWOW64\\Sensor.DLL"),
+         {"この Windows には、Windows ブリッジが使うセンサー API がありません",
+          "Sensor.DLL (ドライバーのメーカーが提供するもの) を C:\\Windows\\SysWOW64\\Sensor.DLL に"},
+         {"This Windows has no Sensor API", "at C:\\Windows\\SysWOW64\\Sensor.DLL in place of the bridge"}},
+        {"no Sensor API, a path not of Windows' form", keyed(L"windows-no-sensor-api; file=/tmp/x"),
+         {"を C:\\WINDOWS\\system32\\Sensor.DLL にインストールしてください"},
+         {"at C:\\WINDOWS\\system32\\Sensor.DLL in place of the bridge"}},
+        {"Wine", keyed(L"windows-under-wine; file=C:\\windows\\system32\\Sensor.DLL"),
+         {"Wine には Windows センサー API がありません",
+          "SensorBridgeLinux.dll を C:\\windows\\system32\\Sensor.DLL にコピーします"},
+         {"This is Wine, which has no Windows Sensor API",
+          "SensorBridgeLinux.dll in TAMBRILO's install folder, copied to C:\\windows\\system32\\Sensor.DLL"}},
+        {"group policy", keyed(L"windows-policy"),
+         {"管理者に依頼してください", "[Windows コンポーネント] > [場所とセンサー] > [センサーをオフにする]"},
+         {"Ask the administrator", "Windows Components > Location and Sensors > Turn off sensors"}},
+        {"privacy settings", keyed(L"windows-access-denied"),
+         {"Windows のプライバシー設定で", "[設定] > [プライバシーとセキュリティ]"},
+         {"Windows' privacy settings", "Settings > Privacy & security"}},
+        {"modules to load", keyed(L"linux-load-module; modules=hdaps,lis3lv02d"),
+         {"root 権限で", "(modprobe hdaps または modprobe lis3lv02d)、TAMBRILO を起動し直してください"},
+         {"as root, load the one for this machine (modprobe hdaps or modprobe lis3lv02d), then start TAMBRILO"}},
+        {"a file it may not read", keyed(L"linux-permission; file=/sys/devices/platform/hdaps/position"),
+         {"/sys/devices/platform/hdaps/position の読み取り権限がありません",
+          "(chmod a+r /sys/devices/platform/hdaps/position。次回の起動まで有効です。"},
+         {"This user may not read /sys/devices/platform/hdaps/position: as root, let every user read it (chmod a+r "
+          "/sys/devices/platform/hdaps/position, until the next boot"}},
+        {"a slow device",
+         keyed(L"linux-raise-rate; rate=1; to=12.5; file=/sys/bus/iio/devices/iio:device0/sampling_frequency"),
+         {"サンプリング レートは 1 Hz で、低すぎます",
+          "echo 12.5 > /sys/bus/iio/devices/iio:device0/sampling_frequency を実行します"},
+         {"sampling rate is 1 Hz, too low", "echo 12.5 > /sys/bus/iio/devices/iio:device0/sampling_frequency"}},
+    };
+    for (const AdviceRow &row : known)
+        ExpectAdvice(row, sentence);
+
+    // Where the check cannot say it, the bridge's sentence stands, in English.
+    const wchar_t *unsaid[] = {
+        L"some-later-key; what=1",
+        L"linux-load-module",
+        L"linux-load-module; modules=hdaps;modprobe evil",
+        L"linux-load-module; modules=hdaps && reboot",
+        L"linux-load-module; modules=,",
+        L"linux-raise-rate; rate=1; file=/sys/x",
+        L"linux-raise-rate; rate=1; to=$(reboot); file=/sys/x",
+        L"linux-permission; file=relative/path",
+        L"Windows-Policy",
+        L"windows-policy;",
+    };
+    for (const wchar_t *key : unsaid) {
+        SCOPED_TRACE(Narrow(key));
+        InstallFileAsSensorLibrary(L"SensorFixture_Described.dll");
+        SetEnvironmentVariableW(L"TAMBRILO_FIXTURE_ADVICE_KEY", key);
+        CheckRun run = RunSensorCheck(L"--describe --lang ja");
+        EXPECT_EQ(static_cast<DWORD>(CHECK_NO_SAMPLES), run.ExitCode) << run.Raw;
+        EXPECT_NE(std::string::npos, Flattened(WhatToDo(run, true)).find(sentence)) << run.Raw;
+    }
+    SetEnvironmentVariableW(L"TAMBRILO_FIXTURE_ADVICE_KEY", NULL);
+}
+
+// The real bridges' advice as they give it, in the user's language: the Linux
+// bridge without a device, the Windows bridge on each Sensor API problem that
+// it knows the fix for (the fake Sensor API's).
+TEST_F(SensorCheckTest, SaysTheRealBridgesAdviceInTheUsersLanguage)
+{
+    FakeTree empty;
+    ASSERT_TRUE(MakeFakeTree(&empty));
+    SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", TreeRoot(empty).c_str());
+    ExpectAdvice({"the Linux bridge without a device", [] { InstallSensorLibrary(SENSOR_BRIDGE_LINUX); },
+                  {"加速度センサーのドライバーがデバイスを作成していません", "modprobe "},
+                  {"No accelerometer driver has made a device here", "modprobe "}},
+                 NULL);
+    SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", NULL);
+    RemoveTreePath(empty, "");
+
+    if (!FakeSensorApiAllowed())
+        GTEST_SKIP() << "the fake Sensor API is registered only under Wine";
+    auto windows = [](std::function<void()> problem) {
+        return [problem] {
+            ASSERT_TRUE(UseFakeSensorApi());
+            problem();
+            InstallSensorLibrary(SENSOR_BRIDGE_WINDOWS);
+        };
+    };
+    const AdviceRow rows[] = {
+        {"no accelerometer", windows([] {}), {"デバイス マネージャーの [センサー] で確認する"},
+         {"look for it under Sensors in Device Manager"}},
+        {"no Sensor API, under Wine", windows(UnregisterFakeSensorApi), {"Wine には Windows センサー API がありません"},
+         {"This is Wine, which has no Windows Sensor API"}},
+        {"group policy",
+         windows([] {
+             SetFakeSensorFailure(FAKE_CALL_CREATE_MANAGER, HRESULT_FROM_WIN32(ERROR_ACCESS_DISABLED_BY_POLICY));
+         }),
+         {"[Windows コンポーネント] > [場所とセンサー] > [センサーをオフにする]"},
+         {"Windows Components > Location and Sensors > Turn off sensors"}},
+        {"access denied",
+         windows([] {
+             AddFakeSensor(0, L"Accelerometer", L"Base", 10);
+             SetFakeSensorState(0, SENSOR_STATE_ACCESS_DENIED);
+         }),
+         {"Windows のプライバシー設定で"}, {"Windows' privacy settings"}},
+    };
+    for (const AdviceRow &row : rows)
+        ExpectAdvice(row, NULL);
+    ResetFakeSensorApi();
+}
+
+// On 64-bit Windows a 32-bit program opening system32 opens SysWOW64: the
+// check says which file it means, and gives one way to put it right, the
+// 64-bit folder's when a library sits there, not that and the general one.
+TEST_F(SensorCheckTest, SaysOnceWhereTheLibraryGoesOnSixtyFourBitWindows)
+{
+    if (NativeSystemLibraryPath().empty())
+        GTEST_SKIP() << "32-bit Windows has one system folder; test_sensorcheck_win64 runs this in a 64-bit prefix";
+    const struct {
+        const char *Name;
+        SensorInstall Install;
+        std::vector<std::string> English, Japanese;     // under "what to do"
+        std::vector<std::string> EnglishNote, JapaneseNote;
+    } cases[] = {
+        {"no library anywhere", SENSOR_MISSING,
+         {"at exactly C:\\WINDOWS\\system32\\Sensor.DLL (on 64-bit Windows the file goes in SysWOW64)"},
+         {"必ず C:\\WINDOWS\\system32\\Sensor.DLL にインストールしてください (64 ビット版の Windows では、"
+          "ファイルは SysWOW64 に置かれます)"},
+         {"when a 32-bit program such as TAMBRILO opens C:\\WINDOWS\\system32\\Sensor.DLL, Windows opens the file "
+          "of that name in C:\\windows\\SysWOW64 instead"},
+         {"C:\\WINDOWS\\system32\\Sensor.DLL を開くと、実際には C:\\windows\\SysWOW64 内のファイルが開かれます"}},
+        {"a library only in the 64-bit system32", SENSOR_ONLY_IN_NATIVE_SYSTEM,
+         {"Put the sensor's 32-bit Sensor.DLL in C:\\windows\\SysWOW64, where TAMBRILO sees it as the Sensor.DLL in "
+          "system32."},
+         {"センサー付属の 32 ビット版 Sensor.DLL を C:\\windows\\SysWOW64 に置いてください。"},
+         {"sits in C:\\windows\\System32, the 64-bit system folder, instead"},
+         {"代わりに 64 ビットのシステム フォルダー C:\\windows\\System32 にあります"}},
+    };
+    for (const auto &c : cases) {
+        for (bool japanese : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (japanese ? " in Japanese" : " in English"));
+            InstallSensorLibrary(c.Install);
+            CheckRun run = RunSensorCheck(japanese ? L"--lang ja" : L"--lang en");
+            EXPECT_EQ(static_cast<DWORD>(CHECK_NO_LIBRARY), run.ExitCode) << run.Raw;
+            std::string said = WhatToDo(run, japanese);
+            for (const std::string &phrase : japanese ? c.Japanese : c.English)
+                EXPECT_NE(std::string::npos, (japanese ? WithoutSpaces(said) : Flattened(said))
+                                                 .find(japanese ? WithoutSpaces(phrase) : phrase))
+                    << "missing \"" << phrase << "\" in: " << run.Raw;
+            for (const std::string &phrase : japanese ? c.JapaneseNote : c.EnglishNote)
+                EXPECT_TRUE(Holds(run, phrase, japanese)) << "missing \"" << phrase << "\" in: " << run.Raw;
+            size_t labels = 0;
+            const std::string label = japanese ? "\n対処方法" : "\nwhat to do";
+            for (size_t at = run.Raw.find(label); at != std::string::npos; at = run.Raw.find(label, at + 1))
+                labels++;
+            EXPECT_EQ(1u, labels) << "one way to put it right: " << run.Raw;
+            ExpectLaidOut(OutputLines(run.Raw));
+        }
+    }
+    InstallSensorLibrary(SENSOR_STANDIN);
 }
 
 // Each table may be as long as its limit; one more entry, or a byte more than
