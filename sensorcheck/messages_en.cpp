@@ -37,7 +37,7 @@ const Message TEXTS[] = {
                 L"1 to %lu) and judges the readings.\n\n"
                 L"  --seconds N     sample for N seconds\n"
                 L"  --record FILE   write every sample to FILE, a CSV trace that the\n"
-                L"                  Sensor.DLL stand-in replays (TAMBRILO_SENSOR_REPLAY=FILE)\n"
+                L"                  simulated sensor replays (TAMBRILO_SENSOR_REPLAY=FILE)\n"
                 L"                  and tools/plot_trace.py draws; a FILE that is there\n"
                 L"                  already is refused (exit code 2)\n"
                 L"  --overwrite     let --record replace a FILE that is there\n"

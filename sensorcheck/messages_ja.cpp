@@ -32,30 +32,17 @@ const Message TEXTS[] = {
                 L"        sensorcheck --describe\n"
                 L"        sensorcheck --tilt\n"
                 L"        sensorcheck --help\n\n"
-                L"%s を TAMBRILO と同じように読み込んで、\n"
-                L"見つかったことを報告します。続いて 1 秒に 10 回、N 秒間 (指定がなければ %lu 秒、\n"
-                L"1 ～ %lu 秒) サンプルを取り、読み取り値を判定します。\n\n"
-                L"  --seconds N     N 秒間サンプルを取る\n"
-                L"  --record FILE   すべてのサンプルを FILE に書き込む。CSV 形式のトレースで、\n"
-                L"                  Sensor.DLL の代替品が再生し (TAMBRILO_SENSOR_REPLAY=FILE)、\n"
-                L"                  tools/plot_trace.py がグラフにする。すでにある FILE には\n"
-                L"                  書き込まない (終了コード 2)\n"
-                L"  --overwrite     すでにある FILE を --record のトレースで置き換える\n"
-                L"  --describe      サンプリングの代わりに、TAMBRILO の最初の呼び出しと同じく\n"
-                L"                  ライブラリを一度呼び出し、ブリッジ自身の説明を表示する\n"
-                L"  --tilt          軸を手で確かめる。マシンを水平にし、次に右側、続いて手前の\n"
-                L"                  辺を下げてもらい、ウィンドウがどちらへ動くかと、向きを直す\n"
-                L"                  設定を表示する\n"
-                L"  --lang %s    この言語で表示する (指定がなければ Windows の表示言語)\n\n"
                 L"%s を TAMBRILO と同じように読み込んで、調べた結果と対処方法を表示します。続いて 1 秒に 10 回、"
                 L"N 秒間 (指定がなければ %lu 秒、1～%lu 秒) サンプリングし、読み取り値を判定します。\n\n"
                 L"  --seconds N     N 秒間サンプリングします。\n"
                 L"  --record FILE   すべてのサンプルを FILE に書き込みます。FILE は CSV 形式のトレースで、"
-                L"代替 Sensor.DLL で再生でき (TAMBRILO_SENSOR_REPLAY=FILE)、tools/plot_trace.py でグラフにできます。"
+                L"シミュレーション センサーで再生でき (TAMBRILO_SENSOR_REPLAY=FILE)、tools/plot_trace.py でグラフにできます。"
                 L"既存の FILE には書き込みません (終了コード 2)。\n"
                 L"  --overwrite     --record で既存の FILE をトレースで置き換えます。\n"
                 L"  --describe      サンプリングせずに、TAMBRILO の最初の呼び出しと同じようにライブラリを一度呼び出し、"
                 L"ブリッジ自身の説明を表示します。\n"
+                L"  --tilt          軸の向きを手で確かめます。PC を水平に置き、次に右側、続いて手前の辺を下げてもらい、"
+                L"ウィンドウがどちらへ動くかと、向きを直す設定を表示します。\n"
                 L"  --lang %s    この言語で表示します (指定がなければ Windows の表示言語)。\n\n"
                 L"終了コード (当てはまるもののうち最も小さい値):\n"},
     {MSG_BAD_SECONDS, L"sensorcheck: --seconds には 1 から %lu までの整数を指定してください (「%s」は使えません)。\n\n"},
@@ -222,25 +209,23 @@ const Message TEXTS[] = {
                             L"どちらも最初のサンプルで補正します。水平だったのなら、センサーのゼロ G 基準値 (Y) が"
                             L"水平時の読み取り値と合っていないので、センサーを調整し直してください。"},
     {MSG_CENTRED, L"静止時の補正後の y の平均は %+.1f で、不感帯の内側なので、ウィンドウは動きません。"},
-    {MSG_MOVED, L"チェック中にマシンが動いた (平均化した Y の標準偏差 %.1f) ので、静止時の位置は判定していません。"
-                L"判定するには、マシンを動かさずにもう一度チェックしてください。"},
     // sensorcheck --tilt
     {MSG_EXIT_AXES_WRONG, L"--tilt: 軸が逆向きか入れ替わっています"},
     {MSG_EXIT_TILT_UNSEEN, L"--tilt: はっきりした傾きを読み取れませんでした"},
-    {MSG_TILT_NEEDS_CONSOLE, L"sensorcheck: --tilt では手順ごとにマシンを傾けて Enter キーを押すので、キーを"
+    {MSG_TILT_NEEDS_CONSOLE, L"sensorcheck: --tilt では手順ごとにPC を傾けて Enter キーを押すので、キーを"
                              L"読み取るコンソールが必要です。入力がパイプかファイルになっているため実行できません。"
                              L"コマンド プロンプトのウィンドウか端末で実行してください。\n"},
     {MSG_TILT_ALONE, L"sensorcheck: --tilt と一緒に指定できるのは --lang だけです (\"%s\" は使えません)\n\n"},
     {MSG_TILT_INTRO, L"傾きのチェックです。TAMBRILO は補正後の y の値だけウィンドウを動かし、y が正のときは右へ"
-                     L"動かします。x では何も動きません。つまり、マシンの右側を下げると y が、手前の辺を下げると "
-                     L"x が大きくならなければなりません。各手順でマシンの位置を決め (動かすと読み取り値が変わります)、"
+                     L"動かします。x では何も動きません。つまり、PC の右側を下げると y が、手前の辺を下げると "
+                     L"x が大きくならなければなりません。各手順でPC の位置を決め (動かすと読み取り値が変わります)、"
                      L"Enter キーを押して、読み取り値が落ち着くまでそのまま動かさないでください。Ctrl+C で"
                      L"チェックを終了します。"},
-    {MSG_TILT_PROMPT_LEVEL, L"机などの水平な場所にマシンを置き、動かさないでください。それから Enter キーを"
+    {MSG_TILT_PROMPT_LEVEL, L"机などの水平な場所にPC を置き、動かさないでください。それから Enter キーを"
                             L"押してください。"},
-    {MSG_TILT_PROMPT_SIDE, L"マシンの右側を下げてください。左側を手の幅ほど (5 ～ 10 cm) 持ち上げて、そのまま"
+    {MSG_TILT_PROMPT_SIDE, L"PC の右側を下げてください。左側を手の幅ほど (5 ～ 10 cm) 持ち上げて、そのまま"
                            L"支えてください。それから Enter キーを押してください。"},
-    {MSG_TILT_PROMPT_FRONT, L"マシンをいったん水平に戻してから、手前の辺 (自分に近い側) を下げてください。"
+    {MSG_TILT_PROMPT_FRONT, L"PC をいったん水平に戻してから、手前の辺 (自分に近い側) を下げてください。"
                             L"奥側を手の幅ほど持ち上げて、そのまま支えてください。それから Enter キーを押してください。"},
     {MSG_TILT_NOW, L"現在の値: x %+ld, y %+ld"},
     {MSG_TILT_SETTLING, L"読み取り値が落ち着くのを待っています: x %+ld, y %+ld"},
@@ -266,18 +251,18 @@ const Message TEXTS[] = {
     {MSG_TILT_VERDICT_CENTRED, L"中央です"},
     {MSG_TILT_VERDICT_OFF_CENTRE, L"中央からずれています"},
     {MSG_TILT_OFF_CENTRE_NOTE, L"水平のときの y が %+ld で不感帯を超えているので、ウィンドウはひとりでに動きます。"
-                               L"TAMBRILO は最初のサンプルで補正するので、マシンを水平にして動かさずに起動して"
+                               L"TAMBRILO は最初のサンプルで補正するので、PC を水平にして動かさずに起動して"
                                L"ください (--tilt を付けない sensorcheck でもこの点を判定します)。"},
     {MSG_TILT_ALL_RIGHT, L"軸は正しい向きです。ウィンドウは低い側へ動き、手前の辺を下げると x が大きくなります。"},
     {MSG_TILT_UNSEEN, L"軸の向きを判定できませんでした。傾きが小さすぎたか、はっきりしなかったか、読み取り値が"
                       L"落ち着きませんでした (上記を参照してください)。"},
     {MSG_TILT_UNSEEN_ADVICE, L"もう一度実行してください。各手順では、下げる側の反対側を手の幅ほど (5 ～ 10 cm) "
-                             L"持ち上げ、マシンが動かないように支えてください。"},
+                             L"持ち上げ、PC が動かないように支えてください。"},
     {MSG_TILT_SAME_AXIS, L"どちらの傾きも %s に出ているので、x と y の入れ替えや符号の変更では直せません。"
-                         L"センサーがマシンの 3 番目の軸を読んでいる可能性があります (マシンを立てている場合や、"
+                         L"センサーがPC の 3 番目の軸を読んでいる可能性があります (PC を立てている場合や、"
                          L"センサーがディスプレイ側にある場合)。"},
     {MSG_TILT_SAME_AXIS_ADVICE, L"TAMBRILO のブリッジでは、TAMBRILO_SENSOR_AXES に 3 番目の軸を指定できます "
-                                L"(立てたマシンでは x,-z)。Linux ブリッジでは、IIO センサーのマウント行列を "
+                                L"(立てた PCでは x,-z)。Linux ブリッジでは、IIO センサーのマウント行列を "
                                 L"TAMBRILO_ACCEL_MOUNT_MATRIX で指定できます。docs/bridges.md を参照してください。"
                                 L"ほかのライブラリは、そのライブラリ自身の設定で直す必要があります。"},
     {MSG_TILT_SWAPPED, L"2 つの傾きが互いの軸に入れ替わって読まれています。左右の傾きが x に、前後の傾きが y に"
