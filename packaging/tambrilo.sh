@@ -127,6 +127,7 @@ dialog() {
     elif command -v xmessage >/dev/null 2>&1 && [ -n "${DISPLAY:-}" ]; then
         case $1 in
             text) xmessage -title "$2" -center -file "$3" & ;;
+            info) printf '%s\n' "$3" | xmessage -title "$2" -file - & ;;
             *) printf '%s\n' "$3" | xmessage -title "$2" -center -file - & ;;
         esac
     else
@@ -258,7 +259,7 @@ case $data in
         data_unusable "$(t "the data folder's path, from $data_from, holds a character that Wine cannot use in a path (one of \" \\ * ? < > | or a control character such as a line break): $data" \
                            "データフォルダーのパス ($data_from から) に、Wine がパスに使えない文字（\" \\ * ? < > | または改行などの制御文字）が含まれています: $data")" ;;
 esac
-if ! mkdir -p "$data" 2>/dev/null || ! { : >>"$data/.lock"; } 2>/dev/null; then
+if ! mkdir -p "$data" 2>/dev/null || ! (: >>"$data/.lock") 2>/dev/null; then
     data_unusable "$(t "cannot write to the data folder $data" "データフォルダー $data に書き込めません")"
 fi
 

@@ -2,12 +2,12 @@
 # Checks the release's Debian package with the distribution's own tools:
 # lintian, desktop-file-validate, appstreamcli, man; its program files against
 # the build's, its icons' sizes, and SHA256SUMS against the artefacts.
-# Usage: package_checks.sh LIST DEB STANDIN SCRATCH
+# Usage: package_checks.sh LIST DEB SIMULATED SCRATCH (SIMULATED: the simulated sensor's library)
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
-[ $# -eq 4 ] || { echo "usage: $0 LIST DEB STANDIN SCRATCH" >&2; exit 2; }
-list=$1 deb=$2 standin=$3 scratch=$(realpath -m "$4")
+[ $# -eq 4 ] || { echo "usage: $0 LIST DEB SIMULATED SCRATCH" >&2; exit 2; }
+list=$1 deb=$2 simulated=$3 scratch=$(realpath -m "$4")
 status=0
 check() {  # check WHAT COMMAND...: runs it, says what passed or failed
   local what=$1
@@ -36,16 +36,17 @@ check "man -l renders the manual page" man_renders
 # The program files are the build's, byte for byte.
 lib=$root/usr/lib/tambrilo
 same_files() {
-  cmp "$lib/SensorStandIn.dll" "$standin" || return 1
+  cmp "$lib/SimulatedSensor.dll" "$simulated" || return 1
   local name source rest
   while IFS=$'\t' read -r _ name source rest; do
     case $name in
       TAMBRILO.exe | sensorcheck.exe | SensorBridgeLinux.dll) cmp "$lib/$name" "$source" || return 1 ;;
-      README.txt) cmp "$root/usr/share/doc/tambrilo/README.md" "$source" || return 1 ;;
     esac
   done <"$list"
   cmp "$lib/japanese-fonts.sh" "$here/../packaging/japanese-fonts.sh" || return 1
   cmp "$lib/wine-boot.sh" "$here/../packaging/wine-boot.sh" || return 1
+  cmp "$root/usr/share/doc/tambrilo/README.md" "$here/../packaging/linux-readme.md" || return 1
+  cmp "$root/usr/share/doc/tambrilo/README.ja.md" "$here/../packaging/linux-readme.ja.md" || return 1
   [ "$(find "$lib" -type f | wc -l)" -eq 6 ]
 }
 check "the program files are the build's" same_files
