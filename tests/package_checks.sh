@@ -29,7 +29,8 @@ man_renders() {
   local text warnings
   text=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/tambrilo.1.gz" 2>"$scratch/man.err") &&
     warnings=$(cat "$scratch/man.err") && [ -z "$warnings" ] &&
-    grep -q -- '--simulated' <<<"$text" && grep -q 'TAMBRILO_SYSFS_ROOT' <<<"$text"
+    grep -q -- '--simulated' <<<"$text" && grep -q 'TAMBRILO_SYSFS_ROOT' <<<"$text" &&
+    grep -q 'rm -rf ~/.local/share/tambrilo' <<<"$text" && grep -q -- '--tilt' <<<"$text"
 }
 check "man -l renders the manual page" man_renders
 
@@ -51,17 +52,40 @@ same_files() {
 }
 check "the program files are the build's" same_files
 
-# One PNG of each size that the icon holds, that size, in the hicolor theme.
+# One PNG of each size that the icon holds and of the larger ones that app
+# grids show, that size, in the hicolor theme, and the scalable SVG.
 icons_sized() {
-  local found=0 png side
-  for png in "$root"/usr/share/icons/hicolor/*/apps/tambrilo.png; do
+  local found=() png side
+  for png in "$root"/usr/share/icons/hicolor/*x*/apps/tambrilo.png; do
     side=$(basename "$(dirname "$(dirname "$png")")")
     file -b "$png" | grep -q "^PNG image data, ${side/x/ x }, 8-bit/color RGBA" || { file "$png"; return 1; }
-    found=$((found + 1))
+    found+=("${side%x*}")
   done
-  [ "$found" -eq 3 ]
+  [ "$(printf '%s\n' "${found[@]}" | sort -n | tr '\n' ' ')" = "16 32 48 64 128 256 " ] || { echo "${found[*]}"; return 1; }
+  python3 -c 'import sys, xml.etree.ElementTree as t
+root = t.parse(sys.argv[1]).getroot()
+sys.exit(root.tag != "{http://www.w3.org/2000/svg}svg" or root.get("viewBox") != "0 0 256 256")' \
+    "$root/usr/share/icons/hicolor/scalable/apps/tambrilo.svg"
 }
-check "the icons are PNGs of the .ico's 16, 32 and 48 pixels" icons_sized
+check "the icons: PNGs of 16 to 256 pixels and an SVG" icons_sized
+
+# Debian's and Ubuntu's wine, or WineHQ's packages, each of which brings its own.
+depends_on_wine() {
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  [ "$depends" = "wine (>= 8) | wine-stable (>= 8) | wine-staging (>= 8) | wine-devel (>= 8)" ] || {
+    echo "Depends: $depends"; return 1; }
+}
+check "Depends names Debian's wine and WineHQ's packages" depends_on_wine
+
+# The menu entry's actions, and the class of the program's window.
+desktop_actions() {
+  local entry=$root/usr/share/applications/org.tambrilo.Tambrilo.desktop
+  grep -qx 'Actions=simulated;check;' "$entry" && grep -qx 'Exec=tambrilo --simulated' "$entry" &&
+    grep -qx 'Exec=tambrilo --check' "$entry" && grep -qx 'Name\[ja\]=模擬センサーで起動' "$entry" &&
+    grep -qx 'StartupWMClass=tambrilo.exe' "$entry"
+}
+check "the menu entry's actions" desktop_actions
 
 # SHA256SUMS lists every other file in dist, with the right sums.
 sums_complete() {
