@@ -158,7 +158,7 @@ if [ -n "$message" ] && [ "$message" != "$window" ]; then
 else
   fail "no window with the no-sensor message"
 fi
-text=$(iconv -f UTF-16 -t UTF-8 "$data/prefix/drive_c/tambrilo-message.txt" 2>/dev/null | tr -d '\r')
+text=$(iconv -f UTF-16 -t UTF-8 "$data/prefix/drive_c/tambrilo-message.txt" 2>/dev/null | tr -d "\r" || true)
 grep -q "no accelerometer under $scratch/empty" <<<"$text" && grep -q '"Simulated Sensor"' <<<"$text" &&
   grep -q '"Check the Sensor"' <<<"$text" && pass "the window names the problem and the two ways on" ||
   fail "the no-sensor window's text: $text"
