@@ -27,8 +27,8 @@ TAMBRILO を、Wine 上で Linux ブリッジを使って起動します。
   --simulated   模擬センサーで起動します（ゆっくり左右に揺れるノートパソコン）
   --check       Linux ブリッジ経由でセンサーを調べます
                 （tambrilo --check --help でオプションを表示します）
-  --tilt        tambrilo --check --tilt と同じです。画面の指示に従ってパソコンを
-                傾け、軸の向きを確かめます（端末が必要です）
+  --tilt        tambrilo --check --tilt と同じです。画面の指示に従って
+                パソコンを傾け、軸の向きを確かめます（端末が必要です）
   -h, --help    この説明を表示します
   -V, --version バージョンを表示します
 
@@ -162,7 +162,7 @@ stop() {
 for file in TAMBRILO.exe sensorcheck.exe SensorBridgeLinux.dll SimulatedSensor.dll japanese-fonts.sh wine-boot.sh; do
     if [ ! -f "$lib/$file" ]; then
         say "$(t "$lib/$file is missing; reinstall the package:" \
-                 "$lib/$file がありません。パッケージを入れ直してください:")"
+                 "$lib/$file がありません。パッケージを再インストールしてください:")"
         show "sudo apt install --reinstall tambrilo"
         stop 1
     fi
@@ -212,7 +212,7 @@ fi
 # needs none.
 no_display() {
     say "$1"
-    say "$(t "the sensor check needs no display: tambrilo --check" "センサーのチェックには画面が要りません: tambrilo --check")"
+    say "$(t "the sensor check needs no display: tambrilo --check" "センサーのチェック (tambrilo --check) はディスプレイがなくても実行できます")"
     stop 4
 }
 if [ "$mode" != check ]; then
@@ -230,7 +230,7 @@ if [ "$mode" != check ]; then
             number=${number%%.*}
             if [ ! -S "/tmp/.X11-unix/X$number" ] && ! grep -q "@/tmp/.X11-unix/X$number\$" /proc/net/unix 2>/dev/null; then
                 no_display "$(t "the display $DISPLAY is not there: no X server listens on it (DISPLAY=$DISPLAY)" \
-                                "ディスプレイ $DISPLAY がありません。X サーバーが動いていません (DISPLAY=$DISPLAY)")"
+                                "ディスプレイ $DISPLAY に接続できません。X サーバーが動いていないようです (DISPLAY=$DISPLAY)")"
             fi ;;
     esac
 fi
@@ -247,8 +247,8 @@ esac
 # Exit status 5: the data folder cannot serve.
 data_unusable() {
     say "$1"
-    say "$(t "set XDG_DATA_HOME to a folder of your own with a plain name, such as:" \
-             "XDG_DATA_HOME に、普通の名前の自分のフォルダーを指定してください。例:")"
+    say "$(t "set XDG_DATA_HOME to a folder of your own that you can write, with a plain path, such as:" \
+             "XDG_DATA_HOME に、書き込みができ、特殊な文字を含まない自分のフォルダーを指定してください。例:")"
     show "XDG_DATA_HOME=/tmp/tambrilo-$(id -u) tambrilo"
     stop 5
 }
@@ -300,7 +300,7 @@ preparing() {
              "Wine のプレフィックス $1 を準備しています（初回のみ、15 秒ほどかかります）")"
     dialog info "$(t "TAMBRILO: first start" "TAMBRILO: 初回の起動")" \
         "$(t "TAMBRILO is preparing Wine for its first start. This takes about 15 seconds; the window comes next." \
-             "TAMBRILO の初回の起動のために Wine を準備しています。15 秒ほどで画面が表示されます。")"
+             "初回の起動に向けて Wine を準備しています。15 秒ほどで TAMBRILO のウィンドウが表示されます。")"
     notice=$dialog_pid
 }
 prepared() {
@@ -321,7 +321,7 @@ make_main() {
     notice=
     if [ -d "$main" ]; then
         say "$(t "the Wine prefix $main lacks$lacks; making it again" \
-                 "Wine のプレフィックス $main に必要なファイル ($lacks ) がありません。作り直します")"
+                 "Wine のプレフィックス $main に必要なファイルがありません (${lacks# })。作り直します")"
         own=$main/drive_c/windows/system32/Sensor.DLL
         if [ -f "$own" ] && [ "$(sha256sum <"$own")" != "$(cat "$main/.tambrilo-library" 2>/dev/null)" ]; then
             say "$(t "keeping the Sensor.DLL that is not the package's" "パッケージのものではない Sensor.DLL は残します")"
@@ -374,7 +374,7 @@ make_simulated() {
     lacks=$(prefix_lacks "$simulated")
     [ -z "$lacks" ] && return 0
     [ ! -d "$simulated" ] || say "$(t "the Wine prefix $simulated lacks$lacks; making it again" \
-                                      "Wine のプレフィックス $simulated に必要なファイル ($lacks ) がありません。作り直します")"
+                                      "Wine のプレフィックス $simulated に必要なファイルがありません (${lacks# })。作り直します")"
     end_server "$simulated"
     rm -rf "$simulated" "$simulated.new"
     if ! link_prefix "$main" "$simulated.new" 2>"$simulated.log"; then
@@ -455,7 +455,7 @@ if [ "$mode" = sensor ]; then
                  "センサーが見つかりません。Linux ブリッジから TAMBRILO に値が届きません。ブリッジの説明:")"
         printf '%s\n' "$description" >&2
         say "$(t "to see TAMBRILO on the simulated sensor instead: tambrilo --simulated" \
-                 "模擬センサーで TAMBRILO を見るには: tambrilo --simulated")"
+                 "模擬センサーで TAMBRILO を試すには: tambrilo --simulated")"
         say "$(t "to find out why: tambrilo --check" "原因を調べるには: tambrilo --check")"
         problem=$(printf '%s\n' "$description" | sed -n 's/^ *last problem: //p' | head -n 1)
         dialog warning "$(t "TAMBRILO: no sensor found" "TAMBRILO: センサーが見つかりません")" "$(t \

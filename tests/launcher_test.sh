@@ -164,6 +164,21 @@ grep -q "no accelerometer under $scratch/empty" <<<"$text" && grep -q '"Simulate
   fail "the no-sensor window's text: $text"
 end_wine
 
+# The same in Japanese, where the locale is Japanese.
+LANG=ja_JP.UTF-8 TAMBRILO_SYSFS_ROOT=$scratch/empty start nosensor-ja 60
+# xdotool matches titles in Latin-1 only: the title's Japanese part, from xprop.
+message=$(window_named '^TAMBRILO: ' 30)
+[ -z "$message" ] || xprop -id "$message" _NET_WM_NAME | grep -q '"TAMBRILO: センサーが見つかりません"' || message=
+text=$(iconv -f UTF-16 -t UTF-8 "$data/prefix/drive_c/tambrilo-message.txt" 2>/dev/null | tr -d '\r' || true)
+if [ -n "$message" ] && grep -q "「模擬センサーで起動」" <<<"$text" && said nosensor-ja "センサーが見つかりません"; then
+  sleep 1
+  shot no-sensor-ja
+  pass "without a sensor, in Japanese: the window and the terminal's text"
+else
+  fail "without a sensor, in Japanese: $text $(cat "$scratch/nosensor-ja.err")"
+fi
+end_wine
+
 # From a terminal the same run says it there, and shows no second window.
 tmux -L "launcher-$$" new-session -d -x 160 -y 50 \
   "env TAMBRILO_SYSFS_ROOT=$scratch/empty $tambrilo 2>$scratch/terminal.err; tmux -L launcher-$$ wait-for -S ran"
