@@ -155,7 +155,7 @@ utf16() { printf '\377\376'; iconv -f UTF-8 -t UTF-16LE; }
 
 # stop [STATUS]: says the last messages in a window too, and exits.
 stop() {
-    dialog error "$(t "TAMBRILO cannot start" "TAMBRILO を起動できません")" "$told"
+    dialog error "$(t "TAMBRILO cannot start" "TAMBRILO を起動できません")" "$(printf '%s' "$told" | sed 's/^[a-z]/\U&/')"
     exit "${1:-1}"
 }
 

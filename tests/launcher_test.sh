@@ -57,7 +57,7 @@ writer=$!
 start_private_display
 end_wine() {
   local prefix
-  for prefix in "$data"/prefix "$data"/simulated "$@"; do
+  for prefix in "$data"/prefix "$data"/simulated; do
     [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
   done
 }
@@ -211,6 +211,16 @@ else
   fail "no window with the check's result"
 fi
 end_wine
+# Through the launcher's pipe the check's lines come as it writes them: the
+# first long before the 3 seconds of sampling end.
+begun=$(date +%s%N)
+"$tambrilo" --check --seconds 3 </dev/null 2>/dev/null | while IFS= read -r line; do
+  echo "$(( ($(date +%s%N) - begun) / 1000000 )) $line"
+done >"$scratch/live.out"
+first=$(head -n 1 "$scratch/live.out" | cut -d' ' -f1) last=$(tail -n 1 "$scratch/live.out" | cut -d' ' -f1)
+[ -n "$first" ] && [ $((last - first)) -ge 2500 ] && pass "--check's output comes live (first line at $first ms, last at $last ms)" ||
+  fail "--check's output came at once (first line at $first ms, last at $last ms)"
+end_wine
 piped_status=0
 TAMBRILO_SYSFS_ROOT=$scratch/empty "$tambrilo" --check --seconds 1 </dev/null >"$scratch/nocheck.out" 2>&1 ||
   piped_status=$?
@@ -293,7 +303,7 @@ rm "$sensor_dll"
 mkdir -p "$scratch/wine64-only/bin"
 for command in wine wineboot wineserver; do ln -s "$(command -v $command)" "$scratch/wine64-only/bin/$command"; done
 status=0
-PATH=$scratch/wine64-only/bin:/usr/bin:/bin "$tambrilo" >"$scratch/nowine32.out" 2>&1 || status=$?
+PATH=$scratch/wine64-only/bin:/usr/bin:/bin "$tambrilo" </dev/null >"$scratch/nowine32.out" 2>&1 || status=$?
 if [ $status -eq 3 ] && grep -q "the 32-bit Wine is not installed" "$scratch/nowine32.out" &&
    grep -qx "    sudo dpkg --add-architecture i386" "$scratch/nowine32.out" &&
    grep -qx "    sudo apt update" "$scratch/nowine32.out" &&
@@ -301,6 +311,15 @@ if [ $status -eq 3 ] && grep -q "the 32-bit Wine is not installed" "$scratch/now
   pass "without the 32-bit Wine it prints the commands that install it"
 else
   fail "without the 32-bit Wine (exit $status): $(cat "$scratch/nowine32.out")"
+fi
+# From a desktop, in a window as well.
+stopped=$(window_named '^TAMBRILO cannot start$' 20)
+if [ -n "$stopped" ]; then
+  shot no-wine32
+  pass "without the 32-bit Wine, from a desktop, a window says so"
+  xdotool windowkill "$stopped" 2>/dev/null || true
+else
+  fail "no window without the 32-bit Wine"
 fi
 
 # WineHQ's Wine, in /opt/wine-stable/bin, found when PATH has no wine; and no

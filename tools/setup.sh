@@ -13,7 +13,7 @@ packages=(
   libclang-rt-14-dev libc6-dev-i386 lib32stdc++-12-dev lib32gcc-12-dev linux-libc-dev:i386
   googletest locales
   wine wine32:i386 wine64
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick tmux
   nsis zip unzip
   dpkg-dev lintian desktop-file-utils appstream man-db
   fonts-ipafont-gothic fonts-wine
