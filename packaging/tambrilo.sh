@@ -443,7 +443,7 @@ if [ "$mode" = check ]; then
                  tee "$out" >&4; } 3>&1)
     exec 4>&-
     dialog text "$(t "TAMBRILO: sensor check" "TAMBRILO: センサーのチェック")" "$out"
-    exit "$status"
+    exit "${status:-1}"
 fi
 
 # Never on no sensor without a word: the bridge's first call, then its own
