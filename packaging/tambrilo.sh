@@ -319,7 +319,8 @@ make_main() {
     lacks=$(prefix_lacks "$main")
     [ -z "$lacks" ] && return 0
     notice=
-    if [ -d "$main" ]; then
+    # Without its mark the prefix is one whose first start did not finish.
+    if [ -f "$main/.tambrilo-ready" ]; then
         say "$(t "the Wine prefix $main lacks$lacks; making it again" \
                  "Wine のプレフィックス $main に必要なファイルがありません (${lacks# })。作り直します")"
         own=$main/drive_c/windows/system32/Sensor.DLL
@@ -373,7 +374,7 @@ link_japanese_fonts() {
 make_simulated() {
     lacks=$(prefix_lacks "$simulated")
     [ -z "$lacks" ] && return 0
-    [ ! -d "$simulated" ] || say "$(t "the Wine prefix $simulated lacks$lacks; making it again" \
+    [ ! -f "$simulated/.tambrilo-ready" ] || say "$(t "the Wine prefix $simulated lacks$lacks; making it again" \
                                       "Wine のプレフィックス $simulated に必要なファイルがありません (${lacks# })。作り直します")"
     end_server "$simulated"
     rm -rf "$simulated" "$simulated.new"

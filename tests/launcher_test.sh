@@ -85,6 +85,19 @@ start() {  # start NAME SECONDS [ARGS...]
   "$tambrilo" "$@" </dev/null >"$scratch/$name.out" 2>"$scratch/$name.err" &
   window=$(window_named '^TAMBRILO$' "$seconds")
 }
+# Runs the check as the desktop's action does, with its output in
+# $scratch/NAME.out and its exit status in check_status, and waits for the
+# window with its result (its id in `checked`), which the launcher starts and
+# leaves open, before ending Wine. The launcher is $launcher, else the package's.
+desktop_check() {  # desktop_check NAME ARGS...
+  local name=$1
+  shift
+  check_status=0
+  "${launcher:-$tambrilo}" --check "$@" </dev/null >"$scratch/$name.out" 2>&1 || check_status=$?
+  checked=$(window_named 'TAMBRILO sensor check' 30)
+  [ -z "$checked" ] || shot "$name"
+  end_wine
+}
 window_x() { xdotool getwindowgeometry "$window" | awk -F'[ ,]+' '/Position/ { print $3 }'; }
 said() { grep -q -- "$2" "$scratch/$1.err"; }
 
@@ -191,8 +204,7 @@ timeout 30 tmux -L "launcher-$$" wait-for ran 2>/dev/null || true
 
 # --check runs the check on the bridge, with its arguments; to a pipe its lines
 # end in LF, and its exit status is the check's.
-check_status=0
-"$tambrilo" --check --seconds 1 </dev/null >"$scratch/check.out" 2>&1 || check_status=$?
+desktop_check check --seconds 1
 if [ $check_status -eq 0 ] && grep -q "Result: the sensor works" "$scratch/check.out" &&
    grep -q "^bridge " "$scratch/check.out" && grep -q "^ \+SensorBridgeLinux" "$scratch/check.out"; then
   pass "--check runs sensorcheck on the bridge"
@@ -202,35 +214,26 @@ fi
 if [ "$(tr -dc '\r' <"$scratch/check.out" | wc -c)" -eq 0 ]; then pass "--check writes no CR"
 else fail "--check writes CR: $(grep -c $'\r' "$scratch/check.out") lines"; fi
 # From a desktop, the check's result shows in a window.
-checked=$(window_named 'TAMBRILO sensor check' 30)
-if [ -n "$checked" ]; then
-  sleep 1
-  shot check
-  pass "from a desktop, the check's result shows in a window"
-else
-  fail "no window with the check's result"
-fi
-end_wine
+if [ -n "$checked" ]; then pass "from a desktop, the check's result shows in a window"
+else fail "no window with the check's result"; fi
 # Through the launcher's pipe the check's lines come as it writes them: the
 # first long before the 3 seconds of sampling end.
 begun=$(date +%s%N)
 "$tambrilo" --check --seconds 3 </dev/null 2>/dev/null | while IFS= read -r line; do
   echo "$(( ($(date +%s%N) - begun) / 1000000 )) $line"
 done >"$scratch/live.out"
+window_named 'TAMBRILO sensor check' 30 >/dev/null
 first=$(head -n 1 "$scratch/live.out" | cut -d' ' -f1) last=$(tail -n 1 "$scratch/live.out" | cut -d' ' -f1)
 [ -n "$first" ] && [ $((last - first)) -ge 2500 ] && pass "--check's output comes live (first line at $first ms, last at $last ms)" ||
   fail "--check's output came at once (first line at $first ms, last at $last ms)"
 end_wine
-piped_status=0
-TAMBRILO_SYSFS_ROOT=$scratch/empty "$tambrilo" --check --seconds 1 </dev/null >"$scratch/nocheck.out" 2>&1 ||
-  piped_status=$?
-[ $piped_status -eq 7 ] && grep -q "^Result: every call returned 0" "$scratch/nocheck.out" &&
-  pass "--check gives the check's exit status" || fail "--check without a sensor: exit $piped_status"
-end_wine
+TAMBRILO_SYSFS_ROOT=$scratch/empty desktop_check nocheck --seconds 1
+[ $check_status -eq 7 ] && grep -q "^Result: every call returned 0" "$scratch/nocheck.out" &&
+  pass "--check gives the check's exit status" || fail "--check without a sensor: exit $check_status"
 
 # A Sensor.DLL of the user's own stays; the package's older bridge is updated.
 cp "$simulated_dll" "$sensor_dll"
-"$tambrilo" --check --seconds 1 </dev/null >"$scratch/own.out" 2>&1 || true
+desktop_check own --seconds 1
 if cmp -s "$sensor_dll" "$simulated_dll" && grep -q "keeping the Sensor.DLL that is not the package's" "$scratch/own.out"; then
   pass "a Sensor.DLL of the user's own is kept"
 else
@@ -238,26 +241,24 @@ else
 fi
 printf 'an older bridge' >"$sensor_dll"
 sha256sum <"$sensor_dll" >"$data/prefix/.tambrilo-library"
-"$tambrilo" --check --seconds 1 </dev/null >"$scratch/update.out" 2>&1 || true
+desktop_check update --seconds 1
 cmp -s "$sensor_dll" "$bridge" && grep -q "updating SensorBridgeLinux.dll" "$scratch/update.out" &&
   pass "a newer package updates the bridge" || fail "the older bridge was not updated"
-end_wine
 
 # An update that ended after the new bridge was in place but before its record
 # was written: the next start writes the record, and the package after it still
 # updates its bridge (a package that differs by a byte).
 printf 'an older bridge' | sha256sum >"$data/prefix/.tambrilo-library"
-"$tambrilo" --check --seconds 1 </dev/null >"$scratch/mend.out" 2>&1 || true
+desktop_check mend --seconds 1
 cp -a "$scratch/root" "$scratch/root-next"
 printf '\0' >>"$scratch/root-next/usr/lib/tambrilo/SensorBridgeLinux.dll"
-"$scratch/root-next/usr/bin/tambrilo" --check --seconds 1 </dev/null >"$scratch/next.out" 2>&1 || true
+launcher=$scratch/root-next/usr/bin/tambrilo desktop_check next --seconds 1
 cmp -s "$sensor_dll" "$scratch/root-next/usr/lib/tambrilo/SensorBridgeLinux.dll" &&
   grep -q "updating SensorBridgeLinux.dll" "$scratch/next.out" &&
   pass "after an update cut short before its record, the next package still updates the bridge" ||
   fail "the bridge after an update cut short: $(cat "$scratch/next.out" | head -n 3)"
 cp "$bridge" "$sensor_dll"
 sha256sum <"$bridge" >"$data/prefix/.tambrilo-library"
-end_wine
 
 # --simulated: the simulated sensor, in a prefix that shares the bridge's
 # prefix's files; the bridge's stays as it is, and each has its own log.
@@ -281,6 +282,14 @@ marker=$(stat -c %Y.%i "$data/simulated/.tambrilo-ready")
 start simulated-again 60 --simulated
 [ -n "$window" ] && [ "$(stat -c %Y.%i "$data/simulated/.tambrilo-ready")" = "$marker" ] &&
   pass "a second --simulated reuses its prefix" || fail "the second --simulated"
+end_wine
+# The simulated sensor's prefix, when it lacks Wine's files, is linked anew.
+rm "$data/simulated/system.reg"
+start simulated-repaired 60 --simulated
+[ -n "$window" ] && said simulated-repaired "simulated lacks system.reg; making it again" &&
+  [ -s "$data/simulated/system.reg" ] && [ -s "$data/prefix/system.reg" ] &&
+  pass "a simulated sensor's prefix without system.reg runs again" ||
+  fail "the simulated sensor's prefix without system.reg: $(cat "$scratch/simulated-repaired.err")"
 end_wine
 
 # A prefix that lost Wine's files is made again, with the same result as
@@ -342,6 +351,7 @@ PATH=$scratch/no-wine-bin "$tambrilo" --check --seconds 1 </dev/null >"$scratch/
 EOF
   status=0
   unshare -m --propagation private bash "$scratch/winehq.sh" || status=$?
+  window_named 'TAMBRILO sensor check' 30 >/dev/null
   [ $status -eq 0 ] && grep -q "Result: the sensor works" "$scratch/winehq.out" &&
     pass "WineHQ's Wine in /opt/wine-stable/bin serves when PATH has none" ||
     fail "with WineHQ's Wine (exit $status): $(cat "$scratch/winehq.out")"
