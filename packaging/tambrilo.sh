@@ -172,9 +172,11 @@ done
 # Ubuntu's wine32:i386 puts it in ../lib/wine beside the wine that PATH finds;
 # WineHQ's packages put their 32-bit wine itself in /opt/wine-*/bin, which
 # PATH often lacks.
+# A wine that PATH finds through a link is judged where the link leads.
 is_wine32() {
-    [ -x "$(dirname "$1")/../lib/wine/wine" ] && return 0
-    [ "$(od -An -tx1 -N5 "$1" 2>/dev/null | tr -d ' \n')" = 7f454c4601 ]
+    real=$(readlink -f "$1") || real=$1
+    [ -x "$(dirname "$real")/../lib/wine/wine" ] && return 0
+    [ "$(od -An -tx1 -N5 "$real" 2>/dev/null | tr -d ' \n')" = 7f454c4601 ]
 }
 wine=$(command -v wine) || wine=
 any_wine=$wine

@@ -25,6 +25,20 @@ simulated_dll=$scratch/root/usr/lib/tambrilo/SimulatedSensor.dll
 data=$scratch/home/.local/share/tambrilo
 sensor_dll=$data/prefix/drive_c/windows/system32/Sensor.DLL
 
+# The windows come from Wine's message box (or xmessage) whichever desktop
+# tools this machine has: a PATH of this machine's commands but zenity and
+# kdialog (its wine a link, as a ~/bin of the user's may hold), and one without
+# Wine.
+mkdir -p "$scratch/bin" "$scratch/no-wine-bin"
+for command in /usr/bin/*; do
+  case ${command##*/} in
+    zenity | kdialog) ;;
+    wine*) ln -s "$command" "$scratch/bin/" ;;
+    *) ln -s "$command" "$scratch/bin/" && ln -s "$command" "$scratch/no-wine-bin/" ;;
+  esac
+done
+export PATH=$scratch/bin:/usr/sbin:/sbin
+
 # Only what a user's session has: none of the test run's Wine variables.
 unset WINEPREFIX WINEARCH XDG_DATA_HOME TAMBRILO_SENSOR_SOURCE TAMBRILO_SENSOR_AXES TAMBRILO_ACCEL_MOUNT_MATRIX
 unset WAYLAND_DISPLAY LC_ALL LC_MESSAGES
@@ -308,11 +322,12 @@ said repaired "lacks drive_c/windows/system32/kernel32.dll system.reg; making it
 end_wine
 rm "$sensor_dll"
 
-# Without the 32-bit Wine: a PATH whose wine has no 32-bit loader beside it.
+# Without the 32-bit Wine: a PATH whose wine (Debian's script, copied) has no
+# 32-bit loader beside it.
 mkdir -p "$scratch/wine64-only/bin"
-for command in wine wineboot wineserver; do ln -s "$(command -v $command)" "$scratch/wine64-only/bin/$command"; done
+cp /usr/bin/wine "$scratch/wine64-only/bin/wine"
 status=0
-PATH=$scratch/wine64-only/bin:/usr/bin:/bin "$tambrilo" </dev/null >"$scratch/nowine32.out" 2>&1 || status=$?
+PATH=$scratch/wine64-only/bin:$scratch/no-wine-bin "$tambrilo" </dev/null >"$scratch/nowine32.out" 2>&1 || status=$?
 if [ $status -eq 3 ] && grep -q "the 32-bit Wine is not installed" "$scratch/nowine32.out" &&
    grep -qx "    sudo dpkg --add-architecture i386" "$scratch/nowine32.out" &&
    grep -qx "    sudo apt update" "$scratch/nowine32.out" &&
@@ -333,10 +348,6 @@ fi
 
 # WineHQ's Wine, in /opt/wine-stable/bin, found when PATH has no wine; and no
 # Wine at all. /opt is a scratch one, in a mount namespace of the test's own.
-mkdir -p "$scratch/no-wine-bin"
-for command in /usr/bin/*; do
-  case ${command##*/} in wine*) ;; *) ln -s "$command" "$scratch/no-wine-bin/" ;; esac
-done
 if unshare -m --propagation private true 2>/dev/null; then
   cat >"$scratch/winehq.sh" <<EOF
 set -e
