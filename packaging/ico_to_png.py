@@ -1,10 +1,18 @@
 #!/usr/bin/env python3
 # Writes the 32-bit images of a Windows icon as PNG files in the hicolor
-# layout (DIR/NxN/apps/NAME.png). Usage: ico_to_png.py ICON NAME DIR
+# layout (DIR/NxN/apps/NAME.png), the larger sizes that app grids and software
+# centres show drawn from the icon's design by tools/make_icon.py, and that
+# design as DIR/scalable/apps/NAME.svg. Usage: ico_to_png.py ICON NAME DIR
 import os
 import struct
 import sys
 import zlib
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import make_icon  # noqa: E402
+
+LARGE = (64, 128, 256)
 
 
 def images(data):
@@ -38,21 +46,34 @@ def png(side, raw):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
+def drawn(side):
+    # make_icon's straight-alpha rows, rounded as its 32-bit images are.
+    rgba, _ = make_icon.render(side)
+    return b"".join(b"\0" + bytes(round(v) for r, g, b, a in row for v in (r, g, b, a * 255)) for row in rgba)
+
+
+def write(path, data, mode="wb"):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, mode) as f:
+        f.write(data)
+
+
 def main():
     if len(sys.argv) != 4:
         sys.exit("usage: ico_to_png.py ICON NAME DIR")
     icon, name, out = sys.argv[1:]
     with open(icon, "rb") as f:
         data = f.read()
-    written = 0
+    sides = []
     for side, raw in images(data):
-        folder = os.path.join(out, "%dx%d" % (side, side), "apps")
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, name + ".png"), "wb") as f:
-            f.write(png(side, raw))
-        written += 1
-    if written == 0:
+        write(os.path.join(out, "%dx%d" % (side, side), "apps", name + ".png"), png(side, raw))
+        sides.append(side)
+    if not sides:
         sys.exit("ico_to_png: %s holds no 32-bit image" % icon)
+    for side in LARGE:
+        if side not in sides:
+            write(os.path.join(out, "%dx%d" % (side, side), "apps", name + ".png"), png(side, drawn(side)))
+    write(os.path.join(out, "scalable", "apps", name + ".svg"), make_icon.svg(), "w")
 
 
 if __name__ == "__main__":

@@ -2,12 +2,13 @@
 # Makes the Debian package from the build's list of release files: the program
 # under /usr/lib/tambrilo, the launcher /usr/bin/tambrilo, its menu entry, icons,
 # AppStream entry and manual page.
-# Usage: make-deb.sh LIST VERSION DEB SIMULATED_SENSOR EPOCH_FILE   (the build runs it)
+# Usage: make-deb.sh LIST VERSION DEB SIMULATED EPOCH_FILE   (the build runs it)
+# SIMULATED is the simulated sensor's library, the build's to ship.
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
 root=$(realpath "$here/..")
-[ $# -eq 5 ] || { echo "usage: $0 LIST VERSION DEB SIMULATED_SENSOR EPOCH_FILE" >&2; exit 2; }
+[ $# -eq 5 ] || { echo "usage: $0 LIST VERSION DEB SIMULATED EPOCH_FILE" >&2; exit 2; }
 list=$1 version=$2 deb=$3 simulated=$4
 epoch=$(cat "$5")
 fail() { echo "make-deb: $*" >&2; exit 1; }
@@ -47,7 +48,8 @@ put "${bridge#*$'\t'}" "$lib/${bridge%%$'\t'*}"
 put "$simulated" $lib/SimulatedSensor.dll
 put "$here/japanese-fonts.sh" $lib/japanese-fonts.sh
 put "$here/wine-boot.sh" $lib/wine-boot.sh
-put "$(source_of README.txt)" $doc/README.md
+put "$here/linux-readme.md" $doc/README.md
+put "$here/linux-readme.ja.md" $doc/README.ja.md
 
 # The copyright file in Debian's machine-readable format, its licence the
 # release's own LICENSE (its title and copyright line are the header's).

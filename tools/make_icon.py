@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # Draws TAMBRILO's icon (a tilted laptop with a level on its screen above a
-# left-right arrow) and writes res/tambrilo.ico. Usage: make_icon.py [OUT.ico]
+# left-right arrow) and writes res/tambrilo.ico, or the same design as SVG.
+# Usage: make_icon.py [OUT.ico] | make_icon.py --svg OUT.svg
 import math
 import os
 import struct
@@ -90,6 +91,27 @@ def to_laptop(px, py):
 
 BASE = [(-0.40, 0.195), (0.40, 0.195), (0.47, 0.28), (0.46, 0.30), (-0.46, 0.30), (-0.47, 0.28)]
 
+# The laptop's parts in its own units: rounded boxes (centre x, y, half width,
+# half height, corner radius) and the bubble (centre x, y, radius).
+SCREEN = (0.0, -0.035, 0.34, 0.235, 0.05)
+DISPLAY = (0.0, -0.05, 0.285, 0.185, 0.02)
+VIAL = (0.0, -0.045, 0.21, 0.07, 0.07)
+BUBBLE = (-0.11, -0.045, 0.05)
+MARKS = [(-0.05, -0.045, 0.008, 0.06, 0.004), (0.05, -0.045, 0.008, 0.06, 0.004)]
+
+# Colours: outlines flat, fills as top-to-bottom ramps (top, bottom, from y,
+# to y), in the laptop's units but for the arrow's, in the icon's.
+SCREEN_EDGE, SCREEN_FILL = "1b1e24", ("4a505a", "2c3038", -0.27, 0.2)
+DISPLAY_FILL = ("5fb4ff", "1a4fb0", -0.24, 0.16)
+# The display's sheen: white, strongest (SHEEN_ALPHA) along x + 1.3 y = -0.12,
+# fading over 0.09 either way.
+SHEEN_SLOPE, SHEEN_AT, SHEEN_WIDTH, SHEEN_ALPHA = 1.3, -0.12, 0.09, 0.28
+BASE_EDGE, BASE_FILL = "4f5661", ("f4f6f8", "b4bac2", 0.195, 0.30)
+VIAL_EDGE, VIAL_FILL = "0b2454", ("e6f58a", "9cc82a", -0.11, 0.02)
+BUBBLE_FILL = ("ffffff", "f2fbd0", -0.09, 0.0)
+MARK_FILL = "2d4a08"
+ARROW_EDGE, ARROW_FILL = "8a3b00", ("ffc25a", "f07a12", 0.71, 0.98)
+
 
 def arrow_points(size):
     # At 16 pixels the arrow has to be bolder to stay an arrow.
@@ -124,7 +146,8 @@ def layers(size):
         return g
 
     # The same ramp, along the laptop's own vertical.
-    def laptop_gradient(top, bottom, y0, y1):
+    def laptop_gradient(ramp):
+        top, bottom, y0, y1 = ramp
         a, b = hex_rgb(top), hex_rgb(bottom)
         return lambda x, y: lerp(a, b, clamp((to_laptop(x, y)[1] - y0) / (y1 - y0)))
 
@@ -134,39 +157,40 @@ def layers(size):
 
     def screen_glow(x, y):
         lx, ly = to_laptop(x, y)
-        c = lerp(hex_rgb("5fb4ff"), hex_rgb("1a4fb0"), clamp((ly + 0.24) / 0.40))
+        top, bottom, y0, y1 = DISPLAY_FILL
+        c = lerp(hex_rgb(top), hex_rgb(bottom), clamp((ly - y0) / (y1 - y0)))
         # A soft diagonal sheen across the upper left of the display.
-        sheen = clamp(1.0 - abs(lx + ly * 1.3 + 0.12) / 0.09) * 0.28
+        sheen = clamp(1.0 - abs(lx + ly * SHEEN_SLOPE - SHEEN_AT) / SHEEN_WIDTH) * SHEEN_ALPHA
         return lerp(c, (255, 255, 255), sheen)
 
-    screen_outer = in_laptop(lambda x, y: sd_round_box(x, y, 0.0, -0.035, 0.34, 0.235, 0.05))
-    display = in_laptop(lambda x, y: sd_round_box(x, y, 0.0, -0.05, 0.285, 0.185, 0.02))
+    screen_outer = in_laptop(lambda x, y: sd_round_box(x, y, *SCREEN))
+    display = in_laptop(lambda x, y: sd_round_box(x, y, *DISPLAY))
     base = in_laptop(lambda x, y: sd_polygon(x, y, BASE))
     arrow_shape = arrow_points(size)
     arrow = lambda x, y: sd_polygon(x, y, arrow_shape)
 
     out = [
-        (screen_outer, flat("1b1e24"), BLACK, False),
-        (lambda x, y: screen_outer(x, y) + edge, laptop_gradient("4a505a", "2c3038", -0.27, 0.2), GRAY, True),
+        (screen_outer, flat(SCREEN_EDGE), BLACK, False),
+        (lambda x, y: screen_outer(x, y) + edge, laptop_gradient(SCREEN_FILL), GRAY, True),
         (display, screen_glow, BLUE, True),
-        (base, flat("4f5661"), GRAY, False),
-        (lambda x, y: base(x, y) + edge, laptop_gradient("f4f6f8", "b4bac2", 0.195, 0.30), SILVER, True),
+        (base, flat(BASE_EDGE), GRAY, False),
+        (lambda x, y: base(x, y) + edge, laptop_gradient(BASE_FILL), SILVER, True),
     ]
     if big:
         # A spirit level on the display: its bubble has run to the high end.
-        vial = in_laptop(lambda x, y: sd_round_box(x, y, 0.0, -0.045, 0.21, 0.07, 0.07))
-        bubble = in_laptop(lambda x, y: sd_circle(x, y, -0.11, -0.045, 0.05))
-        mark_l = in_laptop(lambda x, y: sd_round_box(x, y, -0.05, -0.045, 0.008, 0.06, 0.004))
-        mark_r = in_laptop(lambda x, y: sd_round_box(x, y, 0.05, -0.045, 0.008, 0.06, 0.004))
+        vial = in_laptop(lambda x, y: sd_round_box(x, y, *VIAL))
+        bubble = in_laptop(lambda x, y: sd_circle(x, y, *BUBBLE))
+        mark_l = in_laptop(lambda x, y: sd_round_box(x, y, *MARKS[0]))
+        mark_r = in_laptop(lambda x, y: sd_round_box(x, y, *MARKS[1]))
         out += [
-            (vial, flat("0b2454"), BLACK, False),
-            (lambda x, y: vial(x, y) + edge, laptop_gradient("e6f58a", "9cc82a", -0.11, 0.02), YELLOW, False),
-            (bubble, laptop_gradient("ffffff", "f2fbd0", -0.09, 0.0), WHITE, False),
-            (lambda x, y: min(mark_l(x, y), mark_r(x, y)), flat("2d4a08"), OLIVE, False),
+            (vial, flat(VIAL_EDGE), BLACK, False),
+            (lambda x, y: vial(x, y) + edge, laptop_gradient(VIAL_FILL), YELLOW, False),
+            (bubble, laptop_gradient(BUBBLE_FILL), WHITE, False),
+            (lambda x, y: min(mark_l(x, y), mark_r(x, y)), flat(MARK_FILL), OLIVE, False),
         ]
     out += [
-        (arrow, flat("8a3b00"), RED, False),
-        (lambda x, y: arrow(x, y) + edge, icon_gradient("ffc25a", "f07a12", 0.71, 0.98), YELLOW, False),
+        (arrow, flat(ARROW_EDGE), RED, False),
+        (lambda x, y: arrow(x, y) + edge, icon_gradient(*ARROW_FILL), YELLOW, False),
     ]
     return out
 
@@ -286,7 +310,75 @@ def icon_file():
     return bytes(out)
 
 
+def svg():
+    """The large images' design as SVG, in a 256-unit square; each outline is
+    the shape itself, its fill the shape drawn again an outline's width inside
+    (a stroke of twice that width, clipped to the shape)."""
+    unit = 256.0
+    edge = 1.0 / 32.0
+    n = lambda v: ("%.4f" % v).rstrip("0").rstrip(".")
+    defs, body = [], []
+
+    def ramp(name, fill, scale=1.0):
+        top, bottom, y0, y1 = fill
+        defs.append('<linearGradient id="%s" gradientUnits="userSpaceOnUse" x1="0" y1="%s" x2="0" y2="%s">'
+                    '<stop offset="0" stop-color="#%s"/><stop offset="1" stop-color="#%s"/></linearGradient>'
+                    % (name, n(y0 * scale), n(y1 * scale), top, bottom))
+        return "url(#%s)" % name
+
+    def box(b, inset=0.0, **attrs):
+        cx, cy, hw, hh, r = b
+        extra = "".join(' %s="%s"' % (k.replace("_", "-"), v) for k, v in attrs.items())
+        return '<rect x="%s" y="%s" width="%s" height="%s" rx="%s"%s/>' % (
+            n(cx - hw + inset), n(cy - hh + inset), n(2 * (hw - inset)), n(2 * (hh - inset)),
+            n(max(r - inset, 0.0)), extra)
+
+    def outlined(name, shape, outline, fill, width):
+        defs.append('<clipPath id="%s-clip">%s</clipPath>' % (name, shape % ""))
+        return [shape % (' fill="#%s"' % outline),
+                shape % (' fill="%s" stroke="#%s" stroke-width="%s" clip-path="url(#%s-clip)"'
+                         % (fill, outline, n(2 * width), name))]
+
+    def poly(points):
+        return '<polygon points="%s"%%s/>' % " ".join("%s,%s" % (n(x), n(y)) for x, y in points)
+
+    # The laptop, in its own units (an outline's width there is edge / scale).
+    inner = edge / LAPTOP_SCALE
+    laptop = []
+    laptop.append(box(SCREEN, fill="#" + SCREEN_EDGE))
+    laptop.append(box(SCREEN, inner, fill=ramp("screen", SCREEN_FILL)))
+    laptop.append(box(DISPLAY, fill=ramp("display", DISPLAY_FILL)))
+    # The sheen varies along (1, slope): from where x + slope y is at - width to at + width.
+    k = 1.0 + SHEEN_SLOPE ** 2
+    a, b = (SHEEN_AT - SHEEN_WIDTH) / k, (SHEEN_AT + SHEEN_WIDTH) / k
+    defs.append('<linearGradient id="sheen" gradientUnits="userSpaceOnUse" x1="%s" y1="%s" x2="%s" y2="%s">'
+                '<stop offset="0" stop-color="#fff" stop-opacity="0"/>'
+                '<stop offset="0.5" stop-color="#fff" stop-opacity="%s"/>'
+                '<stop offset="1" stop-color="#fff" stop-opacity="0"/></linearGradient>'
+                % (n(a), n(a * SHEEN_SLOPE), n(b), n(b * SHEEN_SLOPE), n(SHEEN_ALPHA)))
+    laptop.append(box(DISPLAY, fill="url(#sheen)"))
+    laptop += outlined("base", poly(BASE), BASE_EDGE, ramp("base", BASE_FILL), inner)
+    laptop.append(box(VIAL, fill="#" + VIAL_EDGE))
+    laptop.append(box(VIAL, inner, fill=ramp("vial", VIAL_FILL)))
+    bx, by, br = BUBBLE
+    laptop.append('<circle cx="%s" cy="%s" r="%s" fill="%s"/>' % (n(bx), n(by), n(br), ramp("bubble", BUBBLE_FILL)))
+    for mark in MARKS:
+        laptop.append(box(mark, fill="#" + MARK_FILL))
+    body.append('<g transform="translate(%s %s) rotate(%s) scale(%s)">%s</g>' % (
+        n(LAPTOP_CENTRE[0]), n(LAPTOP_CENTRE[1]), n(math.degrees(TILT)), n(LAPTOP_SCALE), "".join(laptop)))
+    # The arrow, in the icon's units.
+    body += outlined("arrow", poly(arrow_points(256)), ARROW_EDGE, ramp("arrow", ARROW_FILL), edge)
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">\n'
+            '<defs>%s</defs>\n<g transform="scale(%s)">%s</g>\n</svg>\n'
+            % ("".join(defs), n(unit), "".join(body)))
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--svg":
+        with open(sys.argv[2], "w") as f:
+            f.write(svg())
+        return
     here = os.path.dirname(os.path.abspath(__file__))
     target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "res", "tambrilo.ico")
     with open(target, "wb") as f:
