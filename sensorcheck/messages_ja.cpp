@@ -28,29 +28,33 @@ const Message TEXTS[] = {
     {MSG_EXIT_HANGS, L"ライブラリの呼び出しが戻りません"},
     {MSG_EXIT_CRASHES, L"ライブラリがクラッシュします"},
 
-    {MSG_USAGE, L"使い方: sensorcheck [--seconds N] [--record FILE] [--overwrite] [--lang %s]\n"
-                L"        sensorcheck --describe\n"
-                L"        sensorcheck --help\n\n"
+    {MSG_USAGE, L"使い方: %s [--seconds N] [--record FILE] [--overwrite] [--lang %s]\n"
+                L"        %s --describe\n"
+                L"        %s --help\n\n"
                 L"%s を TAMBRILO と同じように読み込んで、\n"
                 L"見つかったことを報告します。続いて 1 秒に 10 回、N 秒間 (指定がなければ %lu 秒、\n"
                 L"1 ～ %lu 秒) サンプルを取り、読み取り値を判定します。\n\n"
                 L"  --seconds N     N 秒間サンプルを取る\n"
-                L"  --record FILE   すべてのサンプルを FILE に書き込む。CSV 形式のトレースで、\n"
-                L"                  Sensor.DLL の代替品が再生し (TAMBRILO_SENSOR_REPLAY=FILE)、\n"
-                L"                  tools/plot_trace.py がグラフにする。すでにある FILE には\n"
-                L"                  書き込まない (終了コード 2)\n"
+                L"%s"
                 L"  --overwrite     すでにある FILE を --record のトレースで置き換える\n"
                 L"  --describe      サンプリングの代わりに、TAMBRILO の最初の呼び出しと同じく\n"
                 L"                  ライブラリを一度呼び出し、ブリッジ自身の説明を表示する\n"
                 L"  --lang %s    この言語で表示する (指定がなければ Windows の表示言語)\n\n"
                 L"終了コード (当てはまるもののうち最も小さい値):\n"},
-    {MSG_BAD_SECONDS, L"sensorcheck: --seconds には 1 から %lu までの整数を指定してください (\"%s\" は使えません)\n\n"},
-    {MSG_BAD_LANGUAGE, L"sensorcheck: --lang には %s のいずれかを指定してください (\"%s\" は使えません)\n\n"},
-    {MSG_VALUE_MISSING, L"sensorcheck: \"%s\" の後に値がありません\n\n"},
-    {MSG_UNKNOWN_ARGUMENT, L"sensorcheck: 不明な引数 \"%s\"\n\n"},
+    {MSG_USAGE_RECORD_IN_A_TREE, L"  --record FILE   すべてのサンプルを FILE に書き込む。CSV 形式のトレースで、\n"
+                                 L"                  Sensor.DLL の代替品が再生し (TAMBRILO_SENSOR_REPLAY=FILE)、\n"
+                                 L"                  tools/plot_trace.py がグラフにする。すでにある FILE には\n"
+                                 L"                  書き込まない (終了コード 2)\n"},
+    {MSG_USAGE_RECORD, L"  --record FILE   すべてのサンプルを FILE に書き込む。問い合わせに添える CSV\n"
+                       L"                  形式のトレース。すでにある FILE には書き込まない (終了コード 2)\n"},
+    {MSG_BAD_SECONDS, L"%s: --seconds には 1 から %lu までの整数を指定してください (\"%s\" は使えません)\n\n"},
+    {MSG_BAD_LANGUAGE, L"%s: --lang には %s のいずれかを指定してください (\"%s\" は使えません)\n\n"},
+    {MSG_VALUE_MISSING, L"%s: \"%s\" の後に値がありません\n\n"},
+    {MSG_UNKNOWN_ARGUMENT, L"%s: 不明な引数 \"%s\"\n\n"},
 
     {MSG_HEADER, L"TAMBRILO センサー チェック: %s\n\n"},
     {MSG_RESULT, L"\n結果: %s (終了コード %d)。\n"},
+    {MSG_PRESS_A_KEY, L"\nキーを押すとこのウィンドウを閉じます。\n"},
     {MSG_NO_SYSTEM_TEXT, L"(システムにこのエラーの説明がありません)"},
     {MSG_WINDOWS_ANSWERS, L"TAMBRILO がこのライブラリを求めると、Windows は \"%s\" (エラー %lu) と答えます。"
                           L"TAMBRILO はこれを表示するだけで、サンプルを取りません。"},
@@ -63,10 +67,19 @@ const Message TEXTS[] = {
                 L"ウィンドウが固まってしまいます。"},
     {MSG_HANGS_ADVICE, L"センサーまたはそのドライバーが応答していません。両方が存在して動作していることを確認するか、"
                        L"このマシンに合ったライブラリをインストールしてください。"},
+    {MSG_HANGS_ADVICE_BRIDGE, L"ブリッジが読み取るソース (上の説明にあるもの) が応答していません。そのドライバーが"
+                              L"動作していることを確認し、動作していればこの出力を添えて報告してください。"},
+    {MSG_HANGS_ADVICE_LINUX, L"ブリッジが読み取る /sys のファイルが応答しないので、ドライバーが止まっています。"
+                             L"root でそのモジュールを読み込み直す (modprobe -r の後に modprobe) か、"
+                             L"マシンを再起動してください。"},
     {MSG_CRASHES, L"ライブラリが%sの途中でクラッシュしました (例外 0x%08lX、アドレス %p)。"
                   L"TAMBRILO も同じようにクラッシュします。"},
     {MSG_CRASHES_ADVICE, L"このマシンと TAMBRILO の 20 バイトのレコードに合ったライブラリをインストールしてください。"
                          L"ブリッジの場合は、この出力を添えてクラッシュを報告してください。"},
+
+    {MSG_CRASHES_ADVICE_BRIDGE, L"ブリッジはソースがどうであってもクラッシュしてはいけません。この出力を添えて"
+                                L"クラッシュを報告してください。"},
+    {MSG_DESCRIPTION_OVERRUN, L"説明のために渡された %lu 文字の領域を越えて書き込みました。"},
 
     {MSG_SOME_64BIT_PROCESSOR, L"64 ビット プロセッサ"},
     {MSG_NO_NATIVE_LIBRARY_EITHER, L"これは 64 ビット版の Windows です。TAMBRILO のような 32 ビット プログラムにとって、"
@@ -147,9 +160,9 @@ const Message TEXTS[] = {
     {MSG_TRACE_DISK_ADVICE, L"トレースを置くディスクの空き領域を増やすか、別のディスクに記録してください。"},
     {MSG_TRACE_WRITE_FAILED, L"%lu 個のサンプルの後で、トレースの書き込みに失敗しました: \"%s\" (エラー %lu)。"
                              L"トレースにはそこまでのサンプルが、どの行も欠けずに残ります。サンプリングは続けます。"},
-    {MSG_RECORD_IS_A_FOLDER, L"sensorcheck: %s はフォルダーです。--record にはトレースを書き込むファイルの名前を"
+    {MSG_RECORD_IS_A_FOLDER, L"%s: %s はフォルダーです。--record にはトレースを書き込むファイルの名前を"
                              L"指定してください。\n"},
-    {MSG_RECORD_IS_THERE, L"sensorcheck: %s はすでにあります。--record は既存のファイルを置き換えません。"
+    {MSG_RECORD_IS_THERE, L"%s: %s はすでにあります。--record は既存のファイルを置き換えません。"
                           L"別のファイル名を指定するか、--overwrite を付けてトレースで置き換えてください。\n"},
     {MSG_TRACE_WRITTEN, L"%lu 個のサンプルを %s に書き込みました。"},
 
@@ -180,21 +193,41 @@ const Message TEXTS[] = {
                      L"TAMBRILO のウィンドウは空白のままです。"},
     {MSG_NO_SAMPLES_ADVICE, L"センサーが存在し、そのドライバーまたはサービスが動作していることを確認してください。"
                             L"TAMBRILO のブリッジなら、上の説明に読み取り元が書かれています。"},
+    {MSG_NO_SAMPLES_ADVICE_LINUX, L"加速度センサーのドライバーが読み込まれていること (lsmod) と、このユーザーが "
+                                  L"/sys のそのファイルを読めることを確認してください。ブリッジが探した場所は"
+                                  L"上の説明にあります。"},
     {MSG_FROZEN, L"%lu 個のサンプルを通して、どの項目も変わりませんでした。動いているセンサーならノイズで必ず揺れる"
                  L"生の値さえ変わらないので、ライブラリは固定のレコードを返しています。"},
     {MSG_FROZEN_ADVICE, L"センサーのドライバーが動作し、読み取り値を更新していることを確認してください。"
                         L"ブリッジが止まった読み取り元を読んでいることもあります。チェック中にマシンを傾ければ、"
                         L"値は動くはずです。"},
+    {MSG_FROZEN_ADVICE_BRIDGE, L"ブリッジが読み取るソース (上の説明にあるもの) が止まっています。そのドライバーが"
+                               L"動作していることを確認してください。チェック中にマシンを傾ければ、読み取り値は"
+                               L"変わるはずです。"},
+    {MSG_FROZEN_ADVICE_LINUX, L"/sys のドライバーのファイルが変わらなくなっています。上の説明にあるソースの"
+                              L"ファイルを、間でマシンを傾けながら 2 回読んでください。同じままなら、root で"
+                              L"ドライバーのモジュールを読み込み直してください (modprobe -r の後に modprobe)。"},
+    {MSG_STAYED_STILL, L"読み取り値は変わりませんでした。マシンが静止していたためです。このソースは静止時に"
+                       L"値を保つか、ノイズがレコードの 1 カウントより細かいので、%lu 個のサンプルが同じでも"
+                       L"異常ではありません。"},
     {MSG_READINGS_CHANGE, L"読み取り値はサンプルごとに変わっています。"},
     {MSG_ZERO_G_OUTSIDE, L"ゼロ G 基準値 (X %ld..%ld、Y %ld..%ld) が、センサーが静止時に示す範囲の中央 %ld..%ld から"
                          L"外れています。TAMBRILO はこの値を差し引くので、補正後の x と y が大きくずれます。"},
     {MSG_ZERO_G_ADVICE, L"センサー付属のユーティリティでセンサーを調整し直してください。ブリッジの場合は、"
                         L"読み取り元の値をセンサーの 10 ビットの範囲にどう換算しているかを確認してください。"},
+    {MSG_ZERO_G_ADVICE_BRIDGE, L"ブリッジはソースの値をセンサーの 10 ビットの範囲に換算しています。上の説明にある"
+                               L"ソースを確認し、この出力を添えて報告してください。"},
     {MSG_ZERO_G_WITHIN, L"ゼロ G 基準値 (X %ld..%ld、Y %ld..%ld) は %ld..%ld の範囲内です。"},
     {MSG_TEMPERATURE_OUTSIDE, L"温度が %ld..%ld 度で、%ld..%ld 度の範囲外です。この項目が埋められていないか、"
                               L"レコードの形式が TAMBRILO の読む形式と違います。"},
     {MSG_TEMPERATURE_ADVICE, L"このマシン用の、センサー自身のライブラリをインストールしてください。"
                              L"ブリッジの場合は、温度の読み取り元を確認してください。"},
+    {MSG_TEMPERATURE_ADVICE_BRIDGE, L"ブリッジはソースの温度を読み取ったまま渡しています。上の説明にあるソースを"
+                                    L"確認し、この出力を添えて報告してください。"},
+    {MSG_TEMPERATURE_ADVICE_LINUX, L"Linux ブリッジはドライバーの温度を読み取ったまま渡しています。/sys にある"
+                                   L"ドライバー自身のファイル (hdaps なら temp1) と比べ、この出力を添えて報告して"
+                                   L"ください。"},
+    {MSG_NO_TEMPERATURE, L"温度なし: このセンサーには温度がなく、レコードのこの項目は 0 のままです。"},
     {MSG_TEMPERATURE_WITHIN, L"温度は %ld..%ld 度で、%ld..%ld 度の範囲内です。"},
     {MSG_OFF_CENTRE, L"マシンは静止していました (平均化した X と Y の標準偏差は %.2f と %.2f) が、補正後の y の平均は "
                      L"%+.1f で、不感帯 (|y| < %ld) を超えています。TAMBRILO のウィンドウはひとりでに%sへ"

@@ -436,6 +436,45 @@ TEST_F(SensorCheckTest, DescribesTheLibraryAfterItsFirstCall)
     RemoveTreePath(empty, "");
 }
 
+// A description that runs on past the buffer it was given ends the check with
+// the crash verdict, whether it is the only one (--describe), the one before
+// sampling or the one after: never a hang, nor the check's own memory overrun.
+TEST_F(SensorCheckTest, ADescriptionWrittenPastItsBufferEndsTheCheckWithAVerdict)
+{
+    InstallFileAsSensorLibrary(L"SensorFixture_DescribeOverrun.dll");
+    const struct {
+        const char *Units;
+        const char *FromCall;
+        const wchar_t *Arguments;
+        DWORD WithinMs;     // the watchdog's 5 s are the bound, sampling aside
+    } cases[] = {
+        {"1", "0", L"--describe", 5000},
+        {"64", "0", L"--describe", 5000},
+        {"4096", "0", L"--describe", 5000},
+        {"64", "0", L"--seconds 1", 5000},
+        {"4096", "0", L"--seconds 1", 5000},
+        {"4096", "1", L"--seconds 1", 6000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Units) + " units past from describe call " + c.FromCall + ", " +
+                     Narrow(c.Arguments));
+        SetEnvironmentVariableA("SENSOR_FIXTURE_OVERRUN_UNITS", c.Units);
+        SetEnvironmentVariableA("SENSOR_FIXTURE_OVERRUN_FROM_CALL", c.FromCall);
+        DWORD start = GetTickCount();
+        CheckRun run = RunSensorCheck(std::wstring(c.Arguments) + L" --lang en", 30000);
+        DWORD elapsedMs = GetTickCount() - start;
+        EXPECT_EQ(static_cast<DWORD>(CHECK_CRASHES), run.ExitCode) << run.Output;
+        EXPECT_LT(elapsedMs, c.WithinMs) << run.Output;
+        for (const char *phrase : {"PROBLEM The library crashed in its description (TambriloSensorDescribe)",
+                                   "It wrote past the end of the 2048 characters that it was given for its "
+                                   "description.",
+                                   "(exit code 14)."})
+            EXPECT_NE(std::string::npos, run.Output.find(phrase)) << "missing \"" << phrase << "\" in: " << run.Output;
+    }
+    SetEnvironmentVariableA("SENSOR_FIXTURE_OVERRUN_UNITS", NULL);
+    SetEnvironmentVariableA("SENSOR_FIXTURE_OVERRUN_FROM_CALL", NULL);
+}
+
 // The Windows bridge on a Sensor API without an accelerometer: its advice
 // stands under "what to do" in place of the check's general one.
 TEST_F(SensorCheckTest, PrintsTheDescriptionsAdviceInPlaceOfItsOwn)
@@ -878,7 +917,7 @@ TEST(SampleVerdicts, JudgeEachLimitAtItsBoundary)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         SampleSummary summary = Summarise(c.Records);
-        EXPECT_EQ(c.Problems, JudgeSamples(&summary));
+        EXPECT_EQ(c.Problems, JudgeSamples(&summary, &UNSAID_TRAITS));
     }
 }
 
@@ -889,7 +928,7 @@ TEST(SampleVerdicts, AMovingMachineIsNotJudgedAtRest)
         records[i].LatestAccelDataY = static_cast<WORD>(530 + 4 * i);
     SampleSummary summary = Summarise(records);
     EXPECT_FALSE(SummaryAtRest(&summary));
-    EXPECT_EQ(0u, JudgeSamples(&summary));
+    EXPECT_EQ(0u, JudgeSamples(&summary, &UNSAID_TRAITS));
     EXPECT_NEAR(11.49, SummarySpread(&summary, &summary.Field[FIELD_ACCEL_Y]), 0.01);
     EXPECT_DOUBLE_EQ(36.0, SummaryMean(&summary, &summary.CalibratedY)) << "548 on average minus the zero-g 512";
 }
@@ -910,7 +949,7 @@ TEST(SampleVerdicts, CountZeroResultsAndOverrunsApartFromTheFields)
     EXPECT_EQ(1u, summary.Overruns);
     EXPECT_EQ(512, summary.Field[FIELD_ZERO_G_X].Min) << "the zero result's record is not counted";
     EXPECT_EQ(512, summary.First.LatestZeroG_Y);
-    DWORD problems = JudgeSamples(&summary);
+    DWORD problems = JudgeSamples(&summary, &UNSAID_TRAITS);
     EXPECT_EQ(1u << CHECK_WRITES_PAST_RECORD, problems);
     EXPECT_EQ(CHECK_WRITES_PAST_RECORD, ExitCodeOf(problems));
     EXPECT_EQ(CHECK_NO_SAMPLES, ExitCodeOf((1u << CHECK_OFF_CENTRE) | (1u << CHECK_NO_SAMPLES)));

@@ -16,6 +16,11 @@ const char SENSOR_DESCRIBE_EXPORT_NAME[] = "TambriloSensorDescribe";
 // outside input, for any library may sit at the path.
 const DWORD BRIDGE_DESCRIPTION_LENGTH = 2048;
 
+// The names that the project's bridges give on their description's first
+// line, by which a tool tells them apart (for advice in the platform's terms).
+const WCHAR BRIDGE_NAME_LINUX[] = L"SensorBridgeLinux";
+const WCHAR BRIDGE_NAME_WINDOWS[] = L"SensorBridgeWindows";
+
 // The description is lines ended by \n. Its first line names the bridge, its
 // second says the source (or that none is open yet), then one item a line,
 // each beginning with its label. People read the lines as they are; a tool

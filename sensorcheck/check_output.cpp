@@ -1,0 +1,211 @@
+// The sensor check's output: text to the console as it is, or to a file or a
+// pipe as UTF-8; findings wrapped under their label; the closing line.
+#include "check_output.h"
+
+#include "check_text.h"
+
+#include <stdarg.h>
+#include <strsafe.h>
+
+namespace {
+
+const DWORD TEXT_LIMIT = 2048;
+const int WRAP_WIDTH = 79;
+const int LABEL_WIDTH = 12;
+
+// What each exit code means, for the help text and the closing line.
+struct ExitMeaning {
+    CheckExit Code;
+    MessageKey Text;
+};
+const ExitMeaning ExitMeanings[] = {
+    {CHECK_WORKS, MSG_EXIT_WORKS},
+    {CHECK_TRACE_NOT_WRITTEN, MSG_EXIT_TRACE_NOT_WRITTEN},
+    {CHECK_BAD_ARGUMENTS, MSG_EXIT_BAD_ARGUMENTS},
+    {CHECK_NO_LIBRARY, MSG_EXIT_NO_LIBRARY},
+    {CHECK_NOT_32BIT_DLL, MSG_EXIT_NOT_32BIT_DLL},
+    {CHECK_DOES_NOT_LOAD, MSG_EXIT_DOES_NOT_LOAD},
+    {CHECK_NO_EXPORT, MSG_EXIT_NO_EXPORT},
+    {CHECK_NO_SAMPLES, MSG_EXIT_NO_SAMPLES},
+    {CHECK_WRITES_PAST_RECORD, MSG_EXIT_WRITES_PAST_RECORD},
+    {CHECK_FROZEN, MSG_EXIT_FROZEN},
+    {CHECK_ZERO_G, MSG_EXIT_ZERO_G},
+    {CHECK_TEMPERATURE, MSG_EXIT_TEMPERATURE},
+    {CHECK_OFF_CENTRE, MSG_EXIT_OFF_CENTRE},
+    {CHECK_HANGS, MSG_EXIT_HANGS},
+    {CHECK_CRASHES, MSG_EXIT_CRASHES},
+};
+
+// The check's advice by the library at the path.
+struct AdviceFor {
+    MessageKey Undescribed;
+    MessageKey Bridge;
+    MessageKey LinuxBridge;
+};
+const AdviceFor ADVICE[] = {
+    {MSG_NO_SAMPLES_ADVICE, MSG_NO_SAMPLES_ADVICE, MSG_NO_SAMPLES_ADVICE_LINUX},
+    {MSG_FROZEN_ADVICE, MSG_FROZEN_ADVICE_BRIDGE, MSG_FROZEN_ADVICE_LINUX},
+    {MSG_ZERO_G_ADVICE, MSG_ZERO_G_ADVICE_BRIDGE, MSG_ZERO_G_ADVICE_BRIDGE},
+    {MSG_TEMPERATURE_ADVICE, MSG_TEMPERATURE_ADVICE_BRIDGE, MSG_TEMPERATURE_ADVICE_LINUX},
+    {MSG_HANGS_ADVICE, MSG_HANGS_ADVICE_BRIDGE, MSG_HANGS_ADVICE_LINUX},
+    {MSG_CRASHES_ADVICE, MSG_CRASHES_ADVICE_BRIDGE, MSG_CRASHES_ADVICE_BRIDGE},
+};
+
+HANDLE Out;
+BOOL OutIsConsole;
+
+// The label in the margin, padded to its width in columns.
+void WriteLabel(LPCWSTR label)
+{
+    WCHAR padded[LABEL_WIDTH + 32];
+    PadToColumns(label, LABEL_WIDTH, FALSE, padded, LABEL_WIDTH + 32);
+    WriteText(padded);
+}
+
+} // namespace
+
+void StartOutput(void)
+{
+    Out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD consoleMode;
+    OutIsConsole = GetConsoleMode(Out, &consoleMode);
+}
+
+BOOL OutputIsConsole(void)
+{
+    return OutIsConsole;
+}
+
+// A text longer than the buffers is cut.
+void WriteText(LPCWSTR text)
+{
+    DWORD written;
+    int length = lstrlenW(text);
+    if (OutIsConsole) {
+        WriteConsoleW(Out, text, static_cast<DWORD>(length), &written, NULL);
+        return;
+    }
+    const int capacity = (TEXT_LIMIT + LABEL_WIDTH + 2) * 3;
+    char utf8[capacity], bytes[capacity * 2];
+    int converted = WideCharToMultiByte(CP_UTF8, 0, text, length, utf8, capacity, NULL, NULL);
+    int used = 0;
+    for (int i = 0; i < converted; i++) {
+        if (utf8[i] == '\n')
+            bytes[used++] = '\r';
+        bytes[used++] = utf8[i];
+    }
+    WriteFile(Out, bytes, static_cast<DWORD>(used), &written, NULL);
+}
+
+void Print(int key, ...)
+{
+    WCHAR text[TEXT_LIMIT];
+    va_list args;
+    va_start(args, key);
+    StringCchVPrintfW(text, TEXT_LIMIT, Say(static_cast<MessageKey>(key)), args);
+    va_end(args);
+    WriteText(text);
+}
+
+void ReportText(LPCWSTR label, LPCWSTR text)
+{
+    const int room = WRAP_WIDTH - LABEL_WIDTH;
+    int length = lstrlenW(text);
+    int at = 0;
+    BOOL first = TRUE;
+    while (first || at < length) {
+        int end = LineEnd(text, length, at, room);
+        WriteLabel(first ? label : L"");
+        WCHAR line[TEXT_LIMIT + 2];
+        StringCchPrintfW(line, TEXT_LIMIT + 2, L"%.*s\n", end - at, text + at);
+        WriteText(line);
+        at = end;
+        while (at < length && text[at] == L' ')
+            at++;
+        first = FALSE;
+    }
+}
+
+void Report(MessageKey label, int key, ...)
+{
+    WCHAR text[TEXT_LIMIT];
+    va_list args;
+    va_start(args, key);
+    StringCchVPrintfW(text, TEXT_LIMIT, Say(static_cast<MessageKey>(key)), args);
+    va_end(args);
+    ReportText(label == NO_LABEL ? L"" : Say(label), text);
+}
+
+void ReportWhatToDo(LPCWSTR *advice, MessageKey key)
+{
+    if (advice != NULL && (*advice)[0] != L'\0') {
+        ReportText(Say(MSG_LABEL_WHAT_TO_DO), *advice);
+        *advice = L"";
+        return;
+    }
+    Report(MSG_LABEL_WHAT_TO_DO, key);
+}
+
+MessageKey AdviceKey(MessageKey undescribed, LibraryKind kind)
+{
+    for (const AdviceFor &advice : ADVICE) {
+        if (advice.Undescribed != undescribed)
+            continue;
+        if (kind == LIBRARY_BRIDGE_LINUX)
+            return advice.LinuxBridge;
+        return kind == LIBRARY_UNDESCRIBED ? advice.Undescribed : advice.Bridge;
+    }
+    return undescribed;
+}
+
+void SystemText(DWORD code, LPWSTR szText, DWORD cchText)
+{
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0, szText,
+                                  cchText, NULL);
+    if (length == 0)
+        StringCchCopyW(szText, cchText, Say(MSG_NO_SYSTEM_TEXT));
+    length = lstrlenW(szText);
+    while (length > 0 && (szText[length - 1] == L'\n' || szText[length - 1] == L'\r' || szText[length - 1] == L' '))
+        szText[--length] = L'\0';
+}
+
+void PrintExitMeanings(void)
+{
+    for (const ExitMeaning &meaning : ExitMeanings) {
+        WCHAR line[TEXT_LIMIT];
+        StringCchPrintfW(line, TEXT_LIMIT, L"  %2d  %s\n", meaning.Code, Say(meaning.Text));
+        WriteText(line);
+    }
+}
+
+void WaitWhereTheConsoleWouldClose(void)
+{
+    // A console of its own closes with the check; cmd or a script shares it
+    // (two processes or more), and a pipe is none.
+    DWORD processes[2];
+    if (!OutIsConsole || GetConsoleProcessList(processes, 2) != 1)
+        return;
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode;
+    if (!GetConsoleMode(in, &mode))
+        return;
+    Print(MSG_PRESS_A_KEY);
+    FlushConsoleInputBuffer(in);
+    for (;;) {
+        INPUT_RECORD input;
+        DWORD read = 0;
+        if (!ReadConsoleInputW(in, &input, 1, &read) || read == 0)
+            return;
+        if (input.EventType == KEY_EVENT && input.Event.KeyEvent.bKeyDown)
+            return;
+    }
+}
+
+int Finish(CheckExit code)
+{
+    for (const ExitMeaning &meaning : ExitMeanings)
+        if (meaning.Code == code)
+            Print(MSG_RESULT, Say(meaning.Text), code);
+    WaitWhereTheConsoleWouldClose();
+    return code;
+}
