@@ -180,10 +180,12 @@ void PrintExitMeanings(void)
 
 void WaitWhereTheConsoleWouldClose(void)
 {
-    // A console of its own closes with the check; cmd or a script shares it
-    // (two processes or more), and a pipe is none.
+    // A console window of its own closes with the check; cmd or a script
+    // shares the console (two processes or more), a pipe is none, and a
+    // console whose window is not shown is a terminal's (Wine's in a Unix
+    // terminal, a pseudo console), which stays.
     DWORD processes[2];
-    if (!OutIsConsole || GetConsoleProcessList(processes, 2) != 1)
+    if (!OutIsConsole || GetConsoleProcessList(processes, 2) != 1 || !IsWindowVisible(GetConsoleWindow()))
         return;
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode;

@@ -845,10 +845,9 @@ TEST_F(SensorCheckTest, WaitsForAKeyOnlyInAConsoleOfItsOwn)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         std::wstring commandLine = c.CommandLine;
+        // Shown, as a double-click shows it (on this entry's own desktop).
         STARTUPINFOW si = {};
         si.cb = sizeof(si);
-        si.dwFlags = STARTF_USESHOWWINDOW;
-        si.wShowWindow = SW_HIDE;
         PROCESS_INFORMATION pi = {};
         ASSERT_TRUE(CreateProcessW(NULL, &commandLine[0], NULL, NULL, FALSE, CREATE_NEW_CONSOLE, NULL, NULL, &si, &pi))
             << "error " << GetLastError();
