@@ -10,19 +10,23 @@
 #include "check_text.h"
 
 #include <strsafe.h>
+#include <wchar.h>
 
 namespace {
 
 const int DESCRIPTION_INDENT = 14;
 
 // The bridge's description as it wrote it, a line each, indented under its
-// label; the words that the check reads from it go into *words.
+// label, but for the advice (said under "what to do") and its key, which is
+// for tools; the words that the check reads from it go into *words.
 void ReportDescription(MessageKey heading, LPCWSTR szText, BridgeWords *words)
 {
     Report(MSG_LABEL_BRIDGE, heading);
+    const int keyLabel = lstrlenW(BRIDGE_LINE_ADVICE_KEY);
     int at = 0, start, length;
     while (NextDescriptionLine(szText, &at, &start, &length)) {
-        if (IsAdviceLine(szText + start, length))
+        if (IsAdviceLine(szText + start, length) ||
+            (length >= keyLabel && wcsncmp(szText + start, BRIDGE_LINE_ADVICE_KEY, keyLabel) == 0))
             continue;
         WCHAR printable[BRIDGE_DESCRIPTION_LENGTH], line[BRIDGE_DESCRIPTION_LENGTH + DESCRIPTION_INDENT + 2];
         PrintableLine(szText + start, length, printable, BRIDGE_DESCRIPTION_LENGTH);

@@ -494,9 +494,12 @@ TEST_F(SensorCheckTest, JudgesABridgesSamplesByWhatItsSourceCanKnow)
     const std::string noTemperature = "note No temperature: this sensor has none";
     const std::string ownLibrary = "Install the sensor's own library";
     const Case cases[] = {
-        {"a sensor hub: still, no temperature", "temperature: none|resolution: 0.16|at rest: may hold still|", "1",
-         "0", CHECK_WORKS, {stayedStill, noTemperature, "Result: the sensor works (exit code 0)."},
-         {"PROBLEM", "The temperature reads"}},
+        {"a sensor hub: still, no temperature",
+         "temperature: none|resolution: 0.16|at rest: may hold still|advice key: linux-load-module; modules=hid|", "1",
+         "0", CHECK_WORKS,
+         {stayedStill, noTemperature, "Result: the sensor works (exit code 0).",
+          "temperature: none resolution: 0.16 at rest: may hold still"},
+         {"PROBLEM", "The temperature reads", "advice key"}},
         {"a chip finer than a count: its noise rounds away", "temperature: none|resolution: 0.156|at rest: noisy|",
          "1", "0", CHECK_WORKS, {stayedStill, noTemperature}, {"PROBLEM"}},
         {"a coarse noisy source that holds still is frozen", "temperature: given|resolution: 1|at rest: noisy|", "1",
