@@ -9,7 +9,6 @@
 
 namespace {
 
-const DWORD TEXT_LIMIT = 2048;
 const int WRAP_WIDTH = 79;
 const int LABEL_WIDTH = 12;
 
@@ -76,7 +75,6 @@ BOOL OutputIsConsole(void)
     return OutIsConsole;
 }
 
-// A text longer than the buffers is cut.
 void WriteText(LPCWSTR text)
 {
     DWORD written;

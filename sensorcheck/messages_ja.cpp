@@ -45,8 +45,8 @@ const Message TEXTS[] = {
                                  L"                  Sensor.DLL の代替品が再生し (TAMBRILO_SENSOR_REPLAY=FILE)、\n"
                                  L"                  tools/plot_trace.py がグラフにする。すでにある FILE には\n"
                                  L"                  書き込まない (終了コード 2)\n"},
-    {MSG_USAGE_RECORD, L"  --record FILE   すべてのサンプルを FILE に書き込む。問い合わせに添える CSV\n"
-                       L"                  形式のトレース。すでにある FILE には書き込まない (終了コード 2)\n"},
+    {MSG_USAGE_RECORD, L"  --record FILE   すべてのサンプルを FILE に書き込む (問い合わせに添える CSV 形式の\n"
+                       L"                  トレース)。すでにある FILE には書き込まない (終了コード 2)\n"},
     {MSG_BAD_SECONDS, L"%s: --seconds には 1 から %lu までの整数を指定してください (\"%s\" は使えません)\n\n"},
     {MSG_BAD_LANGUAGE, L"%s: --lang には %s のいずれかを指定してください (\"%s\" は使えません)\n\n"},
     {MSG_VALUE_MISSING, L"%s: \"%s\" の後に値がありません\n\n"},

@@ -26,7 +26,7 @@ void ReportDescription(MessageKey heading, LPCWSTR szText, BridgeWords *words)
     int at = 0, start, length;
     while (NextDescriptionLine(szText, &at, &start, &length)) {
         if (IsAdviceLine(szText + start, length) ||
-            (length >= keyLabel && wcsncmp(szText + start, BRIDGE_LINE_ADVICE_KEY, keyLabel) == 0))
+            (length >= keyLabel && wcsncmp(szText + start, BRIDGE_LINE_ADVICE_KEY, static_cast<size_t>(keyLabel)) == 0))
             continue;
         WCHAR printable[BRIDGE_DESCRIPTION_LENGTH], line[BRIDGE_DESCRIPTION_LENGTH + DESCRIPTION_INDENT + 2];
         PrintableLine(szText + start, length, printable, BRIDGE_DESCRIPTION_LENGTH);
