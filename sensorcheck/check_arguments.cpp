@@ -3,6 +3,7 @@
 #include "check_arguments.h"
 
 #include "check_output.h"
+#include "check_text.h"
 #include "messages.h"
 
 #include <strsafe.h>
@@ -30,7 +31,7 @@ BOOL CommandName(LPWSTR szCommand, DWORD cchCommand)
     DWORD length = GetEnvironmentVariableW(CHECK_COMMAND_VARIABLE, given, COMMAND_LENGTH);
     BOOL usable = length > 0 && length < COMMAND_LENGTH;
     for (DWORD i = 0; usable && i < length; i++)
-        usable = given[i] >= L' ' && given[i] != 0x7F && !(given[i] >= 0x80 && given[i] < 0xA0);
+        usable = !ChangesTheTerminal(given[i]);
     StringCchCopyW(szCommand, cchCommand, usable ? given : L"sensorcheck");
     return usable;
 }

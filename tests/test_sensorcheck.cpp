@@ -929,6 +929,7 @@ TEST_F(SensorCheckTest, NamesTheCommandThatItIsRunAs)
         {L"tambrilo --check", L"--lang en --lang xx", {"tambrilo --check: --lang takes ja|en, not \"xx\""},
          {"sensorcheck"}},
         {L"tambrilo\x1b[2J --check", L"--help --lang en", {"Usage: sensorcheck [--seconds N]"}, {"[2J"}},
+        {L"tambrilo \x202E--check", L"--help --lang en", {"Usage: sensorcheck [--seconds N]"}, {"tambrilo"}},
         {L"", L"--help --lang en", {"Usage: sensorcheck [--seconds N]"}, {}},
     };
     for (const auto &c : cases) {
