@@ -1,6 +1,5 @@
-// The guard around the calls into the library: the watchdog and the crash
-// report that end the check with their verdict, the record's guard bytes and
-// the description's buffer before memory that may not be touched.
+// The guard around the calls into the library: the watchdog and crash report
+// that end the check, the record's guard bytes, the description's fenced buffer.
 #include "check_guard.h"
 
 #include "check_output.h"

@@ -1,6 +1,5 @@
-// The sensor check's sampling and what it says of the samples: the progress,
-// the statistics per field, and the verdicts with what to do, in the terms of
-// the library at the path and of what its source can know.
+// The sensor check's sampling and what it says of it: the progress, the statistics
+// per field, the verdicts with what to do for the library at the path.
 #include "check_reports.h"
 
 #include "check_guard.h"

@@ -1,6 +1,5 @@
-// Fuzz target: the sensor check's layout of a bridge's description, which is
-// outside input: its lines, their printable form, their wrapping, and what the
-// check reads from them; nothing may be lost, and each walk must progress.
+// Fuzz target: the sensor check's layout of a bridge's description (its lines, their
+// printable form and wrapping, what it reads from them): nothing lost, each walk progresses.
 #include "check_description.h"
 #include "check_text.h"
 
