@@ -1,5 +1,5 @@
-// The sensor check's statistics over the samples and its verdicts on them:
-// frozen readings, implausible zero-g or temperature, and a y off centre at rest.
+// The sensor check's statistics over the samples and its verdicts on them, by what
+// the source can know: frozen readings, implausible zero-g or temperature, y off centre.
 #include "sensorcheck.h"
 
 #include <math.h>
@@ -22,12 +22,6 @@ void AddValue(FieldSummary *field, LONG value, BOOL first)
         field->Max = value;
     field->Sum += value;
     field->SumOfSquares += static_cast<double>(value) * value;
-}
-
-// Bits of JudgeSamples' mask.
-DWORD Problem(CheckExit code)
-{
-    return 1u << code;
 }
 
 BOOL Within(const FieldSummary *field, LONG low, LONG high)
@@ -96,32 +90,45 @@ BOOL SummaryAtRest(const SampleSummary *summary)
            SummarySpread(summary, &summary->Field[FIELD_ACCEL_Y]) <= REST_SPREAD;
 }
 
-DWORD JudgeSamples(const SampleSummary *summary)
+DWORD ProblemBit(CheckExit code)
+{
+    return 1u << code;
+}
+
+BOOL NoiseMustShow(const SourceTraits *traits)
+{
+    if (traits->AtRest == AT_REST_MAY_HOLD_STILL)
+        return FALSE;
+    return traits->Resolution == 0.0 || traits->Resolution >= RESOLUTION_SHOWS_NOISE;
+}
+
+DWORD JudgeSamples(const SampleSummary *summary, const SourceTraits *traits)
 {
     DWORD problems = 0;
     if (summary->Overruns > 0)
-        problems |= Problem(CHECK_WRITES_PAST_RECORD);
+        problems |= ProblemBit(CHECK_WRITES_PAST_RECORD);
     if (summary->Samples == 0)
-        return problems | Problem(CHECK_NO_SAMPLES);
-    if (summary->Samples >= 2 && !summary->Changed)
-        problems |= Problem(CHECK_FROZEN);
+        return problems | ProblemBit(CHECK_NO_SAMPLES);
+    if (summary->Samples >= 2 && !summary->Changed && NoiseMustShow(traits))
+        problems |= ProblemBit(CHECK_FROZEN);
     if (!Within(&summary->Field[FIELD_ZERO_G_X], ZERO_G_LOW, ZERO_G_HIGH) ||
         !Within(&summary->Field[FIELD_ZERO_G_Y], ZERO_G_LOW, ZERO_G_HIGH))
-        problems |= Problem(CHECK_ZERO_G);
-    if (!Within(&summary->Field[FIELD_TEMPERATURE], TEMPERATURE_LOW, TEMPERATURE_HIGH))
-        problems |= Problem(CHECK_TEMPERATURE);
+        problems |= ProblemBit(CHECK_ZERO_G);
+    if (traits->Temperature != TEMPERATURE_NONE &&
+        !Within(&summary->Field[FIELD_TEMPERATURE], TEMPERATURE_LOW, TEMPERATURE_HIGH))
+        problems |= ProblemBit(CHECK_TEMPERATURE);
     // The mean cut toward zero to whole counts: off centre from the first y
     // that moves the window.
     LONG restY = static_cast<LONG>(SummaryMean(summary, &summary->CalibratedY));
     if (SummaryAtRest(summary) && TiltMovesWindow(restY))
-        problems |= Problem(CHECK_OFF_CENTRE);
+        problems |= ProblemBit(CHECK_OFF_CENTRE);
     return problems;
 }
 
 CheckExit ExitCodeOf(DWORD problems)
 {
     for (DWORD code = CHECK_TRACE_NOT_WRITTEN; code <= CHECK_CRASHES; code++)
-        if ((problems & Problem(static_cast<CheckExit>(code))) != 0)
+        if ((problems & ProblemBit(static_cast<CheckExit>(code))) != 0)
             return static_cast<CheckExit>(code);
     return CHECK_WORKS;
 }

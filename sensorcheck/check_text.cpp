@@ -332,11 +332,23 @@ void DescriptionAdvice(LPCWSTR text, LPWSTR szAdvice, DWORD cchAdvice)
         }
 }
 
+BOOL ChangesTheTerminal(WCHAR c)
+{
+    // C0 and C1 controls with DEL (escape sequences, CSI, OSC, NEL); marks
+    // that reorder or hide text (bidi embeddings, overrides and isolates,
+    // the Arabic letter mark, zero-width characters, word joiners and the
+    // invisible operators, the byte-order mark, interlinear annotations);
+    // the line and paragraph separators.
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
+           (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
 void PrintableLine(LPCWSTR line, int length, LPWSTR szOut, DWORD cchOut)
 {
     DWORD used = 0;
     for (int i = 0; i < length && used + 1 < cchOut; i++)
-        szOut[used++] = line[i] < 0x20 || line[i] == 0x7F ? L'?' : line[i];
+        szOut[used++] = ChangesTheTerminal(line[i]) ? L'?' : line[i];
     if (cchOut > 0)
         szOut[used] = L'\0';
 }

@@ -37,7 +37,10 @@ BOOL NextDescriptionLine(LPCWSTR text, int *at, int *start, int *length);
 // BRIDGE_LINE_ADVICE), without its line end; empty when it has none.
 void DescriptionAdvice(LPCWSTR text, LPWSTR szAdvice, DWORD cchAdvice);
 BOOL IsAdviceLine(LPCWSTR line, int length);
-// A line of a description as it may go to a console: a control character
-// (an escape sequence's start, a carriage return) as "?", so that a library's
-// text cannot move the cursor or rewrite what the check said.
+// A character of a library's text that would act on a terminal rather than
+// show: a control (C0, DEL, C1), or a mark that reorders or hides text.
+BOOL ChangesTheTerminal(WCHAR c);
+// A line of a description as it may go to a console: each character that
+// ChangesTheTerminal as "?", so that a library's text cannot move the cursor,
+// reorder a line or rewrite what the check said.
 void PrintableLine(LPCWSTR line, int length, LPWSTR szOut, DWORD cchOut);

@@ -28,18 +28,15 @@ const Message TEXTS[] = {
     {MSG_EXIT_HANGS, L"a call into the library does not return"},
     {MSG_EXIT_CRASHES, L"the library crashes"},
 
-    {MSG_USAGE, L"Usage: sensorcheck [--seconds N] [--record FILE] [--overwrite] [--lang %s]\n"
-                L"       sensorcheck --describe\n"
-                L"       sensorcheck --tilt\n"
-                L"       sensorcheck --help\n\n"
+    {MSG_USAGE, L"Usage: %s [--seconds N] [--record FILE] [--overwrite] [--lang %s]\n"
+                L"       %s --describe\n"
+                L"       %s --tilt\n"
+                L"       %s --help\n\n"
                 L"Loads %s as TAMBRILO does and says what it\n"
                 L"finds, then samples it 10 times a second for N seconds (%lu unless given;\n"
                 L"1 to %lu) and judges the readings.\n\n"
                 L"  --seconds N     sample for N seconds\n"
-                L"  --record FILE   write every sample to FILE, a CSV trace that the\n"
-                L"                  simulated sensor replays (TAMBRILO_SENSOR_REPLAY=FILE)\n"
-                L"                  and tools/plot_trace.py draws; a FILE that is there\n"
-                L"                  already is refused (exit code 2)\n"
+                L"%s"
                 L"  --overwrite     let --record replace a FILE that is there\n"
                 L"  --describe      call the library once, as TAMBRILO does first, and print\n"
                 L"                  a bridge's own description instead of sampling\n"
@@ -49,13 +46,21 @@ const Message TEXTS[] = {
                 L"  --lang %s    speak this language (unless given, the one of Windows'\n"
                 L"                  display)\n\n"
                 L"Exit codes (the lowest that applies):\n"},
-    {MSG_BAD_SECONDS, L"sensorcheck: --seconds takes a whole number from 1 to %lu, not \"%s\"\n\n"},
-    {MSG_BAD_LANGUAGE, L"sensorcheck: --lang takes %s, not \"%s\"\n\n"},
-    {MSG_VALUE_MISSING, L"sensorcheck: a value is missing after \"%s\"\n\n"},
-    {MSG_UNKNOWN_ARGUMENT, L"sensorcheck: unknown argument \"%s\"\n\n"},
+    {MSG_USAGE_RECORD_IN_A_TREE, L"  --record FILE   write every sample to FILE, a CSV trace that the\n"
+                                 L"                  simulated sensor replays (TAMBRILO_SENSOR_REPLAY=FILE)\n"
+                                 L"                  and tools/plot_trace.py draws; a FILE that is there\n"
+                                 L"                  already is refused (exit code 2)\n"},
+    {MSG_USAGE_RECORD, L"  --record FILE   write every sample to FILE, a CSV trace of the readings\n"
+                       L"                  to send with a report; a FILE that is there already is\n"
+                       L"                  refused (exit code 2)\n"},
+    {MSG_BAD_SECONDS, L"%s: --seconds takes a whole number from 1 to %lu, not \"%s\"\n\n"},
+    {MSG_BAD_LANGUAGE, L"%s: --lang takes %s, not \"%s\"\n\n"},
+    {MSG_VALUE_MISSING, L"%s: a value is missing after \"%s\"\n\n"},
+    {MSG_UNKNOWN_ARGUMENT, L"%s: unknown argument \"%s\"\n\n"},
 
     {MSG_HEADER, L"TAMBRILO sensor check of %s\n\n"},
     {MSG_RESULT, L"\nResult: %s (exit code %d).\n"},
+    {MSG_PRESS_A_KEY, L"\nPress a key to close this window.\n"},
     {MSG_NO_SYSTEM_TEXT, L"(the system has no text for it)"},
     {MSG_WINDOWS_ANSWERS, L"Windows answers TAMBRILO's request for it with \"%s\" (error %lu), which TAMBRILO "
                           L"shows; it takes no samples."},
@@ -68,10 +73,19 @@ const Message TEXTS[] = {
                 L"window would freeze."},
     {MSG_HANGS_ADVICE, L"The sensor or its driver does not answer: check in Device Manager that both are there and "
                        L"working, or install the library that matches this machine."},
+    {MSG_HANGS_ADVICE_BRIDGE, L"The source that the bridge reads (named above) does not answer: check that its "
+                              L"driver runs, and report it with this output if it does."},
+    {MSG_HANGS_ADVICE_LINUX, L"A file under /sys that the bridge reads does not answer, so the driver is stuck: "
+                             L"as root, reload its module (modprobe -r, then modprobe), or restart the machine."},
     {MSG_CRASHES, L"The library crashed in its %s (exception 0x%08lX at address %p). TAMBRILO would crash the "
                   L"same way."},
     {MSG_CRASHES_ADVICE, L"Install the library that matches this machine and TAMBRILO's 20-byte record; for a "
                          L"bridge, report the crash with this output."},
+
+    {MSG_CRASHES_ADVICE_BRIDGE, L"A bridge must not crash, whatever its source does: report the crash with this "
+                                L"output."},
+    {MSG_DESCRIPTION_OVERRUN, L"It wrote past the end of the %lu characters that it was given for its "
+                              L"description."},
 
     {MSG_SOME_64BIT_PROCESSOR, L"a 64-bit processor"},
     {MSG_NO_NATIVE_LIBRARY_EITHER, L"This is 64-bit Windows: when a 32-bit program such as TAMBRILO opens %s, "
@@ -145,8 +159,8 @@ const Message TEXTS[] = {
     {MSG_TRACE_DISK_ADVICE, L"Make room on the disk that holds the trace, or record it to another one."},
     {MSG_TRACE_WRITE_FAILED, L"Writing the trace failed after %lu samples: \"%s\" (error %lu). The trace keeps "
                              L"those samples, every line whole; sampling goes on."},
-    {MSG_RECORD_IS_A_FOLDER, L"sensorcheck: %s is a folder; --record takes the name of a file for the trace.\n"},
-    {MSG_RECORD_IS_THERE, L"sensorcheck: %s is there already, and --record does not replace a file; name another "
+    {MSG_RECORD_IS_A_FOLDER, L"%s: %s is a folder; --record takes the name of a file for the trace.\n"},
+    {MSG_RECORD_IS_THERE, L"%s: %s is there already, and --record does not replace a file; name another "
                           L"file, or add --overwrite to replace it with the trace.\n"},
     {MSG_TRACE_WRITTEN, L"%lu samples written to %s."},
 
@@ -175,22 +189,41 @@ const Message TEXTS[] = {
                      L"TAMBRILO's window stays blank."},
     {MSG_NO_SAMPLES_ADVICE, L"Check in Device Manager that the sensor is there and its driver or service runs; a "
                             L"TAMBRILO bridge's description above says which source it reads."},
+    {MSG_NO_SAMPLES_ADVICE_LINUX, L"Check that the accelerometer's driver is loaded (lsmod) and that this user may "
+                                  L"read its files under /sys; the description above names where the bridge "
+                                  L"looked."},
     {MSG_FROZEN, L"Not one field changed over %lu samples, not even the raw values, which a live sensor's noise "
                  L"always moves: the library returns a fixed record."},
     {MSG_FROZEN_ADVICE, L"Check that the sensor's driver runs and updates its readings; a bridge may read a source "
                         L"that has stopped. Tilting the machine during the check must move them."},
+    {MSG_FROZEN_ADVICE_BRIDGE, L"The source that the bridge reads (named above) has stopped: check that its "
+                               L"driver runs. Tilting the machine during the check must move the readings."},
+    {MSG_FROZEN_ADVICE_LINUX, L"The driver's files under /sys have stopped changing: read the source's file named "
+                              L"above twice, tilting the machine in between; if it stays the same, reload the "
+                              L"driver's module as root (modprobe -r, then modprobe)."},
     {MSG_READINGS_CHANGE, L"The readings change from sample to sample."},
+    {MSG_STAYED_STILL, L"The readings did not change: the machine stayed still. This source holds its readings at "
+                       L"rest, or its noise is finer than one count of the record, so %lu samples alike are no "
+                       L"fault."},
     {MSG_ZERO_G_OUTSIDE, L"The zero-g references (X %ld..%ld, Y %ld..%ld) lie outside %ld..%ld, the middle of the "
                          L"sensor's range where it reads at rest. TAMBRILO subtracts them, so its calibrated x and "
                          L"y will be far off."},
     {MSG_ZERO_G_ADVICE, L"Recalibrate the sensor with its own utility; for a bridge, check how it scales its source "
                         L"to the sensor's 10-bit range."},
+    {MSG_ZERO_G_ADVICE_BRIDGE, L"The bridge scales its source to the sensor's 10-bit range: check the source named "
+                               L"above, and report it with this output."},
     {MSG_ZERO_G_WITHIN, L"The zero-g references (X %ld..%ld, Y %ld..%ld) lie within %ld..%ld."},
     {MSG_TEMPERATURE_OUTSIDE, L"The temperature reads %ld..%ld C, outside %ld..%ld C: the field is not filled, or "
                               L"the record's layout is not the one TAMBRILO reads."},
     {MSG_TEMPERATURE_ADVICE, L"Install the sensor's own library for this machine; for a bridge, check its "
                              L"temperature source."},
+    {MSG_TEMPERATURE_ADVICE_BRIDGE, L"The bridge passes on its source's temperature as it reads it: check the "
+                                    L"source named above, and report it with this output."},
+    {MSG_TEMPERATURE_ADVICE_LINUX, L"The Linux bridge passes on the driver's temperature as it reads it: compare it "
+                                   L"with the driver's own file under /sys (for hdaps, temp1), and report it with "
+                                   L"this output."},
     {MSG_TEMPERATURE_WITHIN, L"The temperature reads %ld..%ld C, within %ld..%ld C."},
+    {MSG_NO_TEMPERATURE, L"No temperature: this sensor has none, and the record's field stays 0."},
     {MSG_OFF_CENTRE, L"The machine was at rest (averaged X and Y spread %.2f and %.2f), yet calibrated y averaged "
                      L"%+.1f, beyond the dead zone (|y| < %ld): TAMBRILO's window would keep sliding %s on its "
                      L"own."},
@@ -205,10 +238,10 @@ const Message TEXTS[] = {
     // sensorcheck --tilt
     {MSG_EXIT_AXES_WRONG, L"--tilt: the axes are reversed or swapped"},
     {MSG_EXIT_TILT_UNSEEN, L"--tilt: no clear tilt was seen"},
-    {MSG_TILT_NEEDS_CONSOLE, L"sensorcheck: --tilt asks you to tilt the machine and press Enter at each step, so it "
+    {MSG_TILT_NEEDS_CONSOLE, L"%s: --tilt asks you to tilt the machine and press Enter at each step, so it "
                              L"needs a console to read the key from, and its input is a pipe or a file. Run it in a "
                              L"Command Prompt window or a terminal.\n"},
-    {MSG_TILT_ALONE, L"sensorcheck: --tilt takes no other option than --lang, not \"%s\"\n\n"},
+    {MSG_TILT_ALONE, L"%s: --tilt takes no other option than --lang, not \"%s\"\n\n"},
     {MSG_TILT_INTRO, L"Tilt check. TAMBRILO slides its window by the calibrated y, to the right when y is "
                      L"positive; x moves nothing. So y must grow when the machine's right side is lower, and x "
                      L"when its front edge is lower. At each step, put the machine in place (its readings show as it "

@@ -28,16 +28,14 @@ const Message TEXTS[] = {
     {MSG_EXIT_HANGS, L"ライブラリの呼び出しが戻りません"},
     {MSG_EXIT_CRASHES, L"ライブラリがクラッシュしました"},
 
-    {MSG_USAGE, L"使い方: sensorcheck [--seconds N] [--record FILE] [--overwrite] [--lang %s]\n"
-                L"        sensorcheck --describe\n"
-                L"        sensorcheck --tilt\n"
-                L"        sensorcheck --help\n\n"
+    {MSG_USAGE, L"使い方: %s [--seconds N] [--record FILE] [--overwrite] [--lang %s]\n"
+                L"        %s --describe\n"
+                L"        %s --tilt\n"
+                L"        %s --help\n\n"
                 L"%s を TAMBRILO と同じように読み込んで、調べた結果と対処方法を表示します。続いて 1 秒に 10 回、"
                 L"N 秒間 (指定がなければ %lu 秒、1～%lu 秒) サンプリングし、読み取り値を判定します。\n\n"
                 L"  --seconds N     N 秒間サンプリングします。\n"
-                L"  --record FILE   すべてのサンプルを FILE に書き込みます。FILE は CSV 形式のトレースで、"
-                L"シミュレーション センサーで再生でき (TAMBRILO_SENSOR_REPLAY=FILE)、tools/plot_trace.py でグラフにできます。"
-                L"既存の FILE には書き込みません (終了コード 2)。\n"
+                L"%s"
                 L"  --overwrite     --record で既存の FILE をトレースで置き換えます。\n"
                 L"  --describe      サンプリングせずに、TAMBRILO の最初の呼び出しと同じようにライブラリを一度呼び出し、"
                 L"ブリッジ自身の説明を表示します。\n"
@@ -45,10 +43,10 @@ const Message TEXTS[] = {
                 L"ウィンドウがどちらへ動くかと、向きを直す設定を表示します。\n"
                 L"  --lang %s    この言語で表示します (指定がなければ Windows の表示言語)。\n\n"
                 L"終了コード (当てはまるもののうち最も小さい値):\n"},
-    {MSG_BAD_SECONDS, L"sensorcheck: --seconds には 1 から %lu までの整数を指定してください (「%s」は使えません)。\n\n"},
-    {MSG_BAD_LANGUAGE, L"sensorcheck: --lang には %s のいずれかを指定してください (「%s」は使えません)。\n\n"},
-    {MSG_VALUE_MISSING, L"sensorcheck: 「%s」の後に値がありません。\n\n"},
-    {MSG_UNKNOWN_ARGUMENT, L"sensorcheck: 不明な引数「%s」が指定されました。\n\n"},
+    {MSG_BAD_SECONDS, L"%s: --seconds には 1 から %lu までの整数を指定してください (「%s」は使えません)。\n\n"},
+    {MSG_BAD_LANGUAGE, L"%s: --lang には %s のいずれかを指定してください (「%s」は使えません)。\n\n"},
+    {MSG_VALUE_MISSING, L"%s: 「%s」の後に値がありません。\n\n"},
+    {MSG_UNKNOWN_ARGUMENT, L"%s: 不明な引数「%s」が指定されました。\n\n"},
 
     {MSG_HEADER, L"TAMBRILO センサー チェック: %s\n\n"},
     {MSG_RESULT, L"\n結果: %s (終了コード %d)。\n"},
@@ -150,9 +148,9 @@ const Message TEXTS[] = {
     {MSG_TRACE_DISK_ADVICE, L"トレースを置くディスクの空き領域を増やすか、別のディスクに記録してください。"},
     {MSG_TRACE_WRITE_FAILED, L"%lu 個のサンプルの後で、トレースの書き込みに失敗しました: 「%s」(エラー %lu)。"
                              L"トレースには、そこまでのサンプルが途中で切れた行なしに残ります。サンプリングは続けます。"},
-    {MSG_RECORD_IS_A_FOLDER, L"sensorcheck: %s はフォルダーです。--record にはトレースを書き込むファイルの名前を"
+    {MSG_RECORD_IS_A_FOLDER, L"%s: %s はフォルダーです。--record にはトレースを書き込むファイルの名前を"
                              L"指定してください。\n"},
-    {MSG_RECORD_IS_THERE, L"sensorcheck: %s はすでにあります。--record は既存のファイルを置き換えません。"
+    {MSG_RECORD_IS_THERE, L"%s: %s はすでにあります。--record は既存のファイルを置き換えません。"
                           L"別のファイル名を指定するか、--overwrite を付けてトレースで置き換えてください。\n"},
     {MSG_TRACE_WRITTEN, L"%lu 個のサンプルを %s に書き込みました。"},
 
@@ -212,10 +210,10 @@ const Message TEXTS[] = {
     // sensorcheck --tilt
     {MSG_EXIT_AXES_WRONG, L"--tilt: 軸が逆向きか入れ替わっています"},
     {MSG_EXIT_TILT_UNSEEN, L"--tilt: はっきりした傾きを読み取れませんでした"},
-    {MSG_TILT_NEEDS_CONSOLE, L"sensorcheck: --tilt では手順ごとにPC を傾けて Enter キーを押すので、キーを"
+    {MSG_TILT_NEEDS_CONSOLE, L"%s: --tilt では手順ごとにPC を傾けて Enter キーを押すので、キーを"
                              L"読み取るコンソールが必要です。入力がパイプかファイルになっているため実行できません。"
                              L"コマンド プロンプトのウィンドウか端末で実行してください。\n"},
-    {MSG_TILT_ALONE, L"sensorcheck: --tilt と一緒に指定できるのは --lang だけです (\"%s\" は使えません)\n\n"},
+    {MSG_TILT_ALONE, L"%s: --tilt と一緒に指定できるのは --lang だけです (\"%s\" は使えません)\n\n"},
     {MSG_TILT_INTRO, L"傾きのチェックです。TAMBRILO は補正後の y の値だけウィンドウを動かし、y が正のときは右へ"
                      L"動かします。x では何も動きません。つまり、PC の右側を下げると y が、手前の辺を下げると "
                      L"x が大きくならなければなりません。各手順でPC の位置を決め (動かすと読み取り値が変わります)、"
@@ -315,6 +313,42 @@ const Message TEXTS[] = {
     {MSG_ADVICE_LINUX_RAISE_RATE, L"このデバイスのサンプリング レートは %s Hz で、低すぎます。上げるには、root 権限で "
                                   L"echo %s > %s を実行します (次回の起動まで有効です。udev ルールを使うと"
                                   L"保持できます。docs/bridges.md を参照してください)。"},
+
+    // The check's words by the library at the path and what its source can know.
+    {MSG_USAGE_RECORD_IN_A_TREE, L"  --record FILE   すべてのサンプルを FILE に書き込みます。FILE は CSV 形式のトレースで、"
+                                 L"シミュレーション センサーで再生でき (TAMBRILO_SENSOR_REPLAY=FILE)、tools/plot_trace.py で"
+                                 L"グラフにできます。既存の FILE には書き込みません (終了コード 2)。\n"},
+    {MSG_USAGE_RECORD, L"  --record FILE   すべてのサンプルを FILE に書き込みます。FILE は問い合わせに添付できる "
+                       L"CSV 形式のトレースです。既存の FILE には書き込みません (終了コード 2)。\n"},
+    {MSG_PRESS_A_KEY, L"\nキーを押すとこのウィンドウを閉じます。\n"},
+    {MSG_HANGS_ADVICE_BRIDGE, L"ブリッジが読み取るソース (上の説明にあるもの) が応答していません。そのドライバーが"
+                              L"動作していることを確認し、動作していればこの出力を添えて報告してください。"},
+    {MSG_HANGS_ADVICE_LINUX, L"ブリッジが読み取る /sys のファイルが応答しないので、ドライバーが止まっています。"
+                             L"root でそのモジュールを読み込み直す (modprobe -r の後に modprobe) か、"
+                             L"PC を再起動してください。"},
+    {MSG_CRASHES_ADVICE_BRIDGE, L"ブリッジはソースがどうであってもクラッシュしてはいけません。この出力を添えて"
+                                L"クラッシュを報告してください。"},
+    {MSG_DESCRIPTION_OVERRUN, L"説明用に渡された %lu 文字の領域を超えて書き込みました。"},
+    {MSG_NO_SAMPLES_ADVICE_LINUX, L"加速度センサーのドライバーが読み込まれていること (lsmod) と、このユーザーが "
+                                  L"/sys のそのファイルを読めることを確認してください。ブリッジが探した場所は"
+                                  L"上の説明にあります。"},
+    {MSG_FROZEN_ADVICE_BRIDGE, L"ブリッジが読み取るソース (上の説明にあるもの) が止まっています。そのドライバーが"
+                               L"動作していることを確認してください。チェック中に PC を傾ければ、読み取り値は"
+                               L"変わるはずです。"},
+    {MSG_FROZEN_ADVICE_LINUX, L"/sys のドライバーのファイルが変わらなくなっています。上の説明にあるソースの"
+                              L"ファイルを、間で PC を傾けながら 2 回読んでください。同じままなら、root で"
+                              L"ドライバーのモジュールを読み込み直してください (modprobe -r の後に modprobe)。"},
+    {MSG_STAYED_STILL, L"読み取り値は変わりませんでした。PC が静止していたためです。このソースは静止時に"
+                       L"値を保つか、ノイズがレコードの 1 カウントより細かいので、%lu 個のサンプルが同じでも"
+                       L"異常ではありません。"},
+    {MSG_ZERO_G_ADVICE_BRIDGE, L"ブリッジはソースの値をセンサーの 10 ビットの範囲に換算しています。上の説明にある"
+                               L"ソースを確認し、この出力を添えて報告してください。"},
+    {MSG_TEMPERATURE_ADVICE_BRIDGE, L"ブリッジはソースの温度を読み取ったまま渡しています。上の説明にあるソースを"
+                                    L"確認し、この出力を添えて報告してください。"},
+    {MSG_TEMPERATURE_ADVICE_LINUX, L"Linux ブリッジはドライバーの温度を読み取ったまま渡しています。/sys にある"
+                                   L"ドライバー自身のファイル (hdaps なら temp1) と比べ、この出力を添えて報告して"
+                                   L"ください。"},
+    {MSG_NO_TEMPERATURE, L"温度なし: このセンサーには温度がなく、レコードのこの項目は 0 のままです。"},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "../sensor/sensor_library.h"
 #include "../sensor/sensor_rules.h"
+#include "check_description.h"
 #include "trace/trace_format.h"
 
 // One code per class of problem; when several samples' problems apply, the
@@ -120,10 +121,20 @@ const LONG TEMPERATURE_HIGH = 85;
 // At rest: the averaged X and Y spread no more than this (noise, not motion).
 const double REST_SPREAD = 1.5;
 
+// A source's steps of at least about a count show its noise in the record.
+const double RESOLUTION_SHOWS_NOISE = 0.9;
+
 BOOL SummaryAtRest(const SampleSummary *summary);
+// Whether a still machine's readings must still change: not where the source
+// may hold still at rest, nor where its steps are finer than the record's
+// counts, so that its noise rounds away.
+BOOL NoiseMustShow(const SourceTraits *traits);
+// The bit of a problem in a mask of them: bit N for exit code N.
+DWORD ProblemBit(CheckExit code);
 // A mask with bit N set for every problem whose exit code is N (CHECK_NO_SAMPLES
-// to CHECK_OFF_CENTRE); 0 when the samples look right.
-DWORD JudgeSamples(const SampleSummary *summary);
+// to CHECK_OFF_CENTRE), judged by what the source can know (UNSAID_TRAITS: as
+// the sensor's own library); 0 when the samples look right.
+DWORD JudgeSamples(const SampleSummary *summary, const SourceTraits *traits);
 // The lowest code in a mask of them (JudgeSamples' and any other problem's
 // bit), or CHECK_WORKS for an empty one.
 CheckExit ExitCodeOf(DWORD problems);

@@ -111,12 +111,12 @@ TEST(DeadZone, TheCheckCallsARestingMachineOffCentreExactlyWhereTheWindowWouldMo
         EXPECT_EQ(y < -2 || y > 2, TiltMovesWindow(y) != FALSE);
         SampleSummary steady = RestingAt(y, 0);
         ASSERT_TRUE(SummaryAtRest(&steady));
-        EXPECT_EQ(TiltMovesWindow(y) != FALSE, (JudgeSamples(&steady) & (1u << CHECK_OFF_CENTRE)) != 0);
+        EXPECT_EQ(TiltMovesWindow(y) != FALSE, (JudgeSamples(&steady, &UNSAID_TRAITS) & (1u << CHECK_OFF_CENTRE)) != 0);
         // Half a count nearer the middle: the mean has not reached the next whole y.
         SampleSummary between = RestingAt(y, y > 0 ? -1 : 1);
         LONG nearer = y > 0 ? y - 1 : (y < 0 ? y + 1 : 0);
         if (y != 0) {
-            EXPECT_EQ(TiltMovesWindow(nearer) != FALSE, (JudgeSamples(&between) & (1u << CHECK_OFF_CENTRE)) != 0);
+            EXPECT_EQ(TiltMovesWindow(nearer) != FALSE, (JudgeSamples(&between, &UNSAID_TRAITS) & (1u << CHECK_OFF_CENTRE)) != 0);
         }
     }
 }

@@ -447,6 +447,174 @@ TEST_F(SensorCheckTest, DescribesTheLibraryAfterItsFirstCall)
     RemoveTreePath(empty, "");
 }
 
+// A description that runs on past the buffer it was given ends the check with
+// the crash verdict, whether it is the only one (--describe), the one before
+// sampling or the one after: never a hang, nor the check's own memory overrun.
+TEST_F(SensorCheckTest, ADescriptionWrittenPastItsBufferEndsTheCheckWithAVerdict)
+{
+    InstallFileAsSensorLibrary(L"SensorFixture_DescribeOverrun.dll");
+    const struct {
+        const char *Units;
+        const char *FromCall;
+        const wchar_t *Arguments;
+        DWORD WithinMs;     // the watchdog's 5 s are the bound, sampling aside
+    } cases[] = {
+        {"1", "0", L"--describe", 5000},
+        {"64", "0", L"--describe", 5000},
+        {"4096", "0", L"--describe", 5000},
+        {"64", "0", L"--seconds 1", 5000},
+        {"4096", "0", L"--seconds 1", 5000},
+        {"4096", "1", L"--seconds 1", 6000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Units) + " units past from describe call " + c.FromCall + ", " +
+                     Narrow(c.Arguments));
+        SetEnvironmentVariableA("SENSOR_FIXTURE_OVERRUN_UNITS", c.Units);
+        SetEnvironmentVariableA("SENSOR_FIXTURE_OVERRUN_FROM_CALL", c.FromCall);
+        DWORD start = GetTickCount();
+        CheckRun run = RunSensorCheck(std::wstring(c.Arguments) + L" --lang en", 30000);
+        DWORD elapsedMs = GetTickCount() - start;
+        EXPECT_EQ(static_cast<DWORD>(CHECK_CRASHES), run.ExitCode) << run.Output;
+        EXPECT_LT(elapsedMs, c.WithinMs) << run.Output;
+        for (const char *phrase : {"PROBLEM The library crashed in its description (TambriloSensorDescribe)",
+                                   "It wrote past the end of the 2048 characters that it was given for its "
+                                   "description.",
+                                   "(exit code 14)."})
+            EXPECT_NE(std::string::npos, run.Output.find(phrase)) << "missing \"" << phrase << "\" in: " << run.Output;
+    }
+    SetEnvironmentVariableA("SENSOR_FIXTURE_OVERRUN_UNITS", NULL);
+    SetEnvironmentVariableA("SENSOR_FIXTURE_OVERRUN_FROM_CALL", NULL);
+}
+
+// A bridge's capability lines decide what its samples can show: no
+// temperature is information, and readings that hold still are frozen only
+// where the source's noise must show (a noisy source with steps of a count or
+// more). Without the lines the verdicts are those on the sensor's own library.
+TEST_F(SensorCheckTest, JudgesABridgesSamplesByWhatItsSourceCanKnow)
+{
+    struct Case {
+        const char *Name;
+        const char *Lines;          // the description's capability lines, each ended by '|'
+        const char *Steady;         // "1": the readings hold still
+        const char *Temperature;
+        CheckExit ExitCode;
+        std::vector<std::string> Said;
+        std::vector<std::string> NotSaid;
+    };
+    const std::string stayedStill = "note The readings did not change: the machine stayed still.";
+    const std::string noTemperature = "note No temperature: this sensor has none";
+    const std::string ownLibrary = "Install the sensor's own library";
+    const Case cases[] = {
+        {"a sensor hub: still, no temperature",
+         "temperature: none|resolution: 0.16|at rest: may hold still|advice key: linux-load-module; modules=hid|", "1",
+         "0", CHECK_WORKS,
+         {stayedStill, noTemperature, "Result: the sensor works (exit code 0).",
+          "temperature: none resolution: 0.16 at rest: may hold still"},
+         {"PROBLEM", "The temperature reads", "advice key"}},
+        {"a chip finer than a count: its noise rounds away", "temperature: none|resolution: 0.156|at rest: noisy|",
+         "1", "0", CHECK_WORKS, {stayedStill, noTemperature}, {"PROBLEM"}},
+        {"a coarse noisy source that holds still is frozen", "temperature: given|resolution: 1|at rest: noisy|", "1",
+         "40", CHECK_FROZEN,
+         {"PROBLEM Not one field changed over 10 samples",
+          "what to do Nothing: the fixture reads a machine at rest."},
+         {ownLibrary, "stayed still"}},
+        {"a source with a temperature that reads 0", "temperature: given|resolution: 1|at rest: noisy|", "0", "0",
+         CHECK_TEMPERATURE,
+         {"PROBLEM The temperature reads 0..0 C", "what to do The bridge passes on its source's temperature"},
+         {ownLibrary, noTemperature}},
+        {"lines it cannot read are unsaid", "temperature: maybe|resolution: 1e3|at rest: sometimes|", "1", "0",
+         CHECK_FROZEN, {"PROBLEM Not one field changed", "PROBLEM The temperature reads 0..0 C"}, {stayedStill}},
+        {"no lines: as the sensor's own library", "", "1", "0", CHECK_FROZEN,
+         {"PROBLEM Not one field changed", "PROBLEM The temperature reads 0..0 C"}, {stayedStill, noTemperature}},
+    };
+    InstallFileAsSensorLibrary(L"SensorFixture_Described.dll");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetEnvironmentVariableA("SENSOR_FIXTURE_LINES", c.Lines);
+        SetEnvironmentVariableA("SENSOR_FIXTURE_STEADY", c.Steady);
+        SetEnvironmentVariableA("SENSOR_FIXTURE_TEMPERATURE", c.Temperature);
+        CheckRun run = RunSensorCheck(L"--seconds 1 --lang en");
+        EXPECT_EQ(static_cast<DWORD>(c.ExitCode), run.ExitCode) << run.Output;
+        for (const std::string &phrase : c.Said)
+            EXPECT_NE(std::string::npos, run.Output.find(phrase)) << "missing \"" << phrase << "\" in: " << run.Output;
+        for (const std::string &phrase : c.NotSaid)
+            EXPECT_EQ(std::string::npos, run.Output.find(phrase)) << "\"" << phrase << "\" in: " << run.Output;
+    }
+    for (const char *name : {"SENSOR_FIXTURE_LINES", "SENSOR_FIXTURE_STEADY", "SENSOR_FIXTURE_TEMPERATURE"})
+        SetEnvironmentVariableA(name, NULL);
+}
+
+// Rewrites a sysfs file in place (same length each time, so that a reader
+// that holds it open sees each value whole) every 50 ms, cycling through the
+// values, until StopNoise or for 20 s at most.
+const char NOISE_STOP[] = "/.stop-noise";
+void StartNoise(const FakeTree &tree, const std::string &path, const std::vector<std::string> &values)
+{
+    std::string list;
+    for (const std::string &value : values)
+        list += " '" + value + "'";
+    ASSERT_TRUE(StartUnixShell("i=0; while [ $i -lt 400 ] && [ ! -e '" + TreeUnixPath(tree, NOISE_STOP) +
+                               "' ]; do for v in" + list + "; do printf '%s\\n' \"$v\" 1<>'" +
+                               TreeUnixPath(tree, path) + "'; sleep 0.05; i=$((i+1)); done; done"));
+}
+
+void StopNoise(const FakeTree &tree)
+{
+    WriteTreeFile(tree, NOISE_STOP, "");
+    Sleep(500);
+}
+
+// Healthy sources at rest as the Linux bridge reads them: a HID sensor hub,
+// whose readings hold still and which has no temperature; a MEMS chip of 1 mg
+// a step, whose noise is finer than the record's counts; hdaps, with noise
+// and a temperature. Each works, and nothing is called a problem.
+TEST_F(SensorCheckTest, HealthySourcesAtRestThroughTheLinuxBridgeWork)
+{
+    const std::string iio = "/sys/bus/iio/devices/iio:device0/";
+    const std::string hdaps = "/sys/devices/platform/hdaps/";
+    struct Case {
+        const char *Name;
+        std::vector<std::pair<std::string, std::string>> Files;
+        std::string NoisyFile;
+        std::vector<std::string> Noise;
+        std::vector<std::string> Said;
+    };
+    const Case cases[] = {
+        {"a HID sensor hub (accel_3d), constant",
+         {{iio + "name", "accel_3d\n"}, {iio + "in_accel_scale", "0.009806650\n"}, {iio + "in_accel_x_raw", "0\n"},
+          {iio + "in_accel_y_raw", "0\n"}, {iio + "in_accel_z_raw", "-1000\n"}},
+         "", {}, {"The readings did not change: the machine stayed still", "No temperature: this sensor has none"}},
+        {"bmc150_accel at 1 mg a step with 2 steps of noise",
+         {{iio + "name", "bmc150_accel\n"}, {iio + "in_accel_scale", "0.009806650\n"},
+          {iio + "in_accel_x_raw", "12\n"}, {iio + "in_accel_y_raw", "12\n"}, {iio + "in_accel_z_raw", "1002\n"}},
+         iio + "in_accel_y_raw", {"10", "11", "12", "13", "14", "13", "12", "11"},
+         {"No temperature: this sensor has none"}},
+        {"hdaps with noise and a temperature",
+         {{hdaps + "position", "(500,520)\n"}, {hdaps + "calibrate", "(500,520)\n"}, {hdaps + "temp1", "41\n"}},
+         hdaps + "position", {"(499,519)", "(500,520)", "(501,521)", "(500,520)"},
+         {"ok The readings change", "ok The temperature reads"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FakeTree tree;
+        ASSERT_TRUE(MakeFakeTree(&tree));
+        ASSERT_TRUE(WriteTreeFiles(tree, c.Files));
+        SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", TreeRoot(tree).c_str());
+        InstallSensorLibrary(SENSOR_BRIDGE_LINUX);
+        if (!c.NoisyFile.empty())
+            StartNoise(tree, c.NoisyFile, c.Noise);
+        CheckRun run = RunSensorCheck(L"--seconds 5 --lang en");
+        EXPECT_EQ(static_cast<DWORD>(CHECK_WORKS), run.ExitCode) << run.Output;
+        EXPECT_EQ(std::string::npos, run.Output.find("PROBLEM")) << run.Output;
+        for (const std::string &phrase : c.Said)
+            EXPECT_NE(std::string::npos, run.Output.find(phrase)) << "missing \"" << phrase << "\" in: " << run.Output;
+        SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", NULL);
+        if (!c.NoisyFile.empty())
+            StopNoise(tree);
+        RemoveTreePath(tree, "");
+    }
+}
+
 // The Windows bridge on a Sensor API without an accelerometer: its advice
 // stands under "what to do" in place of the check's general one.
 TEST_F(SensorCheckTest, PrintsTheDescriptionsAdviceInPlaceOfItsOwn)
@@ -667,6 +835,125 @@ TEST_F(SensorCheckTest, WritesWholeCharactersToAConsoleInEitherLanguage)
         for (const std::string &phrase : c.Said)
             EXPECT_NE(std::string::npos, screen.find(WithoutSpaces(phrase))) << phrase << " on: " << screen;
     }
+}
+
+// Started in a console of its own, as a double-click starts it, the check
+// waits for a key at its end, in the language it speaks; in a console that cmd
+// shares, it ends at once (from a pipe every other test shows it).
+TEST_F(SensorCheckTest, WaitsForAKeyOnlyInAConsoleOfItsOwn)
+{
+    InstallSensorLibrary(SENSOR_MISSING);
+    std::wstring exe = BesideThisProgram(L"sensorcheck.exe");
+    const struct {
+        const char *Name;
+        std::wstring CommandLine;
+        bool Waits;
+        const char *Said;
+    } cases[] = {
+        {"its own console, English", L"\"" + exe + L"\" --lang en", true, "Press a key to close this window."},
+        {"its own console, Japanese", L"\"" + exe + L"\" --lang ja", true, "キーを押すとこのウィンドウを閉じます。"},
+        {"a console that cmd shares", L"cmd.exe /c \"\"" + exe + L"\" --lang en\"", false, ""},
+    };
+    // Long enough for the check of a missing file to end; the check counts the
+    // console's processes at its end, before this program attaches.
+    const DWORD endsWithinMs = 4000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::wstring commandLine = c.CommandLine;
+        // Shown, as a double-click shows it (on this entry's own desktop).
+        STARTUPINFOW si = {};
+        si.cb = sizeof(si);
+        PROCESS_INFORMATION pi = {};
+        ASSERT_TRUE(CreateProcessW(NULL, &commandLine[0], NULL, NULL, FALSE, CREATE_NEW_CONSOLE, NULL, NULL, &si, &pi))
+            << "error " << GetLastError();
+        DWORD waited = WaitForSingleObject(pi.hProcess, endsWithinMs);
+        if (!c.Waits) {
+            EXPECT_EQ(WAIT_OBJECT_0, waited) << "it ends without a key";
+        } else {
+            EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), waited) << "it ended without waiting for a key";
+            FreeConsole();
+            if (waited == WAIT_TIMEOUT && AttachConsole(pi.dwProcessId)) {
+                HANDLE hOut = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          NULL, OPEN_EXISTING, 0, NULL);
+                HANDLE hIn = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         NULL, OPEN_EXISTING, 0, NULL);
+                CONSOLE_SCREEN_BUFFER_INFO info;
+                std::wstring screen;
+                if (GetConsoleScreenBufferInfo(hOut, &info)) {
+                    DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwCursorPosition.Y + 1);
+                    screen.resize(cells);
+                    DWORD read = 0;
+                    ReadConsoleOutputCharacterW(hOut, &screen[0], cells, COORD{0, 0}, &read);
+                    screen.resize(read);
+                }
+                EXPECT_NE(std::string::npos, WithoutSpaces(Utf8(screen)).find(WithoutSpaces(c.Said)))
+                    << Utf8(screen);
+                EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(pi.hProcess, 200))
+                    << "still waiting once this program shares the console";
+                INPUT_RECORD key[2] = {};
+                for (int i = 0; i < 2; i++) {
+                    key[i].EventType = KEY_EVENT;
+                    key[i].Event.KeyEvent.bKeyDown = i == 0;
+                    key[i].Event.KeyEvent.wRepeatCount = 1;
+                    key[i].Event.KeyEvent.wVirtualKeyCode = VK_SPACE;
+                    key[i].Event.KeyEvent.uChar.UnicodeChar = L' ';
+                }
+                DWORD written = 0;
+                EXPECT_TRUE(WriteConsoleInputW(hIn, key, 2, &written)) << "error " << GetLastError();
+                EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 10000)) << "a key ends it";
+                CloseHandle(hIn);
+                CloseHandle(hOut);
+                FreeConsole();
+            }
+        }
+        if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0)
+            TerminateProcess(pi.hProcess, 0xDEAD);
+        DWORD code = 0;
+        WaitForSingleObject(pi.hProcess, 5000);
+        GetExitCodeProcess(pi.hProcess, &code);
+        EXPECT_EQ(static_cast<DWORD>(CHECK_NO_LIBRARY), code) << "cmd passes on the check's code";
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+}
+
+// Told the command it is run as (by the Linux launcher), the usage and the
+// argument errors name that command and leave out the source tree's tools; a
+// name that cannot be shown as it is, is not used.
+TEST_F(SensorCheckTest, NamesTheCommandThatItIsRunAs)
+{
+    const struct {
+        const wchar_t *Command;     // NULL: not set
+        const wchar_t *Arguments;
+        std::vector<std::string> Said;
+        std::vector<std::string> NotSaid;
+    } cases[] = {
+        {NULL, L"--help --lang en",
+         {"Usage: sensorcheck [--seconds N] [--record FILE]", "sensorcheck --describe", "tools/plot_trace.py draws"},
+         {}},
+        {L"tambrilo --check", L"--help --lang en",
+         {"Usage: tambrilo --check [--seconds N] [--record FILE] [--overwrite] [--lang ja|en]",
+          "tambrilo --check --describe", "tambrilo --check --help", "a CSV trace of the readings to send with a report",
+          "--overwrite let --record replace a FILE that is there", "14 the library crashes"},
+         {"sensorcheck", "tools/", "stand-in", "TAMBRILO_SENSOR_REPLAY"}},
+        {L"tambrilo --check", L"--bogus --lang en",
+         {"tambrilo --check: unknown argument \"--bogus\"", "Usage: tambrilo --check"}, {"sensorcheck"}},
+        {L"tambrilo --check", L"--lang en --lang xx", {"tambrilo --check: --lang takes ja|en, not \"xx\""},
+         {"sensorcheck"}},
+        {L"tambrilo\x1b[2J --check", L"--help --lang en", {"Usage: sensorcheck [--seconds N]"}, {"[2J"}},
+        {L"tambrilo \x202E--check", L"--help --lang en", {"Usage: sensorcheck [--seconds N]"}, {"tambrilo"}},
+        {L"", L"--help --lang en", {"Usage: sensorcheck [--seconds N]"}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Command != NULL ? Narrow(c.Command) : "not set");
+        SetEnvironmentVariableW(L"TAMBRILO_CHECK_COMMAND", c.Command);
+        CheckRun run = RunSensorCheck(c.Arguments);
+        for (const std::string &phrase : c.Said)
+            EXPECT_NE(std::string::npos, run.Output.find(phrase)) << "missing \"" << phrase << "\" in: " << run.Output;
+        for (const std::string &phrase : c.NotSaid)
+            EXPECT_EQ(std::string::npos, run.Output.find(phrase)) << "\"" << phrase << "\" in: " << run.Output;
+    }
+    SetEnvironmentVariableW(L"TAMBRILO_CHECK_COMMAND", NULL);
 }
 
 std::wstring TempPath(const wchar_t *name)
@@ -890,8 +1177,40 @@ TEST(SampleVerdicts, JudgeEachLimitAtItsBoundary)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         SampleSummary summary = Summarise(c.Records);
-        EXPECT_EQ(c.Problems, JudgeSamples(&summary));
+        EXPECT_EQ(c.Problems, JudgeSamples(&summary, &UNSAID_TRAITS));
     }
+}
+
+// Frozen readings and a temperature of 0 by what the source can know, at the
+// resolution's boundary of about one count.
+TEST(SampleVerdicts, JudgeBySourceTraits)
+{
+    auto bit = [](CheckExit code) { return 1u << code; };
+    const std::vector<SensorRecord> still(5, Resting(0, 512, 512, 0, 0));
+    const struct {
+        const char *Name;
+        SourceTraits Traits;
+        DWORD Problems;
+    } cases[] = {
+        {"unsaid", UNSAID_TRAITS, bit(CHECK_FROZEN) | bit(CHECK_TEMPERATURE)},
+        {"no temperature", {TEMPERATURE_NONE, 0.0, AT_REST_UNSAID}, bit(CHECK_FROZEN)},
+        {"may hold still", {TEMPERATURE_GIVEN, 1.0, AT_REST_MAY_HOLD_STILL}, bit(CHECK_TEMPERATURE)},
+        {"noisy, steps of a count", {TEMPERATURE_NONE, 1.0, AT_REST_NOISY}, bit(CHECK_FROZEN)},
+        {"noisy, steps just under the boundary", {TEMPERATURE_NONE, RESOLUTION_SHOWS_NOISE - 0.01, AT_REST_NOISY},
+         0},
+        {"noisy, steps at the boundary", {TEMPERATURE_NONE, RESOLUTION_SHOWS_NOISE, AT_REST_NOISY},
+         bit(CHECK_FROZEN)},
+        {"noisy, resolution unsaid", {TEMPERATURE_NONE, 0.0, AT_REST_NOISY}, bit(CHECK_FROZEN)},
+        {"resolution alone, finer than a count", {TEMPERATURE_NONE, 0.156, AT_REST_UNSAID}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SampleSummary summary = Summarise(still);
+        EXPECT_EQ(c.Problems, JudgeSamples(&summary, &c.Traits));
+    }
+    const SourceTraits hub = {TEMPERATURE_NONE, 0.16, AT_REST_MAY_HOLD_STILL};
+    SampleSummary summary = Summarise(RestingRun(255, 512, 0, 0));
+    EXPECT_EQ(bit(CHECK_ZERO_G), JudgeSamples(&summary, &hub)) << "zero-g is judged whatever the source";
 }
 
 TEST(SampleVerdicts, AMovingMachineIsNotJudgedAtRest)
@@ -901,7 +1220,7 @@ TEST(SampleVerdicts, AMovingMachineIsNotJudgedAtRest)
         records[i].LatestAccelDataY = static_cast<WORD>(530 + 4 * i);
     SampleSummary summary = Summarise(records);
     EXPECT_FALSE(SummaryAtRest(&summary));
-    EXPECT_EQ(0u, JudgeSamples(&summary));
+    EXPECT_EQ(0u, JudgeSamples(&summary, &UNSAID_TRAITS));
     EXPECT_NEAR(11.49, SummarySpread(&summary, &summary.Field[FIELD_ACCEL_Y]), 0.01);
     EXPECT_DOUBLE_EQ(36.0, SummaryMean(&summary, &summary.CalibratedY)) << "548 on average minus the zero-g 512";
 }
@@ -922,7 +1241,7 @@ TEST(SampleVerdicts, CountZeroResultsAndOverrunsApartFromTheFields)
     EXPECT_EQ(1u, summary.Overruns);
     EXPECT_EQ(512, summary.Field[FIELD_ZERO_G_X].Min) << "the zero result's record is not counted";
     EXPECT_EQ(512, summary.First.LatestZeroG_Y);
-    DWORD problems = JudgeSamples(&summary);
+    DWORD problems = JudgeSamples(&summary, &UNSAID_TRAITS);
     EXPECT_EQ(1u << CHECK_WRITES_PAST_RECORD, problems);
     EXPECT_EQ(CHECK_WRITES_PAST_RECORD, ExitCodeOf(problems));
     EXPECT_EQ(CHECK_NO_SAMPLES, ExitCodeOf((1u << CHECK_OFF_CENTRE) | (1u << CHECK_NO_SAMPLES)));
@@ -1277,6 +1596,75 @@ TEST(SensorCheckText, PrintsADescriptionsControlCharactersAsQuestionMarks)
     EXPECT_STREQ(L"rate:?[1A?10 Hz? end", printable);
     PrintableLine(line, ARRAYSIZE(line) - 1, printable, 6);
     EXPECT_STREQ(L"rate:", printable) << "cut to the room";
+}
+
+// Whatever would act on a terminal instead of showing (C0 and C1 controls,
+// marks that reorder or hide text) prints as "?"; Japanese and other text,
+// ideographic space and full-width forms included, stays as it is.
+TEST(SensorCheckText, PrintsWhatWouldActOnATerminalAsQuestionMarks)
+{
+    const struct {
+        const char *Name;
+        std::wstring Line;
+        std::wstring Printable;
+    } cases[] = {
+        {"C1 controls: CSI, OSC, NEL and the range's ends",
+         L"a\x009B" L"31mb\x009D" L"0;t\x0007" L"c\x0085" L"d\x0080\x009F", L"a?31mb?0;t?c?d??"},
+        {"bidi embeddings, overrides and isolates",
+         L"x\x202A\x202B\x202C\x202D\x202Ey\x2066\x2067\x2068\x2069z", L"x?????y????z"},
+        {"marks: left-to-right, right-to-left, Arabic letter mark", L"\x200E" L"a\x200F" L"b\x061C", L"?a?b?"},
+        {"zero-width space, joiners, word joiner, byte-order mark", L"s\x200B\x200C\x200Dj\x2060\xFEFF",
+         L"s???j??"},
+        {"line and paragraph separators", L"one\x2028two\x2029", L"one?two?"},
+        {"Japanese, ideographic space, full-width and Latin-1 letters kept",
+         L"センサー\x3000（ＯＫ）、読み取り値 é ü ¥", L"センサー\x3000（ＯＫ）、読み取り値 é ü ¥"},
+        {"the characters beside each range kept", L"\x00A0\x200A\x2010\x2027\x202F\x2070\xFEFE\xFFFC",
+         L"\x00A0\x200A\x2010\x2027\x202F\x2070\xFEFE\xFFFC"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        WCHAR printable[64];
+        PrintableLine(c.Line.c_str(), static_cast<int>(c.Line.size()), printable, 64);
+        EXPECT_EQ(c.Printable, std::wstring(printable));
+    }
+}
+
+// What the check reads from a description: the bridge by its first line, the
+// capability lines (a value it cannot read is unsaid), the advice.
+TEST(SensorCheckText, ReadsTheBridgeAndWhatItsSourceCanKnow)
+{
+    const struct {
+        const wchar_t *Description;
+        LibraryKind Kind;
+        SourceTemperature Temperature;
+        double Resolution;
+        SourceAtRest AtRest;
+    } cases[] = {
+        {L"SensorBridgeLinux\nsource: hdaps\ntemperature: given\nresolution: 1\nat rest: noisy\n",
+         LIBRARY_BRIDGE_LINUX, TEMPERATURE_GIVEN, 1.0, AT_REST_NOISY},
+        {L"SensorBridgeLinux: no accelerometer\r\ntemperature: none\r\nresolution: 0.156\r\nat rest: may hold still\r\n",
+         LIBRARY_BRIDGE_LINUX, TEMPERATURE_NONE, 0.156, AT_REST_MAY_HOLD_STILL},
+        {L"SensorBridgeWindows\ntemperature: none \nresolution: 12.5", LIBRARY_BRIDGE_WINDOWS, TEMPERATURE_NONE, 12.5,
+         AT_REST_UNSAID},
+        {L"SensorBridgeLinuxNext\ntemperature:none\nresolution: 1.2.3\nat rest: Noisy", LIBRARY_BRIDGE_OTHER,
+         TEMPERATURE_UNSAID, 0.0, AT_REST_UNSAID},
+        {L"other\nresolution: -1\nresolution: .\nsource: temperature: none", LIBRARY_BRIDGE_OTHER,
+         TEMPERATURE_UNSAID, 0.0, AT_REST_UNSAID},
+        {L"temperature: none\nresolution: 99999999", LIBRARY_BRIDGE_OTHER, TEMPERATURE_UNSAID, 0.0, AT_REST_UNSAID},
+        {L"", LIBRARY_BRIDGE_OTHER, TEMPERATURE_UNSAID, 0.0, AT_REST_UNSAID},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(Narrow(c.Description));
+        BridgeWords words;
+        ReadBridgeWords(c.Description, &words);
+        EXPECT_EQ(c.Kind, words.Kind);
+        EXPECT_EQ(c.Temperature, words.Traits.Temperature);
+        EXPECT_DOUBLE_EQ(c.Resolution, words.Traits.Resolution);
+        EXPECT_EQ(c.AtRest, words.Traits.AtRest);
+    }
+    BridgeWords none;
+    ReadBridgeWords(NULL, &none);
+    EXPECT_EQ(LIBRARY_UNDESCRIBED, none.Kind);
 }
 
 TEST(SensorCheckText, FindsTheAdviceLineOfADescription)

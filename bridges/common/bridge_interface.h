@@ -16,8 +16,9 @@ const char SENSOR_DESCRIBE_EXPORT_NAME[] = "TambriloSensorDescribe";
 // outside input, for any library may sit at the path.
 const DWORD BRIDGE_DESCRIPTION_LENGTH = 2048;
 
-// The first line of each bridge's description, which tells a tool what reads
-// TAMBRILO_SENSOR_AXES (bridge_axes.h) and how its user sets a variable.
+// The names that the project's bridges give on their description's first
+// line, by which a tool tells them apart: what reads TAMBRILO_SENSOR_AXES
+// (bridge_axes.h), how its user sets a variable, advice in the platform's terms.
 const WCHAR BRIDGE_NAME_LINUX[] = L"SensorBridgeLinux";
 const WCHAR BRIDGE_NAME_WINDOWS[] = L"SensorBridgeWindows";
 

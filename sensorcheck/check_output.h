@@ -1,0 +1,44 @@
+// The sensor check's output: text to a console or a pipe, findings with their
+// label in the margin, the closing line with the exit code's meaning.
+#pragma once
+
+#include "check_description.h"
+#include "messages.h"
+#include "sensorcheck.h"
+
+// The longest text that one call says; a longer one is cut.
+const DWORD TEXT_LIMIT = 2048;
+
+// Where the text goes; called once, before anything is said.
+void StartOutput(void);
+BOOL OutputIsConsole(void);
+
+// UTF-16 to a console, UTF-8 with CR LF elsewhere.
+void WriteText(LPCWSTR text);
+// A text of the table, its arguments given after the key as an int (va_start's
+// last named parameter may not be of a type that promotes, as an enum does).
+void Print(int key, ...);
+
+// A line that goes on with the finding above it.
+const MessageKey NO_LABEL = MESSAGE_COUNT;
+// A finding: its label in the margin, the text wrapped under it.
+void ReportText(LPCWSTR label, LPCWSTR text);
+void Report(MessageKey label, int key, ...);
+
+// What to do: the bridge's own advice where it gave one and no finding took it
+// yet (*advice then becomes empty), else the check's own text for the key.
+void ReportWhatToDo(LPCWSTR *advice, MessageKey key);
+// The check's advice for a finding (its key for the sensor's own library) in
+// the terms of the library at the path: a bridge, the Linux bridge.
+MessageKey AdviceForLibrary(MessageKey undescribed, LibraryKind kind);
+
+// The system's text for an error code, without its line end.
+void SystemText(DWORD code, LPWSTR szText, DWORD cchText);
+
+// The exit codes and what each means, as the usage lists them.
+void PrintExitMeanings(void);
+// The closing line with the code's meaning; returns the code.
+int Finish(CheckExit code);
+// Started in a console of its own (a double-click), the check waits for a key
+// before that console closes with it.
+void WaitWhereTheConsoleWouldClose(void);
