@@ -263,6 +263,42 @@ TEST_F(WindowsBridgeTest, PrefersTheAccelerometerThatSaysItIsInTheBase)
     }
 }
 
+// A base sensor in error gives way to a lid sensor that is ready: chosen
+// over it at the start, and taken in its place when it falls into error
+// while sampling, within the few seconds that a stuck sensor is kept.
+TEST_F(WindowsBridgeTest, AnAccelerometerInErrorGivesWayToOneThatIsReady)
+{
+    const struct {
+        const char *what;
+        bool errorFirst;            // the base is in error before the first call
+    } rows[] = {{"in error at the start", true}, {"falling into error while sampling", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(UseFakeSensorApi());
+        AddFakeSensor(0, L"Accelerometer", L"Base", 10);
+        SetFakeSensorReading(0, 0.5, 0.0, -0.866, VT_R8);
+        AddFakeSensor(1, L"Accelerometer", L"Lid", 10);
+        SetFakeSensorReading(1, -0.5, 0.0, -0.866, VT_R8);
+        if (row.errorFirst)
+            SetFakeSensorState(0, SENSOR_STATE_ERROR);
+        Load();
+        if (!row.errorFirst) {
+            ASSERT_TRUE(Settles(512, 590)) << "the base's readings while it is ready";
+            SetFakeSensorState(0, SENSOR_STATE_ERROR);
+        }
+        SensorRecord record;
+        EXPECT_TRUE(SampleUntil(8000,
+                                [](LONG result, const SensorRecord &r) {
+                                    return result == 1 && r.LatestRawAccelDataY == 434 && r.LatestAccelDataY == 434;
+                                },
+                                &record))
+            << Show(record) << "\n" << Description();
+        EXPECT_NE(std::string::npos, Description().find("in use: \"Accelerometer\" (Lid)")) << Description();
+        EXPECT_NE(std::string::npos, Description().find("\"Accelerometer\" (Base): in error")) << Description();
+        Unload();
+    }
+}
+
 // ---- The first second of a sensor ----
 
 // A sensor at rest in the base, as every failure row starts from.

@@ -19,7 +19,7 @@ extern const WCHAR BRIDGE_NAME[] = L"SensorBridgeWindows";
 
 static const DWORD NAME_LENGTH = 64;
 // The accelerometers found, as the description lists them.
-static const DWORD LIST_LENGTH = 320;
+static const DWORD LIST_LENGTH = 512;
 // The report interval asked for: a report each time the sampler reads at its
 // lowest rate, which is the pace of the program's own samples. Under Wine every
 // wake-up of the sampler costs about 50 us; at 100 reports a second the program
@@ -40,6 +40,10 @@ static const WCHAR *const LID_WORDS[] = {L"lid", L"display", L"screen"};
 // A GetData that fails while the sensor says it is ready is given this long to
 // mend before the sensor is let go and found again.
 static const DWORD FAILURE_LASTS_MS = 1000;
+// A sensor in a state that does not turn ready by itself (in error, not
+// available, denied) is kept this long, then let go and the manager asked
+// again: another accelerometer may be ready meanwhile.
+static const DWORD NOT_READY_LASTS_MS = 3000;
 // After the manager could not be made, or found no usable accelerometer, it
 // is asked again after a wait twice as long as the one before, up to this.
 static const DWORD ASK_WAIT_LONGEST_MS = 4000;
@@ -56,6 +60,8 @@ static ISensor *Sensor;
 static BOOL SensorBroken;           // left, or failing for good: the next close lets go of it
 static BOOL Failing;                // GetData failed, and has not given a report since
 static DWORD FailingSince;          // tick of the first failing GetData of that run
+static BOOL Stuck;                  // in a state that does not turn ready by itself
+static DWORD StuckSince;            // tick of the first reading that found it so
 static DWORD NextAsk;               // the manager is not asked again before this tick
 static DWORD AskWait;               // 0 while asking works
 static WCHAR AskProblem[BRIDGE_PROBLEM_LENGTH];   // what the last asking found wrong
@@ -181,15 +187,22 @@ static ULONG NumberProperty(ISensor *sensor, REFPROPERTYKEY key)
     return number;
 }
 
-// Takes the accelerometer that best says it is in the base (the first of
-// equals), and lists every one found for the description.
+// Ready, or on its way there: a sensor that can give readings soon.
+static BOOL OnItsWay(SensorState state)
+{
+    return state == SENSOR_STATE_READY || state == SENSOR_STATE_INITIALIZING || state == SENSOR_STATE_NO_DATA;
+}
+
+// Takes the accelerometer that is ready or on its way there over one that
+// is not, and of those the one that best says it is in the base (the first
+// of equals); lists every one found, with its state, for the description.
 static ISensor *ChooseSensor(ISensorCollection *found)
 {
     ULONG count = 0;
     ISensorCollection_GetCount(found, &count);
     StringCchPrintfW(Found, LIST_LENGTH, L"accelerometers found: %lu", static_cast<unsigned long>(count));
     ISensor *best = NULL;
-    Placement bestPlacement = PLACEMENT_LID;
+    int bestRank = 0;
     for (ULONG i = 0; i < count; i++) {
         ISensor *sensor = NULL;
         if (FAILED(ISensorCollection_GetAt(found, i, &sensor)) || sensor == NULL)
@@ -198,17 +211,23 @@ static ISensor *ChooseSensor(ISensorCollection *found)
         SensorName(sensor, name);
         TextProperty(sensor, SENSOR_PROPERTY_DESCRIPTION, description);
         StringCchPrintfW(both, 2 * NAME_LENGTH + 4, L"\"%s\" (%s)", name, description);
+        SensorState state = SENSOR_STATE_ERROR;
+        BOOL known = SUCCEEDED(ISensor_GetState(sensor, &state));
         StringCchCatW(Found, LIST_LENGTH, i == 0 ? L": " : L", ");
         StringCchCatW(Found, LIST_LENGTH, both);
+        StringCchCatW(Found, LIST_LENGTH, L": ");
+        StringCchCatW(Found, LIST_LENGTH, known ? StateText(state) : L"in an unknown state");
         Placement placement = PlacementOf(both);
-        if (best == NULL || placement > bestPlacement) {
+        // One rank: whether it can give readings, then its place.
+        int rank = 1 + (known && OnItsWay(state) ? 3 : 0) + placement;
+        if (rank > bestRank) {
             if (best != NULL)
                 ISensor_Release(best);
             best = sensor;
-            bestPlacement = placement;
-            StringCchPrintfW(InUse, sizeof(InUse) / sizeof(InUse[0]), L"in use: %s%s", both,
+            bestRank = rank;
+            StringCchPrintfW(InUse, ARRAYSIZE(InUse), L"in use: %s%s", both,
                              placement == PLACEMENT_BASE  ? L", in the base"
-                             : placement == PLACEMENT_LID ? L", in the lid (none says base)"
+                             : placement == PLACEMENT_LID ? L", in the lid"
                                                           : L"");
         } else {
             ISensor_Release(sensor);
@@ -370,6 +389,7 @@ static BOOL FindSensor(LPWSTR problem)
     }
     SetReporting(Sensor);
     Failing = FALSE;
+    Stuck = FALSE;
     LastReportTime = 0;
     return TRUE;
 }
@@ -389,12 +409,22 @@ static BridgeRead SensorLost(LPWSTR problem, HRESULT hr)
 }
 
 // A state other than ready: one on the way to ready is waited for; any other
-// gives no samples until it changes.
+// gives no samples until it changes, and after NOT_READY_LASTS_MS the sensor
+// is let go, so that the manager is asked again and may give another.
 static BridgeRead NotReady(LPWSTR problem, SensorState state)
 {
     SayState(problem, state);
-    return state == SENSOR_STATE_INITIALIZING || state == SENSOR_STATE_NO_DATA ? BRIDGE_READ_NOT_YET
-                                                                                : BRIDGE_READ_FAILED;
+    if (OnItsWay(state)) {
+        Stuck = FALSE;
+        return BRIDGE_READ_NOT_YET;
+    }
+    DWORD now = GetTickCount();
+    if (!Stuck)
+        StuckSince = now;
+    Stuck = TRUE;
+    if (now - StuckSince >= NOT_READY_LASTS_MS)
+        SensorBroken = TRUE;
+    return BRIDGE_READ_FAILED;
 }
 
 // The sensor's state now: BRIDGE_READ_GOOD while it is ready.
@@ -406,6 +436,7 @@ static BridgeRead StateNow(LPWSTR problem)
         return SensorLost(problem, hr);
     if (state != SENSOR_STATE_READY)
         return NotReady(problem, state);
+    Stuck = FALSE;
     return BRIDGE_READ_GOOD;
 }
 
