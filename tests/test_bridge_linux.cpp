@@ -129,7 +129,7 @@ TEST(SysfsValuesTest, TuplesInParenthesesWithExactlyTheirCount)
     }
 }
 
-TEST(SysfsValuesTest, MountMatricesOfNineNumbersAndUsableOnlyWithoutAZeroRow)
+TEST(SysfsValuesTest, MountMatricesOfNineNumbersAndUsableOnlyWithRowsOfAboutUnitLength)
 {
     struct Case {
         const char *text;
@@ -143,6 +143,12 @@ TEST(SysfsValuesTest, MountMatricesOfNineNumbersAndUsableOnlyWithoutAZeroRow)
         {"0.7071,0.7071,0;-0.7071,0.7071,0;0,0,1", true, true, 0.7071, 0.7071, 1},
         {"0, 0, 0; 0, 1, 0; 0, 0, 1\n", true, false, 0, 1, 1},
         {"1, 0, 0; 0, 1, 0; 0, 0, 0\n", true, false, 1, 1, 0},
+        {"999999999999999999, 0, 0; 0, 999999999999999999, 0; 0, 0, 999999999999999999\n", true, false, 1e18, 1e18,
+         1e18},
+        {"0.4, 0, 0; 0, 1, 0; 0, 0, 1\n", true, false, 0.4, 1, 1},
+        {"0.3, 0.3, 0.3; 0, 1, 0; 0, 0, 1\n", true, true, 0.3, 1, 1},
+        {"1, 0, 0; 0, 2, 0; 0, 0, 1\n", true, true, 1, 2, 1},
+        {"1, 0, 0; 0, 1, 0; 0, 1.5, 1.5\n", true, false, 1, 1, 1.5},
         {"a, b, c; d, e, f; g, h, i\n", false, false, 0, 0, 0},
         {"1, 0, 0; 0, 1, 0\n", false, false, 0, 0, 0},
         {"1, 0, 0, 0, 1, 0, 0, 0, 1\n", false, false, 0, 0, 0},
@@ -1309,6 +1315,18 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
         {"an IIO raw value with text after it", {}, IioWith("in_accel_x_raw", "12abc\n"), AS_WRITTEN,
          "/in_accel_x_raw does not hold an integer"},
         {"an empty IIO scale", {}, IioWith("in_accel_scale", ""), AS_WRITTEN, "/in_accel_scale is empty"},
+        {"an IIO scale of 0, which makes every reading level", {}, IioWith("in_accel_scale", "0\n"), AS_WRITTEN,
+         "/in_accel_scale does not hold a positive scale"},
+        {"a negative IIO scale, which turns the axes round", {}, IioWith("in_accel_scale", "-1\n"), AS_WRITTEN,
+         "/in_accel_scale does not hold a positive scale"},
+        {"a negative scale of one axis", {}, IioWith("in_accel_y_scale", "-0.009806650\n"), AS_WRITTEN,
+         "/in_accel_y_scale does not hold a positive scale"},
+        {"a mount matrix of 1e18 on its diagonal", {},
+         IioWith("mount_matrix", "999999999999999999, 0, 0; 0, 999999999999999999, 0; 0, 0, 999999999999999999\n"),
+         AS_WRITTEN, "/mount_matrix does not hold nine numbers \"a, b, c; d, e, f; g, h, i\" whose rows are each about 1 long"},
+        {"a mount matrix variable of 1e18 on its diagonal",
+         {{MOUNT_MATRIX_VARIABLE, L"999999999999999999, 0, 0; 0, 999999999999999999, 0; 0, 0, 999999999999999999"}},
+         IioDevice(IIO0, "1\n", "1\n", "1\n"), AS_WRITTEN, "TAMBRILO_ACCEL_MOUNT_MATRIX is not nine numbers"},
         {"an IIO device without a scale", {},
          {{IIO0 + "in_accel_x_raw", "1\n"}, {IIO0 + "in_accel_y_raw", "1\n"}, {IIO0 + "in_accel_z_raw", "1\n"}},
          AS_WRITTEN, "has no scale for in_accel_x_raw"},
@@ -1433,6 +1451,29 @@ TEST_F(BridgeTest, ADeviceThatVanishesGivesZeroAndItsReturnGivesSamplesAgain)
     Write(tree, {{HDAPS + "position", "(480,540)\n"}, {HDAPS + "calibrate", "(490,510)\n"},
                  {HDAPS + "temp1", "40\n"}});
     EXPECT_TRUE(ComesToShow(bridge, {480, 540, 40, 490, 510}));
+}
+
+// The driver's rest and temperature gone for a moment: the last ones stay,
+// over the refreshes meanwhile, and a new rest is taken once it is back.
+TEST_F(BridgeTest, ARestAndTemperatureGoneForAMomentKeepTheirLastValues)
+{
+    const FakeTree &tree = Tree(HdapsTree());
+    ASSERT_TRUE(LoadBridge(&bridge));
+    ASSERT_TRUE(ComesToShow(bridge, {498, 530, 41, 500, 520}));
+    ASSERT_TRUE(RemoveTreePath(tree, HDAPS + "calibrate"));
+    ASSERT_TRUE(RemoveTreePath(tree, HDAPS + "temp1"));
+    Write(tree, {{HDAPS + "position", "(470,560)\n"}});
+    ASSERT_TRUE(ComesToShow(bridge, {470, 560, 41, 500, 520}));
+    SensorRecord record;
+    int other = 0;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 2500; Sleep(10)) {
+        if (bridge.sample(&record) == 1 &&
+            (record.LatestZeroG_X != 500 || record.LatestZeroG_Y != 520 || record.Temperature != 41))
+            other++;
+    }
+    EXPECT_EQ(0, other) << "records with another zero-g or temperature, the last: " << Show(record);
+    Write(tree, {{HDAPS + "calibrate", "(505,515)\n"}, {HDAPS + "temp1", "43\n"}});
+    EXPECT_TRUE(ComesToShow(bridge, {470, 560, 43, 505, 515}));
 }
 
 TEST_F(BridgeTest, AReadThatBlocksLeavesCallsQuickAndZeroThenSamplesResume)

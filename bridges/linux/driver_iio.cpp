@@ -109,7 +109,7 @@ static int Discover(const LinuxDriver *, int wanted, LPWSTR problem)
     return device;
 }
 
-static const WCHAR MATRIX_FORM[] = L"nine numbers \"a, b, c; d, e, f; g, h, i\" without an all-zero row";
+static const WCHAR MATRIX_FORM[] = L"nine numbers \"a, b, c; d, e, f; g, h, i\" whose rows are each about 1 long";
 
 static BOOL ReadMatrix(LPWSTR problem)
 {
@@ -169,6 +169,11 @@ static BOOL ReadScales(LPWSTR problem)
             NoteDeviceFile(offset);
         if (!ReadDeviceDecimal(scale, &Scale[axis], problem))
             return FALSE;
+        // 0 makes every reading level, a negative scale turns the axis round.
+        if (!(Scale[axis] > 0.0)) {
+            DeviceFileMalformed(scale, L"a positive scale", problem);
+            return FALSE;
+        }
         Offset[axis] = 0.0;
         if (offset != NULL && !ReadDeviceDecimal(offset, &Offset[axis], problem))
             return FALSE;

@@ -71,9 +71,13 @@ static double InUnit(LONG value, int axis)
     return value / Platform->UnitsPerG;
 }
 
-static BOOL Refresh(LPWSTR problem)
+// At the opening, the rest and temperature that the files hold; at each
+// refresh after it, a file gone for a moment keeps its last value, so that
+// zero-g does not jump while the position reads on.
+static BOOL Refresh(BOOL opening, LPWSTR problem)
 {
-    HasRest = FALSE;
+    if (opening)
+        HasRest = HasTemperature = FALSE;
     if (Platform->HasCalibrate && DeviceFileExists(L"calibrate")) {
         LONG rest[2];
         if (!ReadTuple(L"calibrate", rest, 2, problem))
@@ -84,7 +88,6 @@ static BOOL Refresh(LPWSTR problem)
         }
         HasRest = TRUE;
     }
-    HasTemperature = FALSE;
     if (Platform->TemperatureFile != NULL && DeviceFileExists(Platform->TemperatureFile)) {
         double value;
         if (!ReadDeviceDecimal(Platform->TemperatureFile, &value, problem))
@@ -138,12 +141,12 @@ static BOOL Open(const LinuxDriver *driver, int, BridgeSourceInfo *info, LPWSTR 
     info->AxisCount = static_cast<DWORD>(Platform->AxisCount);
     info->HasRest = calibrated;
     static LPCWSTR const DATA[] = {L"position"};
-    return Refresh(problem) && OpenDeviceData(DATA, 1, problem);
+    return Refresh(TRUE, problem) && OpenDeviceData(DATA, 1, problem);
 }
 
 static BridgeRead Read(BOOL refresh, BridgeReading *reading, LPWSTR problem)
 {
-    if (refresh && !Refresh(problem))
+    if (refresh && !Refresh(FALSE, problem))
         return BRIDGE_READ_FAILED;
     char text[SYSFS_TEXT_LENGTH];
     if (!ReadDeviceData(0, text, problem))
