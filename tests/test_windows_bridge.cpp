@@ -3,6 +3,7 @@
 // picks, the report interval it asks for, and its failures.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -163,6 +164,11 @@ TEST_F(WindowsBridgeTest, ReadingsInGBecomeRecordsOnTheMachinesAxes)
         EXPECT_TRUE(Settles(row.recordX, row.recordY));
     }
     EXPECT_NE(std::string::npos, Description().find("source: Windows Sensor API")) << Description();
+    // What the source can know: no temperature, no step said, and reports
+    // that may hold still while the machine does.
+    EXPECT_NE(std::string::npos,
+              Description().find("\\ntemperature: none\\nresolution: 0\\nat rest: may hold still\\naxes: "))
+        << Description();
 }
 
 TEST_F(WindowsBridgeTest, TheAxesVariableTakesTheMachinesAxesIncludingZ)
@@ -373,6 +379,7 @@ struct FailureRow {
     void (*mend)();
     std::vector<const char *> said;     // the bridge's diagnostics, in order, each once
     const char *advice = NULL;          // the start of its description's advice line, where it knows the fix
+    const char *key = NULL;             // the start of the advice key line after it
 };
 
 class WindowsBridgeFailureTest : public WindowsBridgeTest {
@@ -427,11 +434,19 @@ protected:
             EXPECT_NE(std::string::npos, said[i].find(row.said[i])) << said[i];
         EXPECT_NE(std::string::npos, LastProblem().find(row.said.back())) << Description();
         // Its own line: Narrow shows the line end as \n.
-        size_t advice = Description().find("\\nadvice: ");
+        std::string described = Description();
+        size_t advice = described.find("\\nadvice: ");
         if (row.advice == NULL) {
-            EXPECT_EQ(std::string::npos, advice) << Description();
+            EXPECT_EQ(std::string::npos, advice) << described;
+            EXPECT_EQ(std::string::npos, described.find("advice key: ")) << described;
         } else {
-            EXPECT_NE(std::string::npos, Description().find(std::string("\\nadvice: ") + row.advice)) << Description();
+            EXPECT_NE(std::string::npos, described.find(std::string("\\nadvice: ") + row.advice)) << described;
+            // The key on the line right after the sentence.
+            size_t key = described.find("\\n", advice + 2);
+            ASSERT_NE(std::string::npos, key) << described;
+            EXPECT_EQ(std::string("\\nadvice key: ") + row.key,
+                      described.substr(key, strlen("\\nadvice key: ") + strlen(row.key)))
+                << described;
         }
 
         row.mend();
@@ -446,22 +461,28 @@ TEST_F(WindowsBridgeFailureTest, ProblemsAtTheStart)
         {"no accelerometer", [] { RemoveFakeSensor(0); }, AddRestingSensor,
          {"the Windows Sensor API has no accelerometer; no samples"},
          "This machine may have no accelerometer, or its driver is not installed: look for it under Sensors in "
-         "Device Manager"},
+         "Device Manager",
+         "windows-no-accelerometer\\n"},
+        // Under Wine, as the tests run: the Linux bridge, at this library's path.
         {"no Sensor API", UnregisterFakeSensorApi, RegisterAgain,
-         {"this Windows has no Sensor API (its sensor manager is not registered)"},
-         "This bridge needs the Windows Sensor API of Windows 7 or later"},
+         {"this system has no Windows Sensor API (its sensor manager is not registered)"},
+         "This is Wine, which has no Windows Sensor API: read the machine's accelerometer through the Linux bridge "
+         "instead, SensorBridgeLinux.dll in TAMBRILO's install folder, copied to ",
+         "windows-under-wine; file="},
         {"group policy",
          [] { SetFakeSensorFailure(FAKE_CALL_CREATE_MANAGER, HRESULT_FROM_WIN32(ERROR_ACCESS_DISABLED_BY_POLICY)); },
          [] { SetFakeSensorFailure(FAKE_CALL_CREATE_MANAGER, S_OK); },
          {"group policy turns the Windows Sensor API off"},
-         "Ask the administrator to allow sensors: the group policy Windows Components > Location and Sensors"},
+         "Ask the administrator to allow sensors: the group policy Windows Components > Location and Sensors",
+         "windows-policy\\n"},
         {"listing fails", [] { SetFakeSensorFailure(FAKE_CALL_GET_SENSORS, E_FAIL); },
          [] { SetFakeSensorFailure(FAKE_CALL_GET_SENSORS, S_OK); },
          {"could not list its accelerometers (0x80004005"}},
         {"access denied", [] { SetFakeSensorState(0, SENSOR_STATE_ACCESS_DENIED); },
          [] { SetFakeSensorState(0, SENSOR_STATE_READY); },
          {"the accelerometer is denied to this program"},
-         "Allow this user account to use the sensor in Windows' privacy settings (Settings > Privacy"},
+         "Allow this user account to use the sensor in Windows' privacy settings (Settings > Privacy",
+         "windows-access-denied\\n"},
         {"not available", [] { SetFakeSensorState(0, SENSOR_STATE_NOT_AVAILABLE); },
          [] { SetFakeSensorState(0, SENSOR_STATE_READY); }, {"the accelerometer is not available (sensor state 1)"}},
         {"initialising", [] { SetFakeSensorState(0, SENSOR_STATE_INITIALIZING); },
@@ -492,13 +513,13 @@ TEST_F(WindowsBridgeFailureTest, ProblemsWhileSampling)
     const FailureRow rows[] = {
         {"the sensor leaves and comes back", [] { RemoveFakeSensor(0); }, AddRestingSensor,
          {"the accelerometer left (the Sensor API said so)", "the Windows Sensor API has no accelerometer"},
-         "This machine may have no accelerometer"},
+         "This machine may have no accelerometer", "windows-no-accelerometer\\n"},
         {"no reports", [] { SetFakeSensorFailure(FAKE_CALL_GET_DATA, E_FAIL); },
          [] { SetFakeSensorFailure(FAKE_CALL_GET_DATA, S_OK); },
          {"the accelerometer gave no report (0x80004005"}},
         {"access taken away", [] { SetFakeSensorFailure(FAKE_CALL_GET_DATA, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)); },
          [] { SetFakeSensorFailure(FAKE_CALL_GET_DATA, S_OK); }, {"the accelerometer is denied to this program"},
-         "Allow this user account to use the sensor in Windows' privacy settings"},
+         "Allow this user account to use the sensor in Windows' privacy settings", "windows-access-denied\\n"},
         {"the state changes", [] { SetFakeSensorState(0, SENSOR_STATE_NOT_AVAILABLE); },
          [] { SetFakeSensorState(0, SENSOR_STATE_READY); }, {"the accelerometer is not available"}},
         {"a value that is not a number", [] { SetFakeSensorReading(0, 0.0, 0.0, std::numeric_limits<double>::quiet_NaN(), VT_R8); },

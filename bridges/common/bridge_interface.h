@@ -53,7 +53,9 @@ const WCHAR BRIDGE_AT_REST_MAY_HOLD_STILL[] = L"may hold still";
 // The advice keys and their arguments' names, in both the bridges and the
 // tools that translate them.
 const WCHAR BRIDGE_ADVICE_WINDOWS_NO_ACCELEROMETER[] = L"windows-no-accelerometer";
-const WCHAR BRIDGE_ADVICE_WINDOWS_NO_SENSOR_API[] = L"windows-no-sensor-api";
+const WCHAR BRIDGE_ADVICE_WINDOWS_NO_SENSOR_API[] = L"windows-no-sensor-api";  // file=<the bridge's path>
+// The Windows bridge under Wine, which has no Sensor API: the Linux bridge in its place.
+const WCHAR BRIDGE_ADVICE_WINDOWS_UNDER_WINE[] = L"windows-under-wine";        // file=<the bridge's path>
 const WCHAR BRIDGE_ADVICE_WINDOWS_POLICY[] = L"windows-policy";
 const WCHAR BRIDGE_ADVICE_WINDOWS_ACCESS_DENIED[] = L"windows-access-denied";
 const WCHAR BRIDGE_ADVICE_LINUX_LOAD_MODULE[] = L"linux-load-module";    // modules=<m1>,<m2>,...
