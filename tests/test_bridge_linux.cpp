@@ -1197,8 +1197,8 @@ TEST_F(BridgeFrameTest, ThePlatformSourcesSlideTheWindowDownhill)
     }
 }
 
-// Two recorded displays, both upright and leant back: a cros-ec sensor of a
-// Chromebook tablet and a HID sensor hub's. Taken as the base they read the
+// Two recorded displays, both upright and leant back: a cros-ec-accel
+// sensor's and a HID sensor hub's. Taken as the base they read the
 // same way up (X: the display's top is up); placed in the display, the first
 // reading is the rest and X reads 0.
 TEST_F(BridgeFrameTest, RecordedDisplaysReadInTheirOwnFrames)
