@@ -77,6 +77,6 @@ void BridgeEndSource(void);
 // After each open, successful or not, and after each new problem: the
 // source in use or looked for, its files and any matrix, one item a line
 // without the last line end, in at most capacity units; and the advice
-// that holds for the source as it is (a slow device's rate), else none. A
-// problem's own advice goes before it.
+// that holds for the source as it is (a slow device's rate), else none; a
+// standing problem's own advice takes its place.
 void BridgeDescribeSource(LPWSTR text, DWORD capacity, BridgeAdvice *advice);

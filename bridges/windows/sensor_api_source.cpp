@@ -185,8 +185,8 @@ static void SayNoSensorApi(BridgeProblem *problem)
     if (UnderWine())
         SetBridgeAdvice(&problem->Advice, BRIDGE_ADVICE_WINDOWS_UNDER_WINE,
                         L"This is Wine, which has no Windows Sensor API: read the machine's accelerometer through the "
-                        L"Linux bridge instead, SensorBridgeLinux.dll in TAMBRILO's install folder, copied to %s "
-                        L"(setup's Linux bridge component does that where no other Sensor.DLL is).",
+                        L"Linux bridge instead, by copying SensorBridgeLinux.dll from TAMBRILO's install folder to %s "
+                        L"in place of this bridge.",
                         path);
     else
         SetBridgeAdvice(&problem->Advice, BRIDGE_ADVICE_WINDOWS_NO_SENSOR_API,
