@@ -19,7 +19,7 @@ static const DWORD REFRESH_MS = 1000;
 static const DWORD SOURCE_LINE_LENGTH = LINUX_PATH_LENGTH + 96;
 
 extern const LinuxDriver *const LINUX_DRIVERS[] = {&HDAPS_DRIVER, &APPLESMC_DRIVER, &LIS3LV02D_DRIVER, &IIO_DRIVER};
-extern const int LINUX_DRIVER_COUNT = sizeof(LINUX_DRIVERS) / sizeof(LINUX_DRIVERS[0]);
+extern const int LINUX_DRIVER_COUNT = ARRAYSIZE(LINUX_DRIVERS);
 
 // The open source, owned by the sampler thread: its driver once one got as
 // far as a device, else what was looked for.

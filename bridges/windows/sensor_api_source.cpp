@@ -217,9 +217,9 @@ static Placement PlacementOf(LPCWSTR text)
             continue;
         }
         word[length] = L'\0';
-        if (IsOneOf(word, BASE_WORDS, sizeof(BASE_WORDS) / sizeof(BASE_WORDS[0])))
+        if (IsOneOf(word, BASE_WORDS, ARRAYSIZE(BASE_WORDS)))
             placement = PLACEMENT_BASE;
-        else if (placement == PLACEMENT_UNSAID && IsOneOf(word, LID_WORDS, sizeof(LID_WORDS) / sizeof(LID_WORDS[0])))
+        else if (placement == PLACEMENT_UNSAID && IsOneOf(word, LID_WORDS, ARRAYSIZE(LID_WORDS)))
             placement = PLACEMENT_LID;
         length = 0;
         if (*p == L'\0')
@@ -375,21 +375,21 @@ static void SetReporting(ISensor *sensor)
 
     IntervalNow = NumberProperty(sensor, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL);
     if (FAILED(interval))
-        StringCchPrintfW(Interval, sizeof(Interval) / sizeof(Interval[0]),
+        StringCchPrintfW(Interval, ARRAYSIZE(Interval),
                          L"report interval: %lu ms asked, refused (0x%08lX); %lu ms now",
                          static_cast<unsigned long>(asked), static_cast<unsigned long>(interval),
                          static_cast<unsigned long>(IntervalNow));
     else
-        StringCchPrintfW(Interval, sizeof(Interval) / sizeof(Interval[0]),
+        StringCchPrintfW(Interval, ARRAYSIZE(Interval),
                          L"report interval: %lu ms asked (minimum %lu ms), %lu ms now",
                          static_cast<unsigned long>(asked), static_cast<unsigned long>(minimum),
                          static_cast<unsigned long>(IntervalNow));
     ByTimestamp = SUCCEEDED(sensitivity);
     if (ByTimestamp)
-        StringCchCopyW(Sensitivity, sizeof(Sensitivity) / sizeof(Sensitivity[0]),
+        StringCchCopyW(Sensitivity, ARRAYSIZE(Sensitivity),
                        L"change sensitivity: 0 g asked and taken; a report no newer than the last is not handed out");
     else
-        StringCchPrintfW(Sensitivity, sizeof(Sensitivity) / sizeof(Sensitivity[0]),
+        StringCchPrintfW(Sensitivity, ARRAYSIZE(Sensitivity),
                          L"change sensitivity: 0 g asked, refused (0x%08lX); the latest report is handed out, new or not",
                          static_cast<unsigned long>(sensitivity));
 }
@@ -533,7 +533,7 @@ BOOL BridgeOpenSource(BridgeSourceInfo *info, BridgeProblem *problem)
 }
 
 // One axis of the report in g, from VT_R4 or VT_R8.
-static BOOL AxisValue(ISensorDataReport *report, int axis, double *g, BridgeProblem *problem)
+static BOOL ReportAxis(ISensorDataReport *report, int axis, double *g, BridgeProblem *problem)
 {
     PROPVARIANT value;
     PropVariantInit(&value);
@@ -613,8 +613,8 @@ BridgeRead BridgeReadSource(BridgeReading *reading, BridgeProblem *problem)
         return BRIDGE_READ_NOT_YET;
     }
     double g[3];
-    BOOL good = AxisValue(report, 0, &g[0], problem) && AxisValue(report, 1, &g[1], problem) &&
-                AxisValue(report, 2, &g[2], problem);
+    BOOL good = ReportAxis(report, 0, &g[0], problem) && ReportAxis(report, 1, &g[1], problem) &&
+                ReportAxis(report, 2, &g[2], problem);
     ISensorDataReport_Release(report);
     if (!good)
         return BRIDGE_READ_FAILED;
