@@ -25,6 +25,8 @@ static const BridgeProblemKind AXES_UNREADABLE = {L"%s is not two axes such as x
 static const BridgeProblemKind AXES_NAME_Z = {L"%s names z, but the source has only x and y", NULL, NULL};
 static const BridgeProblemKind NO_RECORD = {L"called without a record; answering 0", NULL, NULL};
 static const BridgeProblemKind NO_SAMPLER = {L"the sampler thread could not be started; no samples", NULL, NULL};
+// A bridge's failure that came without its problem.
+static const BridgeProblemKind UNSAID = {L"the source failed without saying why; no samples", NULL, NULL};
 // A read that never returns leaves the sampler waiting in it: said by the
 // export, which still answers.
 static const BridgeProblemKind READ_UNDER_WAY = {
@@ -64,8 +66,12 @@ static BridgeProblem Problem;       // what its latest open or read said
 // Said once when it first happens: a problem of the kind standing is not said
 // again, one that comes back after good readings is. On the sampler thread,
 // a source once opened describes itself anew with each new problem.
-static void Fail(const BridgeProblem *problem, BOOL onSampler)
+static void Fail(const BridgeProblem *said, BOOL onSampler)
 {
+    BridgeProblem unsaid;
+    if (said->Kind == NULL)
+        SayBridgeProblem(&unsaid, &UNSAID);
+    const BridgeProblem *problem = said->Kind != NULL ? said : &unsaid;
     EnterCriticalSection(&Lock);
     LatestValid = FALSE;
     BOOL isNew = problem->Kind != Standing.Kind;
