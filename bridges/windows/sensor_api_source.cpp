@@ -485,8 +485,12 @@ static BridgeRead NotReady(BridgeProblem *problem, SensorState state)
     if (!Stuck)
         StuckSince = now;
     Stuck = TRUE;
-    if (now - StuckSince >= NOT_READY_LASTS_MS)
+    // Asked again as after a failed asking, so that a lone sensor in error
+    // is not connected anew every few seconds for as long as it stays so.
+    if (now - StuckSince >= NOT_READY_LASTS_MS) {
         SensorBroken = TRUE;
+        AskingFailed(problem);
+    }
     return BRIDGE_READ_FAILED;
 }
 
