@@ -313,6 +313,16 @@ static const PROPERTYKEY *const AXIS_KEYS[3] = {
 };
 static const WCHAR *const AXIS_NAMES[3] = {L"X", L"Y", L"Z"};
 
+// The machine's X, Y and Z from the sensor's axes. The Sensor API reports
+// gravity on them (x to the right, y away from the user, z out of the
+// keyboard; -1 g on z when flat): the front edge lowered pulls y negative,
+// the right side lowered x positive.
+struct FrameAxis {
+    int Axis;           // the sensor's: 0 = X, 1 = Y, 2 = Z
+    int Sign;
+};
+static const FrameAxis FRAME[3] = {{1, -1}, {0, 1}, {2, -1}};
+
 // The change sensitivity asked for: 0 g on every axis, a report each interval
 // whether the machine moved or not, so that a report whose time stands still
 // tells of a driver that stopped, not of a machine lying still.
@@ -624,12 +634,8 @@ BridgeRead BridgeReadSource(BridgeReading *reading, BridgeProblem *problem)
         return BRIDGE_READ_FAILED;
     LastReportTime = time;
     AskWait = 0;
-    // The Sensor API reports gravity on the sensor's axes (x to the right, y
-    // away from the user, z out of the keyboard; -1 g on z when flat): the
-    // front edge lowered pulls y negative, the right side lowered x positive.
-    reading->Value[0] = -g[1];
-    reading->Value[1] = g[0];
-    reading->Value[2] = -g[2];
+    for (int axis = 0; axis < 3; axis++)
+        reading->Value[axis] = FRAME[axis].Sign * g[FRAME[axis].Axis];
     reading->HasRest = FALSE;
     reading->HasTemperature = FALSE;
     return BRIDGE_READ_GOOD;
@@ -660,11 +666,16 @@ void BridgeEndSource(void)
 // The source as it is needs no advice: each problem brings its own.
 void BridgeDescribeSource(LPWSTR text, DWORD capacity, BridgeAdvice *)
 {
+    LPCWSTR signs[3];
+    for (int axis = 0; axis < 3; axis++)
+        signs[axis] = FRAME[axis].Sign < 0 ? L"-" : L"";
     StringCchPrintfW(text, capacity,
                      L"source: Windows Sensor API, 3D accelerometers\n%s\n%s\n%s\n%s\n"
-                     L"frame: x = -Y, y = X, z = -Z of the sensor's axes",
+                     L"frame: x = %s%s, y = %s%s, z = %s%s of the sensor's axes",
                      Found[0] != L'\0' ? Found : L"accelerometers found: none",
                      InUse[0] != L'\0' ? InUse : L"in use: none",
                      Interval[0] != L'\0' ? Interval : L"report interval: not set",
-                     Sensitivity[0] != L'\0' ? Sensitivity : L"change sensitivity: not set");
+                     Sensitivity[0] != L'\0' ? Sensitivity : L"change sensitivity: not set", signs[0],
+                     AXIS_NAMES[FRAME[0].Axis], signs[1], AXIS_NAMES[FRAME[1].Axis], signs[2],
+                     AXIS_NAMES[FRAME[2].Axis]);
 }
