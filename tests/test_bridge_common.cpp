@@ -1,5 +1,6 @@
 // The bridges' common part on its own: the axis mapping, the counts made from g
-// and from counts, the 40 ms average, zero-g, clamping, the motion state and the pace.
+// and from counts, the 40 ms average, zero-g, clamping, the motion state, the
+// pace, and the problems' and advice's lines.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,9 +8,63 @@
 
 #include "bridge_axes.h"
 #include "bridge_pace.h"
+#include "bridge_problem.h"
 #include "bridge_record.h"
 
 namespace {
+
+// The one writer of the advice's two lines: a sentence and a key with its
+// arguments, each a line of its own whatever the values hold.
+TEST(BridgeAdviceTest, TheAdviceIsASentenceLineAndAKeyLineWithItsArguments)
+{
+    const struct {
+        const char *what;
+        const wchar_t *key;
+        const wchar_t *sentence;
+        const wchar_t *values[2];   // of the arguments "file" and "to", NULL for none
+        const wchar_t *lines;
+    } rows[] = {
+        {"no advice", NULL, L"", {NULL, NULL}, L""},
+        {"a key without arguments", L"windows-policy", L"Ask the administrator.", {NULL, NULL},
+         L"advice: Ask the administrator.\nadvice key: windows-policy\n"},
+        {"arguments in order", L"linux-raise-rate", L"Raise it.", {L"/sys/a b/rate", L"12.5"},
+         L"advice: Raise it.\nadvice key: linux-raise-rate; file=/sys/a b/rate; to=12.5\n"},
+        {"a value with the separator and line ends, a sentence with a line end", L"linux-permission",
+         L"Let it be read.\nadvice key: forged", {L"/sys/x;y\nadvice: z\r", NULL},
+         L"advice: Let it be read. advice key: forged\nadvice key: linux-permission; file=/sys/x y advice: z \n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        BridgeAdvice advice;
+        ClearBridgeAdvice(&advice);
+        if (row.key != NULL)
+            SetBridgeAdvice(&advice, row.key, L"%s", row.sentence);
+        if (row.values[0] != NULL)
+            AddBridgeAdviceArgument(&advice, L"file", row.values[0]);
+        if (row.values[1] != NULL)
+            AddBridgeAdviceArgument(&advice, L"to", row.values[1]);
+        wchar_t text[256] = L"before\n";
+        AddBridgeAdviceLines(&advice, text, 256);
+        EXPECT_EQ(std::wstring(L"before\n") + row.lines, text);
+    }
+}
+
+// A problem's text from its kind's format; its advice from the kind, or none.
+TEST(BridgeAdviceTest, AProblemTakesItsTextAndAdviceFromItsKind)
+{
+    static const BridgeProblemKind PLAIN = {L"%s cannot be read (error %lu)", NULL, NULL};
+    static const BridgeProblemKind ADVISED = {L"no accelerometer", L"windows-no-accelerometer", L"Look for it."};
+    BridgeProblem problem;
+    SayBridgeProblem(&problem, &ADVISED);
+    EXPECT_EQ(&ADVISED, problem.Kind);
+    EXPECT_EQ(std::wstring(L"no accelerometer"), problem.Text);
+    EXPECT_EQ(std::wstring(L"windows-no-accelerometer"), problem.Advice.Key);
+    EXPECT_EQ(std::wstring(L"Look for it."), problem.Advice.Sentence);
+    SayBridgeProblem(&problem, &PLAIN, L"/sys/x", 5ul);
+    EXPECT_EQ(&PLAIN, problem.Kind);
+    EXPECT_EQ(std::wstring(L"/sys/x cannot be read (error 5)"), problem.Text);
+    EXPECT_EQ(nullptr, problem.Advice.Key) << "the earlier kind's advice goes";
+}
 
 TEST(BridgeAxesTest, ParsesTwoDistinctSignedAxesAndWritesThemBack)
 {

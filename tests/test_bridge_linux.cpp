@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -129,7 +130,7 @@ TEST(SysfsValuesTest, TuplesInParenthesesWithExactlyTheirCount)
     }
 }
 
-TEST(SysfsValuesTest, MountMatricesOfNineNumbersAndUsableOnlyWithoutAZeroRow)
+TEST(SysfsValuesTest, MountMatricesOfNineNumbersAndUsableOnlyWithRowsOfAboutUnitLength)
 {
     struct Case {
         const char *text;
@@ -143,6 +144,12 @@ TEST(SysfsValuesTest, MountMatricesOfNineNumbersAndUsableOnlyWithoutAZeroRow)
         {"0.7071,0.7071,0;-0.7071,0.7071,0;0,0,1", true, true, 0.7071, 0.7071, 1},
         {"0, 0, 0; 0, 1, 0; 0, 0, 1\n", true, false, 0, 1, 1},
         {"1, 0, 0; 0, 1, 0; 0, 0, 0\n", true, false, 1, 1, 0},
+        {"999999999999999999, 0, 0; 0, 999999999999999999, 0; 0, 0, 999999999999999999\n", true, false, 1e18, 1e18,
+         1e18},
+        {"0.4, 0, 0; 0, 1, 0; 0, 0, 1\n", true, false, 0.4, 1, 1},
+        {"0.3, 0.3, 0.3; 0, 1, 0; 0, 0, 1\n", true, true, 0.3, 1, 1},
+        {"1, 0, 0; 0, 2, 0; 0, 0, 1\n", true, true, 1, 2, 1},
+        {"1, 0, 0; 0, 1, 0; 0, 1.5, 1.5\n", true, false, 1, 1, 1.5},
         {"a, b, c; d, e, f; g, h, i\n", false, false, 0, 0, 0},
         {"1, 0, 0; 0, 1, 0\n", false, false, 0, 0, 0},
         {"1, 0, 0, 0, 1, 0, 0, 0, 1\n", false, false, 0, 0, 0},
@@ -517,13 +524,30 @@ TEST(SlowDevicesTest, TheRateFromItsFileAndTheRateToRaiseItTo)
         EXPECT_DOUBLE_EQ(c.good ? c.rate : -1.0, rate);
     }
 
-    wchar_t advice[RATE_ADVICE_LENGTH];
-    FormatRateAdvice(10, L"/sys/x/sampling_frequency", 10.0, advice, RATE_ADVICE_LENGTH);
-    EXPECT_EQ(L"", std::wstring(advice)) << "fast enough: no advice";
-    FormatRateAdvice(2, L"/sys/x/sampling_frequency", 12.5, advice, RATE_ADVICE_LENGTH);
-    EXPECT_EQ("advice: This slow device gives 2 readings a second; to raise it, as root: echo 12.5 > "
-              "/sys/x/sampling_frequency (until the next boot; a udev rule keeps it, see docs/bridges.md)",
-              Narrow(advice));
+    // The advice's two lines, as the description carries them.
+    const struct {
+        DWORD rateHz;
+        double raiseTo;
+        const char *lines;
+    } advices[] = {
+        {10, 10.0, ""},
+        {2, 12.5,
+         "advice: This slow device gives 2 readings a second; to raise it, as root: echo 12.5 > "
+         "/sys/x/sampling_frequency (until the next boot; a udev rule keeps it, see docs/bridges.md)\\n"
+         "advice key: linux-raise-rate; rate=2; to=12.5; file=/sys/x/sampling_frequency\\n"},
+        {0, 10.0,
+         "advice: This slow device gives no rate (0 Hz); to raise it, as root: echo 10 > /sys/x/sampling_frequency "
+         "(until the next boot; a udev rule keeps it, see docs/bridges.md)\\n"
+         "advice key: linux-raise-rate; rate=0; to=10; file=/sys/x/sampling_frequency\\n"},
+    };
+    for (const auto &row : advices) {
+        SCOPED_TRACE(row.rateHz);
+        BridgeAdvice advice;
+        FormatRateAdvice(row.rateHz, L"/sys/x/sampling_frequency", row.raiseTo, &advice);
+        wchar_t lines[2048] = L"";
+        AddBridgeAdviceLines(&advice, lines, 2048);
+        EXPECT_EQ(row.lines, Narrow(lines));
+    }
 }
 
 // ---- The bridge itself ----
@@ -889,6 +913,57 @@ TEST_F(BridgeTest, EachSourceGivesItsRecordsFromTheFirstCallOn)
     }
 }
 
+// What each source can know, as its description's capability lines say it:
+// whether it has a temperature, its step in the record's counts (156 a g),
+// and whether a still machine's readings must move by its noise.
+TEST_F(BridgeTest, EachSourceSaysWhatItCanKnow)
+{
+    const struct {
+        const char *name;
+        std::vector<TreeFile> tree;
+        const char *lines;          // NULL: none, as no source was opened
+    } cases[] = {
+        {"hdaps: its own counts, noise and a temperature", HdapsTree(),
+         "temperature: given\\nresolution: 1\\nat rest: noisy\\n"},
+        {"hdaps without its temperature file",
+         {{HDAPS + "position", "(498,530)\n"}, {HDAPS + "calibrate", "(500,520)\n"}},
+         "temperature: none\\nresolution: 1\\nat rest: noisy\\n"},
+        {"applesmc: 256 a g",
+         {{APPLESMC + "position", "(0,0,256)\n"}, {APPLESMC + "temp1_input", "45250\n"}},
+         "temperature: given\\nresolution: 0.609\\nat rest: may hold still\\n"},
+        {"lis3lv02d: mg", {{LIS3LV02D + "position", "(0,0,1000)\n"}},
+         "temperature: none\\nresolution: 0.156\\nat rest: may hold still\\n"},
+        {"a MEMS chip of 1 mg a step, its noise below a count", IioDevice(IIO0, "0\n", "0\n", "1000\n"),
+         "temperature: none\\nresolution: 0.156\\nat rest: may hold still\\n"},
+        {"a MEMS chip of 18 mg a step, with a temperature",
+         {{IIO0 + "in_accel_x_raw", "0\n"}, {IIO0 + "in_accel_y_raw", "0\n"}, {IIO0 + "in_accel_z_raw", "56\n"},
+          {IIO0 + "in_accel_scale", "0.17651970\n"}, {IIO0 + "in_temp_input", "30000\n"}},
+         "temperature: given\\nresolution: 2.808\\nat rest: noisy\\n"},
+        {"a HID sensor hub, which reports only changes",
+         Join(IioDevice(IIO0, "0\n", "0\n", "-1000\n"), {{IIO0 + "name", "accel_3d\n"}}),
+         "temperature: none\\nresolution: 0.156\\nat rest: may hold still\\n"},
+        {"no accelerometer", {{"/sys/devices/platform/other/position", "(1,2)\n"}}, NULL},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree(c.tree);
+        ASSERT_TRUE(LoadBridge(&bridge));
+        SensorRecord record;
+        bridge.sample(&record);
+        std::string described = Description(bridge);
+        if (c.lines == NULL) {
+            EXPECT_EQ(std::string::npos, described.find("temperature: ")) << described;
+            EXPECT_EQ(std::string::npos, described.find("resolution: ")) << described;
+            EXPECT_EQ(std::string::npos, described.find("at rest: ")) << described;
+        } else {
+            // After the source's lines, before the sampler's.
+            EXPECT_NE(std::string::npos, described.find(std::string("\\n") + c.lines + "axes: ")) << described;
+        }
+        EXPECT_TRUE(UnloadBridge(&bridge));
+        BridgeDiagnostics();
+    }
+}
+
 // ---- Each source's frame ----
 
 // The poses of the machine, as the specific force in its base: at rest on a
@@ -1122,8 +1197,8 @@ TEST_F(BridgeFrameTest, ThePlatformSourcesSlideTheWindowDownhill)
     }
 }
 
-// Two recorded displays, both upright and leant back: a cros-ec sensor of a
-// Chromebook tablet and a HID sensor hub's. Taken as the base they read the
+// Two recorded displays, both upright and leant back: a cros-ec-accel
+// sensor's and a HID sensor hub's. Taken as the base they read the
 // same way up (X: the display's top is up); placed in the display, the first
 // reading is the rest and X reads 0.
 TEST_F(BridgeFrameTest, RecordedDisplaysReadInTheirOwnFrames)
@@ -1260,6 +1335,7 @@ struct BadCase {
     Special special;
     const char *said;           // a part of the one diagnostic
     const char *advice = NULL;  // a part of the description's advice line, where the bridge knows the fix
+    const char *key = NULL;     // the start of the advice key line after it
 };
 
 std::vector<TreeFile> HdapsWith(const std::string &name, const std::string &bytes)
@@ -1299,7 +1375,8 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
          "/position is longer than any value"},
         {"a directory where the position should be", {}, HdapsWith("position", ""), DIRECTORY_AT_POSITION,
          "/position cannot be"},
-        {"a position without read permission", {}, HdapsTree(), UNREADABLE_POSITION, "/position cannot be"},
+        {"a position without read permission", {}, HdapsTree(), UNREADABLE_POSITION, "/position cannot be",
+         "/position: as root, let every user read it (chmod a+r ", "linux-permission; file="},
         {"a position that another program holds without sharing", {}, HdapsTree(), HELD_POSITION,
          "/position cannot be opened (error 32)"},
         {"a malformed rest", {}, HdapsWith("calibrate", "(500;520)\n"), AS_WRITTEN, "/calibrate does not hold"},
@@ -1309,6 +1386,18 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
         {"an IIO raw value with text after it", {}, IioWith("in_accel_x_raw", "12abc\n"), AS_WRITTEN,
          "/in_accel_x_raw does not hold an integer"},
         {"an empty IIO scale", {}, IioWith("in_accel_scale", ""), AS_WRITTEN, "/in_accel_scale is empty"},
+        {"an IIO scale of 0, which makes every reading level", {}, IioWith("in_accel_scale", "0\n"), AS_WRITTEN,
+         "/in_accel_scale does not hold a positive scale"},
+        {"a negative IIO scale, which turns the axes round", {}, IioWith("in_accel_scale", "-1\n"), AS_WRITTEN,
+         "/in_accel_scale does not hold a positive scale"},
+        {"a negative scale of one axis", {}, IioWith("in_accel_y_scale", "-0.009806650\n"), AS_WRITTEN,
+         "/in_accel_y_scale does not hold a positive scale"},
+        {"a mount matrix of 1e18 on its diagonal", {},
+         IioWith("mount_matrix", "999999999999999999, 0, 0; 0, 999999999999999999, 0; 0, 0, 999999999999999999\n"),
+         AS_WRITTEN, "/mount_matrix does not hold nine numbers \"a, b, c; d, e, f; g, h, i\" whose rows are each about 1 long"},
+        {"a mount matrix variable of 1e18 on its diagonal",
+         {{MOUNT_MATRIX_VARIABLE, L"999999999999999999, 0, 0; 0, 999999999999999999, 0; 0, 0, 999999999999999999"}},
+         IioDevice(IIO0, "1\n", "1\n", "1\n"), AS_WRITTEN, "TAMBRILO_ACCEL_MOUNT_MATRIX is not nine numbers"},
         {"an IIO device without a scale", {},
          {{IIO0 + "in_accel_x_raw", "1\n"}, {IIO0 + "in_accel_y_raw", "1\n"}, {IIO0 + "in_accel_z_raw", "1\n"}},
          AS_WRITTEN, "has no scale for in_accel_x_raw"},
@@ -1324,15 +1413,19 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
          IioDevice(IIO0, "1\n", "1\n", "1\n"), AS_WRITTEN, "TAMBRILO_ACCEL_MOUNT_MATRIX is not nine numbers"},
         {"no accelerometer at all", {}, {{"/sys/devices/platform/other/position", "(1,2)\n"}}, AS_WRITTEN,
          "no accelerometer under ",
-         "No accelerometer driver has made a device here: as root, load the one for this machine (modprobe hdaps "
-         "for ThinkPads; modprobe applesmc for Intel Macs; modprobe hp_accel for HP laptops; modprobe "
-         "hid_sensor_accel_3d for the sensor hubs of 2-in-1s and tablets), then start TAMBRILO again; where none "
-         "makes one, this machine may have no accelerometer that Linux knows."},
+         "No accelerometer driver has made a device here: as root, load the one for this machine's chip (modprobe "
+         "hdaps for the hdaps chip; modprobe applesmc for the accelerometer behind an SMC; modprobe hp_accel for "
+         "lis3lv02d and lis302dl chips; modprobe hid_sensor_accel_3d for a HID sensor hub's accelerometer), then "
+         "start TAMBRILO again; where none makes one, this machine may have no accelerometer that Linux knows.",
+         "linux-load-module; modules=hdaps,applesmc,hp_accel,hid_sensor_accel_3d\\n"},
         {"a source that is not there", {{SENSOR_SOURCE_VARIABLE, L"applesmc"}}, HdapsTree(), AS_WRITTEN,
-         "no applesmc under ", "load the one for this machine (modprobe applesmc for Intel Macs), then start"},
+         "no applesmc under ",
+         "load the one for this machine's chip (modprobe applesmc for the accelerometer behind an SMC), then start",
+         "linux-load-module; modules=applesmc\\n"},
         {"an IIO device that is not there", {{SENSOR_SOURCE_VARIABLE, L"iio:device3"}},
          IioDevice(IIO0, "1\n", "1\n", "1\n"), AS_WRITTEN, "no IIO accelerometer under ",
-         "(modprobe hid_sensor_accel_3d for the sensor hubs of 2-in-1s and tablets)"},
+         "(modprobe hid_sensor_accel_3d for a HID sensor hub's accelerometer)",
+         "linux-load-module; modules=hid_sensor_accel_3d\\n"},
         {"an unknown source", {{SENSOR_SOURCE_VARIABLE, L"joystick"}}, HdapsTree(), AS_WRITTEN,
          "TAMBRILO_SENSOR_SOURCE is none of"},
         {"a mapping with one axis twice", {{BRIDGE_AXES_VARIABLE, L"x,x"}}, HdapsTree(), AS_WRITTEN,
@@ -1395,9 +1488,16 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
         size_t advice = described.find("\\nadvice: ");
         if (c.advice == NULL) {
             EXPECT_EQ(std::string::npos, advice) << "no advice where the fix is not known: " << described;
+            EXPECT_EQ(std::string::npos, described.find("advice key: ")) << described;
         } else {
-            EXPECT_NE(std::string::npos, advice) << described;
+            ASSERT_NE(std::string::npos, advice) << described;
             EXPECT_NE(std::string::npos, described.find(c.advice, advice)) << described;
+            // The key on the line right after the sentence.
+            size_t key = described.find("\\n", advice + 2);
+            ASSERT_NE(std::string::npos, key) << described;
+            EXPECT_EQ(std::string("\\nadvice key: ") + c.key,
+                      described.substr(key, strlen("\\nadvice key: ") + strlen(c.key)))
+                << described;
         }
         EXPECT_TRUE(UnloadBridge(&bridge));
         if (held != INVALID_HANDLE_VALUE)
@@ -1433,6 +1533,29 @@ TEST_F(BridgeTest, ADeviceThatVanishesGivesZeroAndItsReturnGivesSamplesAgain)
     Write(tree, {{HDAPS + "position", "(480,540)\n"}, {HDAPS + "calibrate", "(490,510)\n"},
                  {HDAPS + "temp1", "40\n"}});
     EXPECT_TRUE(ComesToShow(bridge, {480, 540, 40, 490, 510}));
+}
+
+// The driver's rest and temperature gone for a moment: the last ones stay,
+// over the refreshes meanwhile, and a new rest is taken once it is back.
+TEST_F(BridgeTest, ARestAndTemperatureGoneForAMomentKeepTheirLastValues)
+{
+    const FakeTree &tree = Tree(HdapsTree());
+    ASSERT_TRUE(LoadBridge(&bridge));
+    ASSERT_TRUE(ComesToShow(bridge, {498, 530, 41, 500, 520}));
+    ASSERT_TRUE(RemoveTreePath(tree, HDAPS + "calibrate"));
+    ASSERT_TRUE(RemoveTreePath(tree, HDAPS + "temp1"));
+    Write(tree, {{HDAPS + "position", "(470,560)\n"}});
+    ASSERT_TRUE(ComesToShow(bridge, {470, 560, 41, 500, 520}));
+    SensorRecord record;
+    int other = 0;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 2500; Sleep(10)) {
+        if (bridge.sample(&record) == 1 &&
+            (record.LatestZeroG_X != 500 || record.LatestZeroG_Y != 520 || record.Temperature != 41))
+            other++;
+    }
+    EXPECT_EQ(0, other) << "records with another zero-g or temperature, the last: " << Show(record);
+    Write(tree, {{HDAPS + "calibrate", "(505,515)\n"}, {HDAPS + "temp1", "43\n"}});
+    EXPECT_TRUE(ComesToShow(bridge, {470, 560, 43, 505, 515}));
 }
 
 TEST_F(BridgeTest, AReadThatBlocksLeavesCallsQuickAndZeroThenSamplesResume)
@@ -1476,9 +1599,17 @@ TEST_F(BridgeTest, AReadThatBlocksLeavesCallsQuickAndZeroThenSamplesResume)
     }
     EXPECT_EQ(0, nonZero) << "a stalled reading is not handed out";
     EXPECT_LT(longest, 100u) << "the longest call, in ms: the program's bound for an answer";
+    // The cause is said, though the sampler waits in the read.
+    const char cause[] = "the source's read has not returned for more than 500 ms (the device does not answer)";
+    std::string described = Description(bridge);
+    EXPECT_NE(std::string::npos, described.find(std::string("last problem: ") + cause)) << described;
 
     Write(tree, {{HDAPS + "position", "(470,560)\n"}});
     EXPECT_TRUE(ComesToShow(bridge, {470, 560, 41, 500, 520}));
+    std::vector<std::string> said = BridgeDiagnostics();
+    EXPECT_EQ(1, std::count_if(said.begin(), said.end(),
+                               [&](const std::string &line) { return line.find(cause) != std::string::npos; }))
+        << "said once: " << testing::PrintToString(said);
 }
 
 // A device of one sample a second whose reads wait for a fresh one: the first

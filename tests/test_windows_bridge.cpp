@@ -3,6 +3,7 @@
 // picks, the report interval it asks for, and its failures.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -163,6 +164,11 @@ TEST_F(WindowsBridgeTest, ReadingsInGBecomeRecordsOnTheMachinesAxes)
         EXPECT_TRUE(Settles(row.recordX, row.recordY));
     }
     EXPECT_NE(std::string::npos, Description().find("source: Windows Sensor API")) << Description();
+    // What the source can know: no temperature, no step said, and reports
+    // that may hold still while the machine does.
+    EXPECT_NE(std::string::npos,
+              Description().find("\\ntemperature: none\\nresolution: 0\\nat rest: may hold still\\naxes: "))
+        << Description();
 }
 
 TEST_F(WindowsBridgeTest, TheAxesVariableTakesTheMachinesAxesIncludingZ)
@@ -263,6 +269,42 @@ TEST_F(WindowsBridgeTest, PrefersTheAccelerometerThatSaysItIsInTheBase)
     }
 }
 
+// A base sensor in error gives way to a lid sensor that is ready: chosen
+// over it at the start, and taken in its place when it falls into error
+// while sampling, within the few seconds that a stuck sensor is kept.
+TEST_F(WindowsBridgeTest, AnAccelerometerInErrorGivesWayToOneThatIsReady)
+{
+    const struct {
+        const char *what;
+        bool errorFirst;            // the base is in error before the first call
+    } rows[] = {{"in error at the start", true}, {"falling into error while sampling", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(UseFakeSensorApi());
+        AddFakeSensor(0, L"Accelerometer", L"Base", 10);
+        SetFakeSensorReading(0, 0.5, 0.0, -0.866, VT_R8);
+        AddFakeSensor(1, L"Accelerometer", L"Lid", 10);
+        SetFakeSensorReading(1, -0.5, 0.0, -0.866, VT_R8);
+        if (row.errorFirst)
+            SetFakeSensorState(0, SENSOR_STATE_ERROR);
+        Load();
+        if (!row.errorFirst) {
+            ASSERT_TRUE(Settles(512, 590)) << "the base's readings while it is ready";
+            SetFakeSensorState(0, SENSOR_STATE_ERROR);
+        }
+        SensorRecord record;
+        EXPECT_TRUE(SampleUntil(8000,
+                                [](LONG result, const SensorRecord &r) {
+                                    return result == 1 && r.LatestRawAccelDataY == 434 && r.LatestAccelDataY == 434;
+                                },
+                                &record))
+            << Show(record) << "\n" << Description();
+        EXPECT_NE(std::string::npos, Description().find("in use: \"Accelerometer\" (Lid)")) << Description();
+        EXPECT_NE(std::string::npos, Description().find("\"Accelerometer\" (Base): in error")) << Description();
+        Unload();
+    }
+}
+
 // ---- The first second of a sensor ----
 
 // A sensor at rest in the base, as every failure row starts from.
@@ -337,6 +379,7 @@ struct FailureRow {
     void (*mend)();
     std::vector<const char *> said;     // the bridge's diagnostics, in order, each once
     const char *advice = NULL;          // the start of its description's advice line, where it knows the fix
+    const char *key = NULL;             // the start of the advice key line after it
 };
 
 class WindowsBridgeFailureTest : public WindowsBridgeTest {
@@ -391,11 +434,19 @@ protected:
             EXPECT_NE(std::string::npos, said[i].find(row.said[i])) << said[i];
         EXPECT_NE(std::string::npos, LastProblem().find(row.said.back())) << Description();
         // Its own line: Narrow shows the line end as \n.
-        size_t advice = Description().find("\\nadvice: ");
+        std::string described = Description();
+        size_t advice = described.find("\\nadvice: ");
         if (row.advice == NULL) {
-            EXPECT_EQ(std::string::npos, advice) << Description();
+            EXPECT_EQ(std::string::npos, advice) << described;
+            EXPECT_EQ(std::string::npos, described.find("advice key: ")) << described;
         } else {
-            EXPECT_NE(std::string::npos, Description().find(std::string("\\nadvice: ") + row.advice)) << Description();
+            EXPECT_NE(std::string::npos, described.find(std::string("\\nadvice: ") + row.advice)) << described;
+            // The key on the line right after the sentence.
+            size_t key = described.find("\\n", advice + 2);
+            ASSERT_NE(std::string::npos, key) << described;
+            EXPECT_EQ(std::string("\\nadvice key: ") + row.key,
+                      described.substr(key, strlen("\\nadvice key: ") + strlen(row.key)))
+                << described;
         }
 
         row.mend();
@@ -410,22 +461,28 @@ TEST_F(WindowsBridgeFailureTest, ProblemsAtTheStart)
         {"no accelerometer", [] { RemoveFakeSensor(0); }, AddRestingSensor,
          {"the Windows Sensor API has no accelerometer; no samples"},
          "This machine may have no accelerometer, or its driver is not installed: look for it under Sensors in "
-         "Device Manager"},
+         "Device Manager",
+         "windows-no-accelerometer\\n"},
+        // Under Wine, as the tests run: the Linux bridge, at this library's path.
         {"no Sensor API", UnregisterFakeSensorApi, RegisterAgain,
-         {"this Windows has no Sensor API (its sensor manager is not registered)"},
-         "This bridge needs the Windows Sensor API of Windows 7 or later"},
+         {"this system has no Windows Sensor API (its sensor manager is not registered)"},
+         "This is Wine, which has no Windows Sensor API: read the machine's accelerometer through the Linux bridge "
+         "instead, by copying SensorBridgeLinux.dll from TAMBRILO's install folder to ",
+         "windows-under-wine; file="},
         {"group policy",
          [] { SetFakeSensorFailure(FAKE_CALL_CREATE_MANAGER, HRESULT_FROM_WIN32(ERROR_ACCESS_DISABLED_BY_POLICY)); },
          [] { SetFakeSensorFailure(FAKE_CALL_CREATE_MANAGER, S_OK); },
          {"group policy turns the Windows Sensor API off"},
-         "Ask the administrator to allow sensors: the group policy Windows Components > Location and Sensors"},
+         "Ask the administrator to allow sensors: the group policy Windows Components > Location and Sensors",
+         "windows-policy\\n"},
         {"listing fails", [] { SetFakeSensorFailure(FAKE_CALL_GET_SENSORS, E_FAIL); },
          [] { SetFakeSensorFailure(FAKE_CALL_GET_SENSORS, S_OK); },
          {"could not list its accelerometers (0x80004005"}},
         {"access denied", [] { SetFakeSensorState(0, SENSOR_STATE_ACCESS_DENIED); },
          [] { SetFakeSensorState(0, SENSOR_STATE_READY); },
          {"the accelerometer is denied to this program"},
-         "Allow this user account to use the sensor in Windows' privacy settings (Settings > Privacy"},
+         "Allow this user account to use the sensor in Windows' privacy settings (Settings > Privacy",
+         "windows-access-denied\\n"},
         {"not available", [] { SetFakeSensorState(0, SENSOR_STATE_NOT_AVAILABLE); },
          [] { SetFakeSensorState(0, SENSOR_STATE_READY); }, {"the accelerometer is not available (sensor state 1)"}},
         {"initialising", [] { SetFakeSensorState(0, SENSOR_STATE_INITIALIZING); },
@@ -456,13 +513,13 @@ TEST_F(WindowsBridgeFailureTest, ProblemsWhileSampling)
     const FailureRow rows[] = {
         {"the sensor leaves and comes back", [] { RemoveFakeSensor(0); }, AddRestingSensor,
          {"the accelerometer left (the Sensor API said so)", "the Windows Sensor API has no accelerometer"},
-         "This machine may have no accelerometer"},
+         "This machine may have no accelerometer", "windows-no-accelerometer\\n"},
         {"no reports", [] { SetFakeSensorFailure(FAKE_CALL_GET_DATA, E_FAIL); },
          [] { SetFakeSensorFailure(FAKE_CALL_GET_DATA, S_OK); },
          {"the accelerometer gave no report (0x80004005"}},
         {"access taken away", [] { SetFakeSensorFailure(FAKE_CALL_GET_DATA, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)); },
          [] { SetFakeSensorFailure(FAKE_CALL_GET_DATA, S_OK); }, {"the accelerometer is denied to this program"},
-         "Allow this user account to use the sensor in Windows' privacy settings"},
+         "Allow this user account to use the sensor in Windows' privacy settings", "windows-access-denied\\n"},
         {"the state changes", [] { SetFakeSensorState(0, SENSOR_STATE_NOT_AVAILABLE); },
          [] { SetFakeSensorState(0, SENSOR_STATE_READY); }, {"the accelerometer is not available"}},
         {"a value that is not a number", [] { SetFakeSensorReading(0, 0.0, 0.0, std::numeric_limits<double>::quiet_NaN(), VT_R8); },

@@ -3,7 +3,9 @@
 #include "bridge_interface.h"
 #include "bridge_pace.h"
 #include "bridge_record.h"
+#include "bridge_source.h"
 
+#include <stdarg.h>
 #include <strsafe.h>
 
 // The first call waits this long for the sampler's first reading: the program
@@ -17,8 +19,20 @@ static const DWORD IDLE_STOP_MS = 1000;
 static const DWORD REOPEN_INTERVAL_MS = 500;
 // Without an open source: how often the sampler looks whether calls stopped.
 static const DWORD IDLE_POLL_MS = 100;
-// Room for the whole description, terminator included.
-static const DWORD DESCRIPTION_LENGTH = BRIDGE_SOURCE_TEXT_LENGTH + 2 * BRIDGE_PROBLEM_LENGTH + 128;
+
+// The sampler's own problems, beside each bridge's table.
+static const BridgeProblemKind AXES_UNREADABLE = {L"%s is not two axes such as x,y or -y,x; no samples", NULL, NULL};
+static const BridgeProblemKind AXES_NAME_Z = {L"%s names z, but the source has only x and y", NULL, NULL};
+static const BridgeProblemKind NO_RECORD = {L"called without a record; answering 0", NULL, NULL};
+static const BridgeProblemKind NO_SAMPLER = {L"the sampler thread could not be started; no samples", NULL, NULL};
+// A bridge's failure that came without its problem.
+static const BridgeProblemKind UNSAID = {L"the source failed without saying why; no samples", NULL, NULL};
+// A read that never returns leaves the sampler waiting in it: said by the
+// export, which still answers.
+static const BridgeProblemKind READ_UNDER_WAY = {
+    L"the source's read has not returned for more than %lu ms (the device does not answer); no samples until it "
+    L"does",
+    NULL, NULL};
 
 // Everything below is shared by the program's thread and the sampler, under Lock.
 static CRITICAL_SECTION Lock;
@@ -37,37 +51,62 @@ static BOOL AwaitingFirstReading;
 static WCHAR AxesText[BRIDGE_AXES_TEXT_LENGTH];
 static BOOL AxesFromVariable;
 static WCHAR SourceText[BRIDGE_SOURCE_TEXT_LENGTH];
-static WCHAR StandingProblem[BRIDGE_PROBLEM_LENGTH];   // said, and not over yet
+static BridgeAdvice SourceAdvice;   // what the source as it is advises, without a problem
+static BOOL Opened;                 // a source was opened: OpenedInfo is its
+static BridgeSourceInfo OpenedInfo;
+static BridgeProblem Standing;      // said, and not over yet: its advice is the description's
 static WCHAR LastProblem[BRIDGE_PROBLEM_LENGTH];       // the latest ever, for the description
 static DWORD Readings;              // good readings since the library was loaded
+static BOOL ReadUnderWay;           // the sampler is in a read of the source
+static DWORD ReadSince;             // tick when it began
 
-// Said once when it first happens: a problem that goes on is not said again,
-// one that comes back after good readings is.
-static void Fail(LPCWSTR problem)
+// The sampler thread's alone.
+static BridgeProblem Problem;       // what its latest open or read said
+
+// Said once when it first happens: a problem of the kind standing is not said
+// again, one that comes back after good readings is. On the sampler thread,
+// a source once opened describes itself anew with each new problem.
+static void Fail(const BridgeProblem *said, BOOL onSampler)
 {
+    BridgeProblem unsaid;
+    if (said->Kind == NULL)
+        SayBridgeProblem(&unsaid, &UNSAID);
+    const BridgeProblem *problem = said->Kind != NULL ? said : &unsaid;
     EnterCriticalSection(&Lock);
     LatestValid = FALSE;
-    BOOL isNew = lstrcmpW(problem, StandingProblem) != 0;
+    BOOL isNew = problem->Kind != Standing.Kind;
     BOOL described = SourceText[0] != L'\0';
     if (isNew) {
-        StringCchCopyW(StandingProblem, BRIDGE_PROBLEM_LENGTH, problem);
-        StringCchCopyW(LastProblem, BRIDGE_PROBLEM_LENGTH, problem);
+        Standing = *problem;
+        StringCchCopyW(LastProblem, BRIDGE_PROBLEM_LENGTH, problem->Text);
     }
     LeaveCriticalSection(&Lock);
-    // A source once opened describes itself anew with each new problem, so
-    // that its advice is the one for this problem, not the last opening's.
-    if (isNew && described) {
+    if (isNew && described && onSampler) {
         WCHAR text[BRIDGE_SOURCE_TEXT_LENGTH] = L"";
-        BridgeDescribeSource(text, BRIDGE_SOURCE_TEXT_LENGTH);
+        BridgeAdvice advice;
+        ClearBridgeAdvice(&advice);
+        BridgeDescribeSource(text, BRIDGE_SOURCE_TEXT_LENGTH, &advice);
         EnterCriticalSection(&Lock);
         StringCchCopyW(SourceText, BRIDGE_SOURCE_TEXT_LENGTH, text);
+        SourceAdvice = advice;
         LeaveCriticalSection(&Lock);
     }
     if (isNew) {
         WCHAR line[BRIDGE_PROBLEM_LENGTH + 64];
-        StringCchPrintfW(line, BRIDGE_PROBLEM_LENGTH + 64, L"%s: %s\n", BRIDGE_NAME, problem);
+        StringCchPrintfW(line, BRIDGE_PROBLEM_LENGTH + 64, L"%s: %s\n", BRIDGE_NAME, problem->Text);
         OutputDebugStringW(line);
     }
+}
+
+// A problem of the sampler's own.
+static void FailWith(BOOL onSampler, const BridgeProblemKind *kind, ...)
+{
+    BridgeProblem problem;
+    va_list arguments;
+    va_start(arguments, kind);
+    SayBridgeProblemV(&problem, kind, arguments);
+    va_end(arguments);
+    Fail(&problem, onSampler);
 }
 
 // Under Lock.
@@ -86,7 +125,7 @@ static void Publish(const SensorRecord *record, DWORD stamp, DWORD took)
     LatestValid = TRUE;
     AwaitingFirstReading = FALSE;
     StaleAfter = BridgeStaleAfterMs(DeviceRateHz, took);
-    StandingProblem[0] = L'\0';
+    ClearBridgeProblem(&Standing);
     Readings++;
     LeaveCriticalSection(&Lock);
 }
@@ -103,37 +142,39 @@ static BOOL ReadAxes(BridgeAxes *axes)
     AxesFromVariable = fromVariable;
     FormatBridgeAxes(axes, AxesText, BRIDGE_AXES_TEXT_LENGTH);
     LeaveCriticalSection(&Lock);
-    if (!good) {
-        WCHAR problem[BRIDGE_PROBLEM_LENGTH];
-        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH,
-                         L"%s is not two axes such as x,y or -y,x; no samples", BRIDGE_AXES_VARIABLE);
-        Fail(problem);
-    }
+    if (!good)
+        FailWith(TRUE, &AXES_UNREADABLE, BRIDGE_AXES_VARIABLE);
     return good;
 }
 
 static BOOL OpenSource(const BridgeAxes *axes, BridgeSourceInfo *info)
 {
     ZeroMemory(info, sizeof(*info));
-    WCHAR problem[BRIDGE_PROBLEM_LENGTH] = L"";
-    BOOL opened = BridgeOpenSource(info, problem);
+    ClearBridgeProblem(&Problem);
+    BOOL opened = BridgeOpenSource(info, &Problem);
     WCHAR text[BRIDGE_SOURCE_TEXT_LENGTH] = L"";
-    BridgeDescribeSource(text, BRIDGE_SOURCE_TEXT_LENGTH);
+    BridgeAdvice advice;
+    ClearBridgeAdvice(&advice);
+    BridgeDescribeSource(text, BRIDGE_SOURCE_TEXT_LENGTH, &advice);
     if (opened && !BridgeAxesFit(axes, info->AxisCount)) {
         BridgeCloseSource();
         opened = FALSE;
-        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s names z, but the source has only x and y",
-                         BRIDGE_AXES_VARIABLE);
+        SayBridgeProblem(&Problem, &AXES_NAME_Z, BRIDGE_AXES_VARIABLE);
     }
     EnterCriticalSection(&Lock);
     StringCchCopyW(SourceText, BRIDGE_SOURCE_TEXT_LENGTH, text);
+    SourceAdvice = advice;
+    if (opened) {
+        Opened = TRUE;
+        OpenedInfo = *info;
+    }
     RateHz = opened ? BridgeReadRateHz(info->RateHz) : 0;
     DeviceRateHz = opened ? info->RateHz : 0;
     StaleAfter = BridgeStaleAfterMs(DeviceRateHz, 0);
     AwaitingFirstReading = opened && !info->HasRest;
     LeaveCriticalSection(&Lock);
     if (!opened)
-        Fail(problem);
+        Fail(&Problem, TRUE);
     return opened;
 }
 
@@ -196,9 +237,16 @@ static DWORD WINAPI Sampler(LPVOID parameter)
         BOOL notYet = FALSE;
         if (open) {
             BridgeReading reading = {};
-            WCHAR problem[BRIDGE_PROBLEM_LENGTH] = L"";
+            ClearBridgeProblem(&Problem);
             DWORD asked = GetTickCount();
-            BridgeRead read = BridgeReadSource(&reading, problem);
+            EnterCriticalSection(&Lock);
+            ReadUnderWay = TRUE;
+            ReadSince = asked;
+            LeaveCriticalSection(&Lock);
+            BridgeRead read = BridgeReadSource(&reading, &Problem);
+            EnterCriticalSection(&Lock);
+            ReadUnderWay = FALSE;
+            LeaveCriticalSection(&Lock);
             if (read == BRIDGE_READ_GOOD) {
                 BridgeMapped mapped;
                 MapBridgeReading(&reading, info.Unit, &axes, &mapped);
@@ -215,9 +263,9 @@ static DWORD WINAPI Sampler(LPVOID parameter)
                 BOOL fresh = LatestFresh();
                 LeaveCriticalSection(&Lock);
                 if (!fresh)
-                    Fail(problem);
+                    Fail(&Problem, TRUE);
             } else {
-                Fail(problem);
+                Fail(&Problem, TRUE);
                 EnterCriticalSection(&Lock);
                 AwaitingFirstReading = FALSE;
                 LeaveCriticalSection(&Lock);
@@ -276,7 +324,7 @@ static BOOL StartSampler(void)
 extern "C" LONG WINAPI ShockproofGetAccelerometerData(SensorRecord *record)
 {
     if (record == NULL) {
-        Fail(L"called without a record; answering 0");
+        FailWith(FALSE, &NO_RECORD);
         return 0;
     }
     EnterCriticalSection(&Lock);
@@ -285,7 +333,7 @@ extern "C" LONG WINAPI ShockproofGetAccelerometerData(SensorRecord *record)
     BOOL started = starting && StartSampler();
     LeaveCriticalSection(&Lock);
     if (starting && !started) {
-        Fail(L"the sampler thread could not be started; no samples");
+        FailWith(FALSE, &NO_SAMPLER);
         return 0;
     }
     if (started)
@@ -301,7 +349,13 @@ extern "C" LONG WINAPI ShockproofGetAccelerometerData(SensorRecord *record)
     // source's own they are known: it gets them, on a record of the machine
     // at rest.
     BOOL rest = !fresh && started && AwaitingFirstReading;
+    // Not fresh because the read has not come back: the reason is said.
+    DWORD waited = GetTickCount() - ReadSince;
+    BOOL overdue = !fresh && ReadUnderWay && waited > StaleAfter;
+    DWORD staleAfter = StaleAfter;
     LeaveCriticalSection(&Lock);
+    if (overdue)
+        FailWith(FALSE, &READ_UNDER_WAY, static_cast<unsigned long>(staleAfter));
     if (rest) {
         BridgeRecordState level;
         ResetBridgeRecord(&level);
@@ -311,11 +365,40 @@ extern "C" LONG WINAPI ShockproofGetAccelerometerData(SensorRecord *record)
     return fresh || rest ? 1 : 0;
 }
 
+// "0.156", "1", "12.5": the decimal with '.', without trailing zeros.
+static void FormatDecimal(double value, LPWSTR text, DWORD capacity)
+{
+    StringCchPrintfW(text, capacity, L"%.3f", value);
+    size_t length = 0;
+    StringCchLengthW(text, capacity, &length);
+    while (length > 0 && text[length - 1] == L'0')
+        text[--length] = L'\0';
+    if (length > 0 && text[length - 1] == L'.')
+        text[--length] = L'\0';
+}
+
+// Under Lock: the capability lines of the source last opened, none before.
+static void AddCapabilities(LPWSTR text, DWORD capacity)
+{
+    if (!Opened)
+        return;
+    double counts = OpenedInfo.Resolution * (OpenedInfo.Unit == BRIDGE_UNIT_G ? BRIDGE_COUNTS_PER_G : 1.0);
+    BOOL noisy = !OpenedInfo.MayHoldStill && counts >= BRIDGE_NOISE_SHOWS_COUNTS;
+    WCHAR resolution[32];
+    FormatDecimal(counts, resolution, 32);
+    WCHAR lines[160];
+    StringCchPrintfW(lines, 160, L"%s%s\n%s%s\n%s%s\n", BRIDGE_LINE_TEMPERATURE,
+                     OpenedInfo.HasTemperature ? BRIDGE_TEMPERATURE_GIVEN : BRIDGE_TEMPERATURE_NONE,
+                     BRIDGE_LINE_RESOLUTION, resolution, BRIDGE_LINE_AT_REST,
+                     noisy ? BRIDGE_AT_REST_NOISY : BRIDGE_AT_REST_MAY_HOLD_STILL);
+    StringCchCatW(text, capacity, lines);
+}
+
 extern "C" DWORD WINAPI TambriloSensorDescribe(LPWSTR text, DWORD capacity)
 {
     if (text == NULL || capacity == 0)
         return 0;
-    WCHAR all[DESCRIPTION_LENGTH];
+    WCHAR all[BRIDGE_DESCRIPTION_LENGTH];
     // The rate line: the sampler's, the device's where that differs, and
     // how long a reading counts while a source is open.
     WCHAR pace[128] = L"";
@@ -328,13 +411,19 @@ extern "C" DWORD WINAPI TambriloSensorDescribe(LPWSTR text, DWORD capacity)
                          static_cast<unsigned long>(DeviceRateHz), static_cast<unsigned long>(StaleAfter));
     else if (RateHz != 0)
         StringCchPrintfW(pace, 128, L"; a reading counts for %lu ms", static_cast<unsigned long>(StaleAfter));
-    StringCchPrintfW(all, DESCRIPTION_LENGTH,
-                     L"%s\n%s\naxes: %s (%s)\nrate: %lu Hz%s%s\nreadings: %lu\nlast problem: %s\n", BRIDGE_NAME,
-                     SourceText[0] != L'\0' ? SourceText : L"source: not opened yet",
-                     AxesText[0] != L'\0' ? AxesText : L"x,y",
-                     AxesFromVariable ? BRIDGE_AXES_VARIABLE : L"default",
-                     static_cast<unsigned long>(RateHz), pace, SamplerRunning ? L"" : L" (sampler stopped)",
-                     static_cast<unsigned long>(Readings), LastProblem[0] != L'\0' ? LastProblem : L"none");
+    StringCchPrintfW(all, BRIDGE_DESCRIPTION_LENGTH, L"%s\n%s\n", BRIDGE_NAME,
+                     SourceText[0] != L'\0' ? SourceText : L"source: not opened yet");
+    AddCapabilities(all, BRIDGE_DESCRIPTION_LENGTH);
+    WCHAR lines[BRIDGE_PROBLEM_LENGTH + 320];
+    StringCchPrintfW(lines, ARRAYSIZE(lines), L"%s%s (%s)\n%s%lu Hz%s%s\n%s%lu\n%s%s\n", BRIDGE_LINE_AXES,
+                     AxesText[0] != L'\0' ? AxesText : L"x,y", AxesFromVariable ? BRIDGE_AXES_VARIABLE : L"default",
+                     BRIDGE_LINE_RATE, static_cast<unsigned long>(RateHz), pace,
+                     SamplerRunning ? L"" : L" (sampler stopped)", BRIDGE_LINE_READINGS,
+                     static_cast<unsigned long>(Readings), BRIDGE_LINE_LAST_PROBLEM,
+                     LastProblem[0] != L'\0' ? LastProblem : L"none");
+    StringCchCatW(all, BRIDGE_DESCRIPTION_LENGTH, lines);
+    AddBridgeAdviceLines(Standing.Advice.Key != NULL ? &Standing.Advice : &SourceAdvice, all,
+                         BRIDGE_DESCRIPTION_LENGTH);
     LeaveCriticalSection(&Lock);
     // Cut where it does not fit, as the calling form says.
     StringCchCopyW(text, capacity, all);

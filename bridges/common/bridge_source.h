@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-// A problem text, terminator included; a longer one is cut.
-const DWORD BRIDGE_PROBLEM_LENGTH = 256;
+#include "bridge_problem.h"
+
 // The source's part of the description, terminator included.
 const DWORD BRIDGE_SOURCE_TEXT_LENGTH = 1024;
 
@@ -20,12 +20,24 @@ enum BridgeUnit {
 const DWORD BRIDGE_LOWEST_RATE_HZ = 10;
 const DWORD BRIDGE_HIGHEST_RATE_HZ = 100;
 
-// What an opened source says about itself.
+// A still machine's readings move by a source's noise where its steps are at
+// least this many of the record's counts; finer steps may round it away.
+const double BRIDGE_NOISE_SHOWS_COUNTS = 1.0;
+
+// What an opened source says about itself, and what it can know: the
+// description's capability lines are made from it.
 struct BridgeSourceInfo {
     BridgeUnit Unit;
     DWORD AxisCount;        // 2 (X and Y) or 3 (X, Y and Z)
     DWORD RateHz;           // the device's own rate; 0 when it gives none (or says 0)
     BOOL HasRest;           // its readings carry a rest of the driver's own
+    BOOL HasTemperature;    // its readings carry a temperature of the source's own
+    double Resolution;      // its smallest step in its unit; 0 where it does not say
+    // Its values may stay the same while the machine lies still (a sensor
+    // hub that reports only changes beyond its sensitivity); else a still
+    // machine's readings move by the source's noise wherever its steps are
+    // a record count or more.
+    BOOL MayHoldStill;
 };
 
 // One reading in the machine's own frame. X is the front-back tilt, positive
@@ -52,15 +64,19 @@ enum BridgeRead {
 };
 
 // Called only on the sampler thread, one at a time; an open and its close run
-// on the same thread. On failure, and on BRIDGE_READ_NOT_YET, they write a
-// short problem text (at most BRIDGE_PROBLEM_LENGTH units) that stays the same
-// while the problem stays the same, for it is said only when it changes.
-BOOL BridgeOpenSource(BridgeSourceInfo *info, LPWSTR problem);
-BridgeRead BridgeReadSource(BridgeReading *reading, LPWSTR problem);
+// on the same thread. On failure, and on BRIDGE_READ_NOT_YET, they say the
+// problem (SayBridgeProblem) from the bridge's table of problems: a problem
+// is said only when its kind changes, and its advice, where it has one, is
+// the description's while the problem stands.
+BOOL BridgeOpenSource(BridgeSourceInfo *info, BridgeProblem *problem);
+BridgeRead BridgeReadSource(BridgeReading *reading, BridgeProblem *problem);
 void BridgeCloseSource(void);
 // When the sampler ends, after the last close: lets go of what a source keeps
 // from one opening to the next.
 void BridgeEndSource(void);
-// After each open, successful or not: the source in use or looked for, its
-// files and any matrix, one item a line, in at most capacity units.
-void BridgeDescribeSource(LPWSTR text, DWORD capacity);
+// After each open, successful or not, and after each new problem: the
+// source in use or looked for, its files and any matrix, one item a line
+// without the last line end, in at most capacity units; and the advice
+// that holds for the source as it is (a slow device's rate), else none; a
+// standing problem's own advice takes its place.
+void BridgeDescribeSource(LPWSTR text, DWORD capacity, BridgeAdvice *advice);

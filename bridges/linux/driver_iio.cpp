@@ -3,6 +3,7 @@
 #include "iio_lookups.h"
 #include "linux_device.h"
 #include "linux_drivers.h"
+#include "linux_problems.h"
 #include "linux_sources.h"
 #include "slow_devices.h"
 #include "sysfs_values.h"
@@ -20,26 +21,31 @@ static const WCHAR *const PLACE_TITLES[] = {L"", L" (accel-base)", L" (accel-dis
 static const WCHAR *const PLACE_NAMES[] = {L"none", L"base", L"display"};
 static const WCHAR *const FRAME_NAMES[] = {L"kernel", L"gravity", L"gravity, as a closed display"};
 
-// The open device, owned by the sampler thread.
-static int Device;
-static UdevSensor Udev;
-static SensorPlace Place;
-static PlaceOrigin PlaceFrom;
-static BOOL HidHub;
-static SensorFrame Frame;
-static int TurnedDevice = -1;           // the device whose hinge turn is known, if any
+// The open device, owned by the sampler thread: made anew at each opening.
+struct IioOpen {
+    int Device;                         // the N of iio:deviceN
+    UdevSensor Udev;
+    SensorPlace Place;
+    PlaceOrigin PlaceFrom;
+    BOOL HidHub;
+    SensorFrame Frame;
+    int AxisCount;
+    double Scale[3];
+    double Offset[3];
+    double Matrix[9];
+    MatrixOrigin MatrixFrom;
+    LPCWSTR MatrixFile;                 // the sysfs file it came from
+    BOOL HasTemperature;
+    double Temperature;
+    BridgeAdvice RateAdvice;
+    LONG Raw[3];                        // each axis's latest, kept between readings
+    AxisRound Round;
+};
+static IioOpen Iio;
+// Kept while the library is loaded: the device whose hinge turn is known, if
+// any, and the turn.
+static int TurnedDevice = -1;
 static double Turn[2];
-static int AxisCount;
-static double Scale[3];
-static double Offset[3];
-static double Matrix[9];
-static MatrixOrigin MatrixFrom;
-static LPCWSTR MatrixFile;              // the sysfs file it came from
-static BOOL HasTemperature;
-static double Temperature;
-static WCHAR RateAdvice[RATE_ADVICE_LENGTH];
-static LONG Raw[3];                     // each axis's latest, kept between readings
-static AxisRound Round;
 
 static void DeviceDirectoryOf(int device, LPWSTR directory)
 {
@@ -58,11 +64,11 @@ static BOOL IsAccelerometer(int device)
 static const char *Attribute(int device, LPCWSTR name, char text[SYSFS_TEXT_LENGTH])
 {
     WCHAR path[LINUX_PATH_LENGTH];
-    WCHAR problem[BRIDGE_PROBLEM_LENGTH];
+    BridgeProblem problem;
     DeviceDirectoryOf(device, path);
     StringCchCatW(path, LINUX_PATH_LENGTH, L"/");
     StringCchCatW(path, LINUX_PATH_LENGTH, name);
-    return ReadSysfsFileOnce(DeviceFiles(), path, text, problem) ? text : NULL;
+    return ReadSysfsFileOnce(DeviceFiles(), path, text, &problem) ? text : NULL;
 }
 
 // Where the device sits, by udev's record of it (read into `udev`), its label
@@ -100,18 +106,18 @@ static int ChooseDevice(int wanted)
     return best;
 }
 
-static int Discover(const LinuxDriver *, int wanted, LPWSTR problem)
+static int Discover(const LinuxDriver *, int wanted, BridgeProblem *problem)
 {
     int device = ChooseDevice(wanted);
     if (device < 0)
-        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"no IIO accelerometer under %s%s%s", DeviceFiles()->Root,
-                         IIO_DEVICES, wanted >= 0 ? L" by that number" : L"");
+        SayBridgeProblem(problem, &LINUX_NO_IIO_DEVICE, DeviceFiles()->Root, IIO_DEVICES,
+                         wanted >= 0 ? L" by that number" : L"");
     return device;
 }
 
-static const WCHAR MATRIX_FORM[] = L"nine numbers \"a, b, c; d, e, f; g, h, i\" without an all-zero row";
+static const WCHAR MATRIX_FORM[] = L"nine numbers \"a, b, c; d, e, f; g, h, i\" whose rows are each about 1 long";
 
-static BOOL ReadMatrix(LPWSTR problem)
+static BOOL ReadMatrix(BridgeProblem *problem)
 {
     char variable[SYSFS_TEXT_LENGTH];
     char sysfs[SYSFS_TEXT_LENGTH];
@@ -126,30 +132,29 @@ static BOOL ReadMatrix(LPWSTR problem)
         fromVariable = fits ? variable : "";
     }
     LPCWSTR file = FirstDeviceFile(MATRIX_FILES, 3);
-    if (fromVariable == NULL && Udev.Matrix[0] == '\0' && file != NULL) {
+    if (fromVariable == NULL && Iio.Udev.Matrix[0] == '\0' && file != NULL) {
         NoteDeviceFile(file);
         if (!ReadDeviceText(file, sysfs, problem))
             return FALSE;
         fromSysfs = sysfs;
     }
-    const char *fromUdev = Udev.Matrix[0] != '\0' ? Udev.Matrix : NULL;
-    MatrixFile = file;
-    if (PickMountMatrix(fromVariable, fromUdev, fromSysfs, Matrix, &MatrixFrom))
+    const char *fromUdev = Iio.Udev.Matrix[0] != '\0' ? Iio.Udev.Matrix : NULL;
+    Iio.MatrixFile = file;
+    if (PickMountMatrix(fromVariable, fromUdev, fromSysfs, Iio.Matrix, &Iio.MatrixFrom))
         return TRUE;
-    if (MatrixFrom == MATRIX_FROM_VARIABLE)
-        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s is not %s", MOUNT_MATRIX_VARIABLE, MATRIX_FORM);
-    else if (MatrixFrom == MATRIX_FROM_UDEV)
-        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"ACCEL_MOUNT_MATRIX in %s is not %s", Udev.Path,
-                         MATRIX_FORM);
+    if (Iio.MatrixFrom == MATRIX_FROM_VARIABLE)
+        SayBridgeProblem(problem, &LINUX_MATRIX_VARIABLE, MOUNT_MATRIX_VARIABLE, MATRIX_FORM);
+    else if (Iio.MatrixFrom == MATRIX_FROM_UDEV)
+        SayBridgeProblem(problem, &LINUX_MATRIX_UDEV, Iio.Udev.Path, MATRIX_FORM);
     else
         DeviceFileMalformed(file, MATRIX_FORM, problem);
     return FALSE;
 }
 
 // Scales and offsets, read when the device is opened.
-static BOOL ReadScales(LPWSTR problem)
+static BOOL ReadScales(BridgeProblem *problem)
 {
-    for (int axis = 0; axis < AxisCount; axis++) {
+    for (int axis = 0; axis < Iio.AxisCount; axis++) {
         WCHAR scales[3][IIO_NAME_LENGTH];
         WCHAR offsets[3][IIO_NAME_LENGTH];
         IioAttributeNames(L"scale", axis, scales);
@@ -160,17 +165,22 @@ static BOOL ReadScales(LPWSTR problem)
         if (scale == NULL) {
             WCHAR path[LINUX_PATH_LENGTH];
             FullLinuxPath(DeviceFiles(), DeviceDirectory(), path, LINUX_PATH_LENGTH);
-            StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s has no scale for %s", path, RAW_FILES[axis]);
+            SayBridgeProblem(problem, &LINUX_NO_SCALE, path, RAW_FILES[axis]);
             return FALSE;
         }
         LPCWSTR offset = FirstDeviceFile(offsetNames, 3);
         NoteDeviceFile(scale);
         if (offset != NULL)
             NoteDeviceFile(offset);
-        if (!ReadDeviceDecimal(scale, &Scale[axis], problem))
+        if (!ReadDeviceDecimal(scale, &Iio.Scale[axis], problem))
             return FALSE;
-        Offset[axis] = 0.0;
-        if (offset != NULL && !ReadDeviceDecimal(offset, &Offset[axis], problem))
+        // 0 makes every reading level, a negative scale turns the axis round.
+        if (!(Iio.Scale[axis] > 0.0)) {
+            DeviceFileMalformed(scale, L"a positive scale", problem);
+            return FALSE;
+        }
+        Iio.Offset[axis] = 0.0;
+        if (offset != NULL && !ReadDeviceDecimal(offset, &Iio.Offset[axis], problem))
             return FALSE;
     }
     return TRUE;
@@ -178,16 +188,16 @@ static BOOL ReadScales(LPWSTR problem)
 
 // Milli-degrees Celsius, as the IIO temperature channels give them; read at
 // the opening (noting the files) and at each refresh.
-static BOOL ReadTemperature(BOOL noting, LPWSTR problem)
+static BOOL ReadTemperature(BOOL noting, BridgeProblem *problem)
 {
-    HasTemperature = FALSE;
+    Iio.HasTemperature = FALSE;
     if (DeviceFileExists(L"in_temp_input")) {
         if (noting)
             NoteDeviceFile(L"in_temp_input");
-        if (!ReadDeviceDecimal(L"in_temp_input", &Temperature, problem))
+        if (!ReadDeviceDecimal(L"in_temp_input", &Iio.Temperature, problem))
             return FALSE;
-        Temperature /= 1000.0;
-        HasTemperature = TRUE;
+        Iio.Temperature /= 1000.0;
+        Iio.HasTemperature = TRUE;
     } else if (DeviceFileExists(L"in_temp_raw")) {
         double raw;
         double scale = 1.0;
@@ -206,102 +216,111 @@ static BOOL ReadTemperature(BOOL noting, LPWSTR problem)
             return FALSE;
         if (hasOffset && !ReadDeviceDecimal(L"in_temp_offset", &offset, problem))
             return FALSE;
-        Temperature = (raw + offset) * scale / 1000.0;
-        HasTemperature = TRUE;
+        Iio.Temperature = (raw + offset) * scale / 1000.0;
+        Iio.HasTemperature = TRUE;
     }
     return TRUE;
 }
 
-static BOOL Open(const LinuxDriver *, int device, BridgeSourceInfo *info, LPWSTR problem)
+static BOOL Open(const LinuxDriver *, int device, BridgeSourceInfo *info, BridgeProblem *problem)
 {
-    MatrixFrom = MATRIX_FROM_NOWHERE;
-    Device = device;
+    ZeroMemory(&Iio, sizeof(Iio));
+    Iio.Device = device;
     WCHAR directory[LINUX_PATH_LENGTH];
-    DeviceDirectoryOf(Device, directory);
+    DeviceDirectoryOf(Iio.Device, directory);
     SetDeviceDirectory(directory);
-    PlaceFrom = PlaceOf(Device, &Udev, &Place);
+    Iio.PlaceFrom = PlaceOf(Iio.Device, &Iio.Udev, &Iio.Place);
     char name[SYSFS_TEXT_LENGTH];
-    HidHub = Attribute(Device, L"name", name) != NULL && IsHidSensorHub(name);
-    Frame = IioFrame(HidHub, Place, MatrixFrom);
-    AxisCount = DeviceFileExists(L"in_accel_z_raw") ? 3 : 2;
-    for (int axis = 0; axis < AxisCount; axis++)
+    Iio.HidHub = Attribute(Iio.Device, L"name", name) != NULL && IsHidSensorHub(name);
+    Iio.AxisCount = DeviceFileExists(L"in_accel_z_raw") ? 3 : 2;
+    for (int axis = 0; axis < Iio.AxisCount; axis++)
         NoteDeviceFile(RAW_FILES[axis]);
     info->RateHz = DEFAULT_RATE_HZ;
-    RateAdvice[0] = L'\0';
     LPCWSTR rateFile = FirstDeviceFile(RATE_FILES, 2);
-    if (rateFile != NULL && !ReadDeviceRate(rateFile, &info->RateHz, RateAdvice, problem))
+    if (rateFile != NULL && !ReadDeviceRate(rateFile, &info->RateHz, &Iio.RateAdvice, problem))
         return FALSE;
-    StartAxisRounds(&Round, AxisCount);
+    StartAxisRounds(&Iio.Round, Iio.AxisCount);
     info->Unit = BRIDGE_UNIT_G;
     info->AxisCount = 3;
     if (!ReadMatrix(problem))
         return FALSE;
-    Frame = IioFrame(HidHub, Place, MatrixFrom);
-    return ReadScales(problem) && ReadTemperature(TRUE, problem) && OpenDeviceData(RAW_FILES, AxisCount, problem);
+    Iio.Frame = IioFrame(Iio.HidHub, Iio.Place, Iio.MatrixFrom);
+    if (!ReadScales(problem) || !ReadTemperature(TRUE, problem) ||
+        !OpenDeviceData(RAW_FILES, Iio.AxisCount, problem))
+        return FALSE;
+    // A MEMS chip's driver hands out its raw steps, noise and all; a sensor
+    // hub reports only a change beyond its sensitivity.
+    double finest = Iio.Scale[0];
+    for (int axis = 1; axis < Iio.AxisCount; axis++)
+        finest = Iio.Scale[axis] < finest ? Iio.Scale[axis] : finest;
+    info->Resolution = finest / STANDARD_GRAVITY;
+    info->MayHoldStill = Iio.HidHub;
+    info->HasTemperature = Iio.HasTemperature;
+    return TRUE;
 }
 
 // A device whose reads wait for a fresh sample waits once a reading: the
 // axes it did not come to keep their values from the readings before.
-static BridgeRead Read(BOOL refresh, BridgeReading *reading, LPWSTR problem)
+static BridgeRead Read(BOOL refresh, BridgeReading *reading, BridgeProblem *problem)
 {
     if (refresh && !ReadTemperature(FALSE, problem))
         return BRIDGE_READ_FAILED;
-    for (int axis = FirstAxisOfReading(&Round); axis >= 0;) {
+    for (int axis = FirstAxisOfReading(&Iio.Round); axis >= 0;) {
         char text[SYSFS_TEXT_LENGTH];
         DWORD asked = GetTickCount();
         if (!ReadDeviceData(axis, text, problem))
             return BRIDGE_READ_FAILED;
-        if (!ParseSysfsInteger(text, &Raw[axis])) {
+        if (!ParseSysfsInteger(text, &Iio.Raw[axis])) {
             DeviceFileMalformed(RAW_FILES[axis], L"an integer", problem);
             return BRIDGE_READ_FAILED;
         }
-        axis = NextAxisOfReading(&Round, axis, GetTickCount() - asked >= SLOW_READ_MS);
+        axis = NextAxisOfReading(&Iio.Round, axis, GetTickCount() - asked >= SLOW_READ_MS);
     }
     double sensor[3] = {0.0, 0.0, 0.0};
-    for (int axis = 0; axis < AxisCount; axis++)
-        sensor[axis] = (Raw[axis] + Offset[axis]) * Scale[axis] / STANDARD_GRAVITY;
+    for (int axis = 0; axis < Iio.AxisCount; axis++)
+        sensor[axis] = (Iio.Raw[axis] + Iio.Offset[axis]) * Iio.Scale[axis] / STANDARD_GRAVITY;
     double turned[3];
-    ApplyMountMatrix(Matrix, sensor, turned);
+    ApplyMountMatrix(Iio.Matrix, sensor, turned);
     double force[3];
-    ToKernelFrame(Frame, turned, force);
+    ToKernelFrame(Iio.Frame, turned, force);
     // A display's sensor is taken onto the base by its first reading, at rest
     // on a level desk as the program starts; the turn stays while the library
     // does, for the program's calibration does too, through every sampler
     // that stops and starts again and every opening of the device again.
-    if (TurnedDevice != Device) {
+    if (TurnedDevice != Iio.Device) {
         static const double NO_TURN[2] = {1.0, 0.0};
-        if (Place == SENSOR_PLACE_DISPLAY)
+        if (Iio.Place == SENSOR_PLACE_DISPLAY)
             HingeTurn(force, Turn);
         else
             CopyMemory(Turn, NO_TURN, sizeof(Turn));
-        TurnedDevice = Device;
+        TurnedDevice = Iio.Device;
     }
     MachineAxes(force, Turn, reading->Value);
-    reading->HasTemperature = HasTemperature;
-    reading->Temperature = Temperature;
+    reading->HasTemperature = Iio.HasTemperature;
+    reading->Temperature = Iio.Temperature;
     return BRIDGE_READ_GOOD;
 }
 
-static void Describe(LPWSTR text, DWORD capacity)
+static void Describe(LPWSTR text, DWORD capacity, BridgeAdvice *advice)
 {
     WCHAR title[40];
-    StringCchPrintfW(title, 40, L"iio:device%d%s", Device, PLACE_TITLES[Place]);
-    LPCWSTR from = MatrixFrom == MATRIX_FROM_VARIABLE ? MOUNT_MATRIX_VARIABLE
-                   : MatrixFrom == MATRIX_FROM_UDEV   ? L"udev"
-                                                      : MatrixFile;
+    StringCchPrintfW(title, 40, L"iio:device%d%s", Iio.Device, PLACE_TITLES[Iio.Place]);
+    LPCWSTR from = Iio.MatrixFrom == MATRIX_FROM_VARIABLE ? MOUNT_MATRIX_VARIABLE
+                   : Iio.MatrixFrom == MATRIX_FROM_UDEV   ? L"udev"
+                                                      : Iio.MatrixFile;
     WCHAR lines[BRIDGE_SOURCE_TEXT_LENGTH] = L"matrix: none";
-    if (MatrixFrom != MATRIX_FROM_NOWHERE)
+    if (Iio.MatrixFrom != MATRIX_FROM_NOWHERE)
         StringCchPrintfW(lines, BRIDGE_SOURCE_TEXT_LENGTH, L"matrix: %g, %g, %g; %g, %g, %g; %g, %g, %g (%s)",
-                         Matrix[0], Matrix[1], Matrix[2], Matrix[3], Matrix[4], Matrix[5], Matrix[6], Matrix[7],
-                         Matrix[8], from);
+                         Iio.Matrix[0], Iio.Matrix[1], Iio.Matrix[2], Iio.Matrix[3], Iio.Matrix[4], Iio.Matrix[5], Iio.Matrix[6], Iio.Matrix[7],
+                         Iio.Matrix[8], from);
     static LPCWSTR const PLACE_ORIGINS[] = {L"", L" (udev)", L" (label)", L" (location)"};
     WCHAR more[BRIDGE_SOURCE_TEXT_LENGTH];
-    StringCchPrintfW(more, BRIDGE_SOURCE_TEXT_LENGTH, L"\nplace: %s%s\nframe: %s%s\nudev: %s (%s)", PLACE_NAMES[Place],
-                     PLACE_ORIGINS[PlaceFrom], FRAME_NAMES[Frame], HidHub ? L", a HID sensor hub" : L"",
-                     Udev.Path[0] != L'\0' ? Udev.Path : L"the device's number", UdevStateText(Udev.State));
+    StringCchPrintfW(more, BRIDGE_SOURCE_TEXT_LENGTH, L"\nplace: %s%s\nframe: %s%s\nudev: %s (%s)", PLACE_NAMES[Iio.Place],
+                     PLACE_ORIGINS[Iio.PlaceFrom], FRAME_NAMES[Iio.Frame], Iio.HidHub ? L", a HID sensor hub" : L"",
+                     Iio.Udev.Path[0] != L'\0' ? Iio.Udev.Path : L"the device's number", UdevStateText(Iio.Udev.State));
     StringCchCatW(lines, BRIDGE_SOURCE_TEXT_LENGTH, more);
-    AddRateAdvice(RateAdvice, lines, BRIDGE_SOURCE_TEXT_LENGTH);
     DescribeDevice(title, lines, text, capacity);
+    *advice = Iio.RateAdvice;
 }
 
 static void Close(void)
@@ -309,7 +328,7 @@ static void Close(void)
     CloseDeviceData();
 }
 
-// Of the many IIO accelerometer drivers, the one of the sensor hubs that most
-// laptops with an IIO accelerometer have.
+// Of the many IIO accelerometer drivers, the one of the HID sensor hubs,
+// the commonest IIO accelerometer.
 extern const LinuxDriver IIO_DRIVER = {L"iio", NULL, Discover, Open, Read, Describe, Close, L"hid_sensor_accel_3d",
-                                       L"the sensor hubs of 2-in-1s and tablets"};
+                                       L"a HID sensor hub's accelerometer"};

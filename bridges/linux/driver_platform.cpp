@@ -2,6 +2,7 @@
 // applesmc, lis3lv02d): one "position" file each, told apart by a data table.
 #include "linux_device.h"
 #include "linux_drivers.h"
+#include "linux_problems.h"
 #include "slow_devices.h"
 #include "sysfs_values.h"
 
@@ -11,37 +12,65 @@
 // its readings and its rest move up by this, so that their differences stay.
 static const LONG HDAPS_INVERTED_SHIFT = 1024;
 
+// The machine's X, Y and Z from the driver's axes: which (0 = x, 1 = y,
+// 2 = z) and with which sign.
+struct PlatformFrame {
+    int Axis[3];
+    int Sign[3];
+};
+
 struct PlatformSource {
     LPCWSTR Directory;
     int AxisCount;              // values in "position"
-    double UnitsPerG;           // 0: the values are counts already
+    BridgeUnit Unit;            // the counts of the classic sensors, or g
+    double StepsPerUnit;        // the driver's steps in one count or one g
     BOOL HasCalibrate;          // "calibrate" holds the rest as "(x,y)"
     LPCWSTR TemperatureFile;    // or NULL
     double TemperatureDivisor;  // to degrees Celsius
     LPCWSTR RateFile;           // or NULL
     DWORD DefaultRateHz;
-    // The machine's X, Y and Z from the driver's axes: which (0 = x, 1 = y,
-    // 2 = z) and with which sign.
-    int FrameAxis[3];
-    int FrameSign[3];
+    PlatformFrame Frame;
 };
 
 // hdaps counts like the classic sensors and on their axes. applesmc reads
 // about 256 per g, lis3lv02d in mg; both on the axes of the kernel's frame
 // (x to the right, y away from the user, z up, +1 g up at rest).
-static const PlatformSource HDAPS = {L"/sys/devices/platform/hdaps", 2, 0.0, TRUE, L"temp1", 1.0,
-                                     L"sampling_rate", 20, {0, 1, 2}, {1, 1, 1}};
-static const PlatformSource APPLESMC = {L"/sys/devices/platform/applesmc.768", 3, 256.0, TRUE, L"temp1_input",
-                                        1000.0, NULL, 20, {1, 0, 2}, {1, -1, 1}};
-static const PlatformSource LIS3LV02D = {L"/sys/devices/platform/lis3lv02d", 3, 1000.0, FALSE, NULL, 1.0,
-                                         L"rate", 100, {1, 0, 2}, {1, -1, 1}};
+static const PlatformFrame SAME_AXES = {{0, 1, 2}, {1, 1, 1}};
+static const PlatformFrame KERNEL_AXES = {{1, 0, 2}, {1, -1, 1}};
+static const PlatformSource HDAPS = {
+    /* Directory */ L"/sys/devices/platform/hdaps",
+    /* AxisCount */ 2,
+    /* Unit, StepsPerUnit */ BRIDGE_UNIT_COUNTS, 1.0,
+    /* HasCalibrate */ TRUE,
+    /* TemperatureFile, TemperatureDivisor */ L"temp1", 1.0,
+    /* RateFile, DefaultRateHz */ L"sampling_rate", 20,
+    /* Frame */ SAME_AXES,
+};
+static const PlatformSource APPLESMC = {
+    /* Directory */ L"/sys/devices/platform/applesmc.768",
+    /* AxisCount */ 3,
+    /* Unit, StepsPerUnit */ BRIDGE_UNIT_G, 256.0,
+    /* HasCalibrate */ TRUE,
+    /* TemperatureFile, TemperatureDivisor */ L"temp1_input", 1000.0,
+    /* RateFile, DefaultRateHz */ NULL, 20,
+    /* Frame */ KERNEL_AXES,
+};
+static const PlatformSource LIS3LV02D = {
+    /* Directory */ L"/sys/devices/platform/lis3lv02d",
+    /* AxisCount */ 3,
+    /* Unit, StepsPerUnit */ BRIDGE_UNIT_G, 1000.0,
+    /* HasCalibrate */ FALSE,
+    /* TemperatureFile, TemperatureDivisor */ NULL, 1.0,
+    /* RateFile, DefaultRateHz */ L"rate", 100,
+    /* Frame */ KERNEL_AXES,
+};
 
 // The open driver, owned by the sampler thread.
 static const LinuxDriver *Driver;
 static const PlatformSource *Platform;
 static LONG Shift[2];                   // hdaps only
 static BOOL HasRest;
-static WCHAR RateAdvice[RATE_ADVICE_LENGTH];
+static BridgeAdvice RateAdvice;
 static double Rest[2];                  // on the machine's axes, in the source's unit
 static BOOL HasTemperature;
 static double Temperature;
@@ -51,7 +80,7 @@ static LPCWSTR TupleForm(int count)
     return count == 2 ? L"\"(x,y)\"" : L"\"(x,y,z)\"";
 }
 
-static BOOL ReadTuple(LPCWSTR name, LONG *values, int count, LPWSTR problem)
+static BOOL ReadTuple(LPCWSTR name, LONG *values, int count, BridgeProblem *problem)
 {
     char text[SYSFS_TEXT_LENGTH];
     if (!ReadDeviceText(name, text, problem))
@@ -66,25 +95,26 @@ static BOOL ReadTuple(LPCWSTR name, LONG *values, int count, LPWSTR problem)
 // A driver's value in the source's unit: counts for hdaps, g for the others.
 static double InUnit(LONG value, int axis)
 {
-    if (Platform->UnitsPerG == 0.0)
-        return static_cast<double>(value) + Shift[axis];
-    return value / Platform->UnitsPerG;
+    return (static_cast<double>(value) + Shift[axis]) / Platform->StepsPerUnit;
 }
 
-static BOOL Refresh(LPWSTR problem)
+// At the opening, the rest and temperature that the files hold; at each
+// refresh after it, a file gone for a moment keeps its last value, so that
+// zero-g does not jump while the position reads on.
+static BOOL Refresh(BOOL opening, BridgeProblem *problem)
 {
-    HasRest = FALSE;
+    if (opening)
+        HasRest = HasTemperature = FALSE;
     if (Platform->HasCalibrate && DeviceFileExists(L"calibrate")) {
         LONG rest[2];
         if (!ReadTuple(L"calibrate", rest, 2, problem))
             return FALSE;
         for (int axis = 0; axis < 2; axis++) {
-            int from = Platform->FrameAxis[axis];
-            Rest[axis] = Platform->FrameSign[axis] * InUnit(rest[from], from);
+            int from = Platform->Frame.Axis[axis];
+            Rest[axis] = Platform->Frame.Sign[axis] * InUnit(rest[from], from);
         }
         HasRest = TRUE;
     }
-    HasTemperature = FALSE;
     if (Platform->TemperatureFile != NULL && DeviceFileExists(Platform->TemperatureFile)) {
         double value;
         if (!ReadDeviceDecimal(Platform->TemperatureFile, &value, problem))
@@ -95,18 +125,18 @@ static BOOL Refresh(LPWSTR problem)
     return TRUE;
 }
 
-static int Discover(const LinuxDriver *driver, int, LPWSTR problem)
+static int Discover(const LinuxDriver *driver, int, BridgeProblem *problem)
 {
     WCHAR position[LINUX_PATH_LENGTH];
     StringCchPrintfW(position, LINUX_PATH_LENGTH, L"%s/position", driver->Platform->Directory);
     if (LinuxFileExists(DeviceFiles(), position))
         return 0;
-    StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"no %s under %s%s", driver->Name, DeviceFiles()->Root,
+    SayBridgeProblem(problem, &LINUX_NO_PLATFORM_DEVICE, driver->Name, DeviceFiles()->Root,
                      driver->Platform->Directory);
     return -1;
 }
 
-static BOOL Open(const LinuxDriver *driver, int, BridgeSourceInfo *info, LPWSTR problem)
+static BOOL Open(const LinuxDriver *driver, int, BridgeSourceInfo *info, BridgeProblem *problem)
 {
     Driver = driver;
     Platform = driver->Platform;
@@ -119,31 +149,37 @@ static BOOL Open(const LinuxDriver *driver, int, BridgeSourceInfo *info, LPWSTR 
         NoteDeviceFile(Platform->TemperatureFile);
 
     info->RateHz = Platform->DefaultRateHz;
-    RateAdvice[0] = L'\0';
+    ClearBridgeAdvice(&RateAdvice);
     if (Platform->RateFile != NULL && DeviceFileExists(Platform->RateFile) &&
-        !ReadDeviceRate(Platform->RateFile, &info->RateHz, RateAdvice, problem))
+        !ReadDeviceRate(Platform->RateFile, &info->RateHz, &RateAdvice, problem))
         return FALSE;
 
     // An inverted hdaps axis reads negative: told by the rest where there
     // is one, else by the first reading.
     Shift[0] = Shift[1] = 0;
-    if (Platform->UnitsPerG == 0.0) {
+    if (Platform->Unit == BRIDGE_UNIT_COUNTS) {
         LONG first[2];
         if (!ReadTuple(calibrated ? L"calibrate" : L"position", first, 2, problem))
             return FALSE;
         for (int axis = 0; axis < 2; axis++)
             Shift[axis] = first[axis] < 0 ? HDAPS_INVERTED_SHIFT : 0;
     }
-    info->Unit = Platform->UnitsPerG == 0.0 ? BRIDGE_UNIT_COUNTS : BRIDGE_UNIT_G;
+    info->Unit = Platform->Unit;
     info->AxisCount = static_cast<DWORD>(Platform->AxisCount);
     info->HasRest = calibrated;
+    // The driver hands out the chip's raw steps, noise and all.
+    info->Resolution = 1.0 / Platform->StepsPerUnit;
+    info->MayHoldStill = FALSE;
     static LPCWSTR const DATA[] = {L"position"};
-    return Refresh(problem) && OpenDeviceData(DATA, 1, problem);
+    if (!Refresh(TRUE, problem) || !OpenDeviceData(DATA, 1, problem))
+        return FALSE;
+    info->HasTemperature = HasTemperature;
+    return TRUE;
 }
 
-static BridgeRead Read(BOOL refresh, BridgeReading *reading, LPWSTR problem)
+static BridgeRead Read(BOOL refresh, BridgeReading *reading, BridgeProblem *problem)
 {
-    if (refresh && !Refresh(problem))
+    if (refresh && !Refresh(FALSE, problem))
         return BRIDGE_READ_FAILED;
     char text[SYSFS_TEXT_LENGTH];
     if (!ReadDeviceData(0, text, problem))
@@ -154,8 +190,8 @@ static BridgeRead Read(BOOL refresh, BridgeReading *reading, LPWSTR problem)
         return BRIDGE_READ_FAILED;
     }
     for (int axis = 0; axis < Platform->AxisCount; axis++) {
-        int from = Platform->FrameAxis[axis];
-        reading->Value[axis] = Platform->FrameSign[axis] * InUnit(values[from], from);
+        int from = Platform->Frame.Axis[axis];
+        reading->Value[axis] = Platform->Frame.Sign[axis] * InUnit(values[from], from);
     }
     reading->HasRest = HasRest;
     reading->Rest[0] = Rest[0];
@@ -165,11 +201,10 @@ static BridgeRead Read(BOOL refresh, BridgeReading *reading, LPWSTR problem)
     return BRIDGE_READ_GOOD;
 }
 
-static void Describe(LPWSTR text, DWORD capacity)
+static void Describe(LPWSTR text, DWORD capacity, BridgeAdvice *advice)
 {
-    WCHAR lines[RATE_ADVICE_LENGTH + 16] = L"matrix: none";
-    AddRateAdvice(RateAdvice, lines, RATE_ADVICE_LENGTH + 16);
-    DescribeDevice(Driver->Name, lines, text, capacity);
+    DescribeDevice(Driver->Name, L"matrix: none", text, capacity);
+    *advice = RateAdvice;
 }
 
 static void Close(void)
@@ -178,9 +213,10 @@ static void Close(void)
 }
 
 extern const LinuxDriver HDAPS_DRIVER = {L"hdaps", &HDAPS, Discover, Open, Read, Describe, Close, L"hdaps",
-                                         L"ThinkPads"};
+                                         L"the hdaps chip"};
 extern const LinuxDriver APPLESMC_DRIVER = {L"applesmc", &APPLESMC, Discover, Open, Read, Describe, Close,
-                                            L"applesmc", L"Intel Macs"};
-// The lis3lv02d device of a laptop comes with the maker's module: HP's here.
+                                            L"applesmc", L"the accelerometer behind an SMC"};
+// The lis3lv02d platform device is made by the ACPI driver of the chips'
+// hard-disk protection, hp_accel.
 extern const LinuxDriver LIS3LV02D_DRIVER = {L"lis3lv02d", &LIS3LV02D, Discover, Open, Read, Describe, Close,
-                                             L"hp_accel", L"HP laptops"};
+                                             L"hp_accel", L"lis3lv02d and lis302dl chips"};

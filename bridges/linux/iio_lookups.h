@@ -36,7 +36,7 @@ enum MatrixOrigin {
 };
 
 // The first of the variable's, udev's and the sysfs file's texts that is
-// present (not NULL) holds; it must be nine numbers without an all-zero row,
+// present (not NULL) holds; it must be nine numbers, each row about 1 long,
 // else FALSE with `origin` naming the one at fault. None present: identity.
 BOOL PickMountMatrix(const char *variable, const char *udev, const char *sysfs, double matrix[9],
                      MatrixOrigin *origin);

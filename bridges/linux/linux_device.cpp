@@ -3,6 +3,7 @@
 #include "linux_device.h"
 
 #include "bridge_source.h"
+#include "linux_problems.h"
 #include "slow_devices.h"
 #include "sysfs_values.h"
 
@@ -26,7 +27,7 @@ void ResetDevice(void)
     FileList[0] = L'\0';
 }
 
-BOOL FindDeviceFiles(LPWSTR problem)
+BOOL FindDeviceFiles(BridgeProblem *problem)
 {
     return FindLinuxFiles(&Files, problem);
 }
@@ -94,21 +95,21 @@ LPCWSTR FirstDeviceFile(LPCWSTR const *names, int count)
     return NULL;
 }
 
-BOOL ReadDeviceText(LPCWSTR name, char text[SYSFS_TEXT_LENGTH], LPWSTR problem)
+BOOL ReadDeviceText(LPCWSTR name, char text[SYSFS_TEXT_LENGTH], BridgeProblem *problem)
 {
     WCHAR path[LINUX_PATH_LENGTH];
     InDirectory(name, path);
     return ReadSysfsFileOnce(&Files, path, text, problem);
 }
 
-void DeviceFileMalformed(LPCWSTR name, LPCWSTR wanted, LPWSTR problem)
+void DeviceFileMalformed(LPCWSTR name, LPCWSTR wanted, BridgeProblem *problem)
 {
     WCHAR full[LINUX_PATH_LENGTH];
     FullDevicePath(name, full, LINUX_PATH_LENGTH);
-    StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s does not hold %s", full, wanted);
+    SayBridgeProblem(problem, &LINUX_FILE_MALFORMED, full, wanted);
 }
 
-BOOL ReadDeviceDecimal(LPCWSTR name, double *value, LPWSTR problem)
+BOOL ReadDeviceDecimal(LPCWSTR name, double *value, BridgeProblem *problem)
 {
     char text[SYSFS_TEXT_LENGTH];
     if (!ReadDeviceText(name, text, problem))
@@ -120,7 +121,7 @@ BOOL ReadDeviceDecimal(LPCWSTR name, double *value, LPWSTR problem)
     return TRUE;
 }
 
-BOOL OpenDeviceData(LPCWSTR const *names, int count, LPWSTR problem)
+BOOL OpenDeviceData(LPCWSTR const *names, int count, BridgeProblem *problem)
 {
     CloseDeviceData();
     DataNames = names;
@@ -128,7 +129,7 @@ BOOL OpenDeviceData(LPCWSTR const *names, int count, LPWSTR problem)
     return ReopenDeviceData(problem);
 }
 
-BOOL ReopenDeviceData(LPWSTR problem)
+BOOL ReopenDeviceData(BridgeProblem *problem)
 {
     for (int i = 0; i < DataCount; i++) {
         if (!SysfsFileGone(&Data[i]))
@@ -144,7 +145,7 @@ BOOL ReopenDeviceData(LPWSTR problem)
     return TRUE;
 }
 
-BOOL ReadDeviceData(int index, char text[SYSFS_TEXT_LENGTH], LPWSTR problem)
+BOOL ReadDeviceData(int index, char text[SYSFS_TEXT_LENGTH], BridgeProblem *problem)
 {
     return ReadSysfsText(&Data[index], text, problem);
 }
@@ -163,27 +164,27 @@ void DescribeDevice(LPCWSTR title, LPCWSTR lines, LPWSTR text, DWORD capacity)
                      FileList[0] != L'\0' ? FileList : L"none", lines);
 }
 
-BOOL ReadDeviceRate(LPCWSTR name, DWORD *rateHz, LPWSTR advice, LPWSTR problem)
+BOOL ReadDeviceRate(LPCWSTR name, DWORD *rateHz, BridgeAdvice *advice, BridgeProblem *problem)
 {
     NoteDeviceFile(name);
     double rate;
     if (!ReadDeviceDecimal(name, &rate, problem))
         return FALSE;
     *rateHz = DeviceRateFrom(rate);
-    advice[0] = L'\0';
+    ClearBridgeAdvice(advice);
     if (*rateHz >= BRIDGE_LOWEST_RATE_HZ)
         return TRUE;
     WCHAR available[64];
     StringCchPrintfW(available, 64, L"%s_available", name);
     char text[SYSFS_TEXT_LENGTH];
-    WCHAR ignored[BRIDGE_PROBLEM_LENGTH];
+    BridgeProblem ignored;
     double raiseTo = BRIDGE_LOWEST_RATE_HZ;
     // Without a list of its own, or with one that reads wrong, the advice names the lowest rate.
-    if (DeviceFileExists(available) && ReadDeviceText(available, text, ignored) &&
+    if (DeviceFileExists(available) && ReadDeviceText(available, text, &ignored) &&
         ChooseRaisedRate(text, BRIDGE_LOWEST_RATE_HZ, &raiseTo))
         NoteDeviceFile(available);
     WCHAR path[LINUX_PATH_LENGTH];
     FullDevicePath(name, path, LINUX_PATH_LENGTH);
-    FormatRateAdvice(*rateHz, path, raiseTo, advice, RATE_ADVICE_LENGTH);
+    FormatRateAdvice(*rateHz, path, raiseTo, advice);
     return TRUE;
 }

@@ -12,7 +12,7 @@ const int DEVICE_DATA_LIMIT = 3;
 // Forgets the device: no directory, no files noted, data files closed.
 void ResetDevice(void);
 // Finds the sysfs root; FALSE with a problem text when it cannot be reached.
-BOOL FindDeviceFiles(LPWSTR problem);
+BOOL FindDeviceFiles(BridgeProblem *problem);
 const LinuxFiles *DeviceFiles(void);
 
 // The device's directory, as on the machine ("/sys/devices/platform/hdaps").
@@ -29,24 +29,24 @@ LPCWSTR NotedDeviceFiles(void);
 BOOL DeviceFileExists(LPCWSTR name);
 // The first of the names that exists in the directory, or NULL.
 LPCWSTR FirstDeviceFile(LPCWSTR const *names, int count);
-BOOL ReadDeviceText(LPCWSTR name, char text[SYSFS_TEXT_LENGTH], LPWSTR problem);
-BOOL ReadDeviceDecimal(LPCWSTR name, double *value, LPWSTR problem);
+BOOL ReadDeviceText(LPCWSTR name, char text[SYSFS_TEXT_LENGTH], BridgeProblem *problem);
+BOOL ReadDeviceDecimal(LPCWSTR name, double *value, BridgeProblem *problem);
 // "<path> does not hold <wanted>".
-void DeviceFileMalformed(LPCWSTR name, LPCWSTR wanted, LPWSTR problem);
+void DeviceFileMalformed(LPCWSTR name, LPCWSTR wanted, BridgeProblem *problem);
 
 // The files read at every reading, kept open between readings; the names
 // stay the caller's. The reopening opens again those that were removed or
 // replaced meanwhile (SysfsFileGone).
-BOOL OpenDeviceData(LPCWSTR const *names, int count, LPWSTR problem);
-BOOL ReopenDeviceData(LPWSTR problem);
-BOOL ReadDeviceData(int index, char text[SYSFS_TEXT_LENGTH], LPWSTR problem);
+BOOL OpenDeviceData(LPCWSTR const *names, int count, BridgeProblem *problem);
+BOOL ReopenDeviceData(BridgeProblem *problem);
+BOOL ReadDeviceData(int index, char text[SYSFS_TEXT_LENGTH], BridgeProblem *problem);
 void CloseDeviceData(void);
 
 // Reads the device's rate file `name` (noting it) into *rateHz, as
-// DeviceRateFrom gives it, and for a slow device the description's advice
-// (RATE_ADVICE_LENGTH units), naming a rate from `name`_available where the
-// device has that file; FALSE with a problem text when the file holds no number.
-BOOL ReadDeviceRate(LPCWSTR name, DWORD *rateHz, LPWSTR advice, LPWSTR problem);
+// DeviceRateFrom gives it, and for a slow device the advice to raise it,
+// naming a rate from `name`_available where the device has that file; FALSE
+// with a problem when the file holds no number.
+BOOL ReadDeviceRate(LPCWSTR name, DWORD *rateHz, BridgeAdvice *advice, BridgeProblem *problem);
 
 // "source: <title> at <directory> (through <prefix>)", the files noted, then
 // the driver's own lines.

@@ -2,7 +2,9 @@
 // names, through \\?\unix\ paths or, where those fail, drive Z:.
 #include "linux_files.h"
 
+#include "bridge_interface.h"
 #include "bridge_source.h"
+#include "linux_problems.h"
 
 #include <string.h>
 #include <strsafe.h>
@@ -32,16 +34,15 @@ static BOOL ReachesRoot(LinuxFiles *files, LPCWSTR prefix)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-BOOL FindLinuxFiles(LinuxFiles *files, LPWSTR problem)
+BOOL FindLinuxFiles(LinuxFiles *files, BridgeProblem *problem)
 {
     WCHAR root[LINUX_PATH_LENGTH];
     DWORD length = GetEnvironmentVariableW(SYSFS_ROOT_VARIABLE, root, LINUX_PATH_LENGTH);
     if (length == 0)
         StringCchCopyW(root, LINUX_PATH_LENGTH, L"/");
     if (length >= LINUX_PATH_LENGTH || root[0] != L'/') {
-        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH,
-                         L"%s is not an absolute Unix path (such as /tmp/tree) of fewer than %lu characters",
-                         SYSFS_ROOT_VARIABLE, static_cast<unsigned long>(LINUX_PATH_LENGTH));
+        SayBridgeProblem(problem, &LINUX_ROOT_NOT_ABSOLUTE, SYSFS_ROOT_VARIABLE,
+                         static_cast<unsigned long>(LINUX_PATH_LENGTH));
         return FALSE;
     }
     size_t end = lstrlenW(root);
@@ -55,9 +56,7 @@ BOOL FindLinuxFiles(LinuxFiles *files, LPWSTR problem)
     files->Prefix = DRIVE_Z_PREFIX;
     if (ReachesRoot(files, DRIVE_Z_PREFIX))
         return TRUE;
-    StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH,
-                     L"the directory %s/ cannot be reached, neither through %s\\ nor %s", files->Root, UNIX_PREFIX,
-                     DRIVE_Z_PREFIX);
+    SayBridgeProblem(problem, &LINUX_ROOT_UNREACHABLE, files->Root, UNIX_PREFIX, DRIVE_Z_PREFIX);
     return FALSE;
 }
 
@@ -79,12 +78,12 @@ void InitialiseSysfsFile(SysfsFile *file)
     file->Path[0] = L'\0';
 }
 
-BOOL OpenSysfsFile(const LinuxFiles *files, LPCWSTR path, SysfsFile *file, LPWSTR problem)
+BOOL OpenSysfsFile(const LinuxFiles *files, LPCWSTR path, SysfsFile *file, BridgeProblem *problem)
 {
     FullLinuxPath(files, path, file->Path, LINUX_PATH_LENGTH);
     WCHAR windowsPath[WINDOWS_PATH_LENGTH];
     if (!WindowsPath(files, files->Prefix, path, windowsPath)) {
-        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s: the path is too long", file->Path);
+        SayBridgeProblem(problem, &LINUX_PATH_TOO_LONG, file->Path);
         return FALSE;
     }
     // Shared in every way: the tree may be rewritten, renamed or removed
@@ -93,14 +92,25 @@ BOOL OpenSysfsFile(const LinuxFiles *files, LPCWSTR path, SysfsFile *file, LPWST
                                NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file->Handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s cannot be opened (error %lu)", file->Path,
-                         static_cast<unsigned long>(error));
+        // Wine refuses a directory so too: that is no permission to give.
+        DWORD attributes = GetFileAttributesW(windowsPath);
+        BOOL directory = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (error == ERROR_ACCESS_DENIED && !directory) {
+            SayBridgeProblem(problem, &LINUX_FILE_DENIED, file->Path, static_cast<unsigned long>(error));
+            SetBridgeAdvice(&problem->Advice, BRIDGE_ADVICE_LINUX_PERMISSION,
+                            L"This user may not read %s: as root, let every user read it (chmod a+r %s, until the "
+                            L"next boot; a udev rule keeps it), then start TAMBRILO again.",
+                            file->Path, file->Path);
+            AddBridgeAdviceArgument(&problem->Advice, BRIDGE_ADVICE_ARG_FILE, file->Path);
+        } else {
+            SayBridgeProblem(problem, &LINUX_FILE_UNOPENED, file->Path, static_cast<unsigned long>(error));
+        }
         return FALSE;
     }
     return TRUE;
 }
 
-BOOL ReadSysfsText(SysfsFile *file, char text[SYSFS_TEXT_LENGTH], LPWSTR problem)
+BOOL ReadSysfsText(SysfsFile *file, char text[SYSFS_TEXT_LENGTH], BridgeProblem *problem)
 {
     // From the start, as sysfs gives a fresh value there; a file without a
     // position (a FIFO) reads on from where it is. Not through an OVERLAPPED
@@ -114,21 +124,20 @@ BOOL ReadSysfsText(SysfsFile *file, char text[SYSFS_TEXT_LENGTH], LPWSTR problem
         DWORD error = GetLastError();
         // The end of an empty file, not a failure.
         if (error != ERROR_HANDLE_EOF) {
-            StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s cannot be read (error %lu)", file->Path,
-                             static_cast<unsigned long>(error));
+            SayBridgeProblem(problem, &LINUX_FILE_UNREAD, file->Path, static_cast<unsigned long>(error));
             return FALSE;
         }
         got = 0;
     }
-    LPCWSTR wrong = NULL;
+    const BridgeProblemKind *wrong = NULL;
     if (got == 0)
-        wrong = L"is empty";
+        wrong = &LINUX_FILE_EMPTY;
     else if (got >= SYSFS_TEXT_LENGTH)
-        wrong = L"is longer than any value";
+        wrong = &LINUX_FILE_TOO_LONG;
     else if (memchr(text, '\0', got) != NULL)
-        wrong = L"holds a NUL byte";
+        wrong = &LINUX_FILE_NUL;
     if (wrong != NULL) {
-        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s %s", file->Path, wrong);
+        SayBridgeProblem(problem, wrong, file->Path);
         return FALSE;
     }
     text[got] = '\0';
@@ -155,7 +164,7 @@ BOOL SysfsFileGone(SysfsFile *file)
     return info.NumberOfLinks == 0 || info.DeletePending;
 }
 
-BOOL ReadSysfsFileOnce(const LinuxFiles *files, LPCWSTR path, char text[SYSFS_TEXT_LENGTH], LPWSTR problem)
+BOOL ReadSysfsFileOnce(const LinuxFiles *files, LPCWSTR path, char text[SYSFS_TEXT_LENGTH], BridgeProblem *problem)
 {
     SysfsFile file;
     InitialiseSysfsFile(&file);

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "bridge_problem.h"
+
 const WCHAR SYSFS_ROOT_VARIABLE[] = L"TAMBRILO_SYSFS_ROOT";
 // A Unix path, terminator included; the Windows form adds a short prefix.
 const DWORD LINUX_PATH_LENGTH = 512;
@@ -17,7 +19,7 @@ struct LinuxFiles {
 
 // Takes the root from the environment and finds a way to it; FALSE with a
 // problem text when the root is no absolute path or cannot be reached.
-BOOL FindLinuxFiles(LinuxFiles *files, LPWSTR problem);
+BOOL FindLinuxFiles(LinuxFiles *files, BridgeProblem *problem);
 // `path` is absolute as on the machine ("/sys/..."); it is looked for under the root.
 BOOL LinuxFileExists(const LinuxFiles *files, LPCWSTR path);
 // "/tmp/tree/sys/..." as the user would look for it.
@@ -29,13 +31,13 @@ struct SysfsFile {
 };
 
 void InitialiseSysfsFile(SysfsFile *file);
-BOOL OpenSysfsFile(const LinuxFiles *files, LPCWSTR path, SysfsFile *file, LPWSTR problem);
+BOOL OpenSysfsFile(const LinuxFiles *files, LPCWSTR path, SysfsFile *file, BridgeProblem *problem);
 // The file's text from its start, as a fresh read of a sysfs file gives the
 // current value; FALSE for an empty or too long text and for NUL bytes.
-BOOL ReadSysfsText(SysfsFile *file, char text[SYSFS_TEXT_LENGTH], LPWSTR problem);
+BOOL ReadSysfsText(SysfsFile *file, char text[SYSFS_TEXT_LENGTH], BridgeProblem *problem);
 void CloseSysfsFile(SysfsFile *file);
 // TRUE when the open file was removed or replaced since it was opened (its
 // name no longer leads to it), or is not open: then it is to be opened again.
 BOOL SysfsFileGone(SysfsFile *file);
 // Open, read, close.
-BOOL ReadSysfsFileOnce(const LinuxFiles *files, LPCWSTR path, char text[SYSFS_TEXT_LENGTH], LPWSTR problem);
+BOOL ReadSysfsFileOnce(const LinuxFiles *files, LPCWSTR path, char text[SYSFS_TEXT_LENGTH], BridgeProblem *problem);

@@ -5,6 +5,7 @@
 #include "bridge_interface.h"
 #include "bridge_source.h"
 #include "linux_device.h"
+#include "linux_problems.h"
 
 #include <strsafe.h>
 
@@ -18,15 +19,13 @@ static const DWORD REFRESH_MS = 1000;
 static const DWORD SOURCE_LINE_LENGTH = LINUX_PATH_LENGTH + 96;
 
 extern const LinuxDriver *const LINUX_DRIVERS[] = {&HDAPS_DRIVER, &APPLESMC_DRIVER, &LIS3LV02D_DRIVER, &IIO_DRIVER};
-extern const int LINUX_DRIVER_COUNT = sizeof(LINUX_DRIVERS) / sizeof(LINUX_DRIVERS[0]);
+extern const int LINUX_DRIVER_COUNT = ARRAYSIZE(LINUX_DRIVERS);
 
 // The open source, owned by the sampler thread: its driver once one got as
 // far as a device, else what was looked for.
 static const LinuxDriver *Driver;
 static DWORD LastRefresh;
 static WCHAR SourceLine[SOURCE_LINE_LENGTH];
-// What to do when no device was found: load the module that makes one.
-static WCHAR Advice[BRIDGE_PROBLEM_LENGTH * 2];
 
 BOOL ParseSourceChoice(LPCWSTR text, LinuxSourceChoice *choice)
 {
@@ -48,23 +47,28 @@ BOOL ParseSourceChoice(LPCWSTR text, LinuxSourceChoice *choice)
 }
 
 // The advice for no device of the kind asked for (NULL: any kind): the
-// modules to load as root, each with the machines that have it.
-static void AdviseModules(const LinuxDriver *wanted, LPWSTR advice, DWORD capacity)
+// modules to load as root, each with the chips it makes a device for.
+static void AdviseModules(const LinuxDriver *wanted, BridgeAdvice *advice)
 {
-    StringCchCopyW(advice, capacity, L"No accelerometer driver has made a device here: as root, load the one for this "
-                                     L"machine (");
-    BOOL first = TRUE;
+    WCHAR items[320] = L"";
+    WCHAR modules[160] = L"";
     for (int i = 0; i < LINUX_DRIVER_COUNT; i++) {
         const LinuxDriver *driver = LINUX_DRIVERS[i];
         if (wanted != NULL && wanted != driver)
             continue;
         WCHAR item[96];
-        StringCchPrintfW(item, 96, L"%smodprobe %s for %s", first ? L"" : L"; ", driver->Module, driver->Machines);
-        StringCchCatW(advice, capacity, item);
-        first = FALSE;
+        StringCchPrintfW(item, 96, L"%smodprobe %s for %s", items[0] != L'\0' ? L"; " : L"", driver->Module,
+                         driver->Chips);
+        StringCchCatW(items, 320, item);
+        StringCchCatW(modules, 160, modules[0] != L'\0' ? L"," : L"");
+        StringCchCatW(modules, 160, driver->Module);
     }
-    StringCchCatW(advice, capacity, L"), then start TAMBRILO again; where none makes one, this machine may have no "
-                                    L"accelerometer that Linux knows.");
+    SetBridgeAdvice(advice, BRIDGE_ADVICE_LINUX_LOAD_MODULE,
+                    L"No accelerometer driver has made a device here: as root, load the one for this machine's chip "
+                    L"(%s), then start TAMBRILO again; where none makes one, this machine may have no accelerometer "
+                    L"that Linux knows.",
+                    items);
+    AddBridgeAdviceArgument(advice, BRIDGE_ADVICE_ARG_MODULES, modules);
 }
 
 // The kinds' names in the table's order, apart by ", ".
@@ -77,20 +81,18 @@ static void KindNames(LPWSTR names, DWORD capacity)
     }
 }
 
-BOOL BridgeOpenSource(BridgeSourceInfo *info, LPWSTR problem)
+BOOL BridgeOpenSource(BridgeSourceInfo *info, BridgeProblem *problem)
 {
     WCHAR kinds[96];
     KindNames(kinds, 96);
     Driver = NULL;
     ResetDevice();
-    Advice[0] = L'\0';
     StringCchCopyW(SourceLine, SOURCE_LINE_LENGTH, L"source: none (see the problem)");
     WCHAR wanted[32];
     DWORD length = GetEnvironmentVariableW(SENSOR_SOURCE_VARIABLE, wanted, 32);
     LinuxSourceChoice choice = {NULL, -1};
     if (length != 0 && (length >= 32 || !ParseSourceChoice(wanted, &choice))) {
-        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH,
-                         L"%s is none of auto, %s, iio:deviceN", SENSOR_SOURCE_VARIABLE, kinds);
+        SayBridgeProblem(problem, &LINUX_SOURCE_VARIABLE, SENSOR_SOURCE_VARIABLE, kinds);
         return FALSE;
     }
     if (!FindDeviceFiles(problem))
@@ -113,16 +115,15 @@ BOOL BridgeOpenSource(BridgeSourceInfo *info, LPWSTR problem)
     }
     if (Driver == NULL) {
         if (choice.Driver == NULL)
-            StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH,
-                             L"no accelerometer under %s/ (looked for %s)", DeviceFiles()->Root, kinds);
-        AdviseModules(choice.Driver, Advice, ARRAYSIZE(Advice));
+            SayBridgeProblem(problem, &LINUX_NO_ACCELEROMETER, DeviceFiles()->Root, kinds);
+        AdviseModules(choice.Driver, &problem->Advice);
         return FALSE;
     }
     LastRefresh = GetTickCount();
     return TRUE;
 }
 
-BridgeRead BridgeReadSource(BridgeReading *reading, LPWSTR problem)
+BridgeRead BridgeReadSource(BridgeReading *reading, BridgeProblem *problem)
 {
     ZeroMemory(reading, sizeof(*reading));
     BOOL refresh = GetTickCount() - LastRefresh >= REFRESH_MS;
@@ -146,12 +147,11 @@ void BridgeEndSource(void)
 {
 }
 
-void BridgeDescribeSource(LPWSTR text, DWORD capacity)
+void BridgeDescribeSource(LPWSTR text, DWORD capacity, BridgeAdvice *advice)
 {
+    ClearBridgeAdvice(advice);
     if (Driver != NULL)
-        Driver->Describe(text, capacity);
-    else if (Advice[0] != L'\0')
-        StringCchPrintfW(text, capacity, L"%s\n%s%s", SourceLine, BRIDGE_LINE_ADVICE, Advice);
+        Driver->Describe(text, capacity, advice);
     else
         StringCchCopyW(text, capacity, SourceLine);
 }

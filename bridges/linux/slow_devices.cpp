@@ -77,11 +77,9 @@ BOOL ChooseRaisedRate(const char *available, double wanted, double *rate)
     return TRUE;
 }
 
-void FormatRateAdvice(DWORD rateHz, LPCWSTR ratePath, double raiseTo, LPWSTR text, DWORD capacity)
+void FormatRateAdvice(DWORD rateHz, LPCWSTR ratePath, double raiseTo, BridgeAdvice *advice)
 {
-    if (capacity == 0)
-        return;
-    text[0] = L'\0';
+    ClearBridgeAdvice(advice);
     if (rateHz >= BRIDGE_LOWEST_RATE_HZ)
         return;
     WCHAR rate[48];
@@ -90,17 +88,15 @@ void FormatRateAdvice(DWORD rateHz, LPCWSTR ratePath, double raiseTo, LPWSTR tex
     else
         StringCchPrintfW(rate, 48, L"%lu reading%s a second", static_cast<unsigned long>(rateHz),
                          rateHz == 1 ? L"" : L"s");
-    // The description's advice line, which the sensor check shows under "what to do".
-    StringCchPrintfW(text, capacity,
-                     L"%sThis slow device gives %s; to raise it, as root: echo %g > %s (until the next boot; "
-                     L"a udev rule keeps it, see docs/bridges.md)",
-                     BRIDGE_LINE_ADVICE, rate, raiseTo, ratePath);
-}
-
-void AddRateAdvice(LPCWSTR advice, LPWSTR lines, DWORD capacity)
-{
-    if (advice[0] == L'\0')
-        return;
-    StringCchCatW(lines, capacity, L"\n");
-    StringCchCatW(lines, capacity, advice);
+    WCHAR to[32];
+    StringCchPrintfW(to, 32, L"%g", raiseTo);
+    SetBridgeAdvice(advice, BRIDGE_ADVICE_LINUX_RAISE_RATE,
+                    L"This slow device gives %s; to raise it, as root: echo %s > %s (until the next boot; a udev "
+                    L"rule keeps it, see docs/bridges.md)",
+                    rate, to, ratePath);
+    WCHAR now[16];
+    StringCchPrintfW(now, 16, L"%lu", static_cast<unsigned long>(rateHz));
+    AddBridgeAdviceArgument(advice, BRIDGE_ADVICE_ARG_RATE, now);
+    AddBridgeAdviceArgument(advice, BRIDGE_ADVICE_ARG_TO, to);
+    AddBridgeAdviceArgument(advice, BRIDGE_ADVICE_ARG_FILE, ratePath);
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "bridge_problem.h"
 #include "linux_files.h"
 
 // A read that took this long waited for the device: the other axes keep
@@ -36,11 +37,7 @@ DWORD DeviceRateFrom(double value);
 // is no list of positive rates.
 BOOL ChooseRaisedRate(const char *available, double wanted, double *rate);
 
-// The description's line for a device slower than the sampler's lowest rate
-// (`rateHz`, 0 for none), whose rate is in the file at `ratePath`; `raiseTo`
-// is the rate to name. Empty for a device that is fast enough.
-const DWORD RATE_ADVICE_LENGTH = LINUX_PATH_LENGTH + 192;
-void FormatRateAdvice(DWORD rateHz, LPCWSTR ratePath, double raiseTo, LPWSTR text, DWORD capacity);
-
-// Adds the advice, when there is one, as a line of its own after `lines`.
-void AddRateAdvice(LPCWSTR advice, LPWSTR lines, DWORD capacity);
+// The advice for a device slower than the sampler's lowest rate (`rateHz`, 0
+// for none), whose rate is in the file at `ratePath`; `raiseTo` is the rate
+// to name. None for a device that is fast enough.
+void FormatRateAdvice(DWORD rateHz, LPCWSTR ratePath, double raiseTo, BridgeAdvice *advice);

@@ -139,7 +139,10 @@ BOOL ParseMountMatrix(const char *text, double matrix[9])
 BOOL MountMatrixUsable(const double matrix[9])
 {
     for (int row = 0; row < 3; row++) {
-        if (matrix[3 * row] == 0.0 && matrix[3 * row + 1] == 0.0 && matrix[3 * row + 2] == 0.0)
+        const double *r = matrix + 3 * row;
+        double square = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
+        if (!(square >= MOUNT_MATRIX_ROW_SHORTEST * MOUNT_MATRIX_ROW_SHORTEST &&
+              square <= MOUNT_MATRIX_ROW_LONGEST * MOUNT_MATRIX_ROW_LONGEST))
             return FALSE;
     }
     return TRUE;

@@ -15,5 +15,10 @@ BOOL ParseSysfsDecimal(const char *text, double *value);
 BOOL ParseSysfsTuple(const char *text, LONG *values, int count);
 // "a, b, c; d, e, f; g, h, i": nine decimals, row by row.
 BOOL ParseMountMatrix(const char *text, double matrix[9]);
-// FALSE when a row is all zeros: such a matrix loses an axis.
+// A mount matrix turns the sensor's axes, so each row is 1 long; a rounded
+// one ("0.7071") comes close. A row far shorter loses an axis (all zeros
+// the most), one far longer makes every reading the record's end.
+const double MOUNT_MATRIX_ROW_SHORTEST = 0.5;
+const double MOUNT_MATRIX_ROW_LONGEST = 2.0;
+// FALSE when a row's length is outside those bounds.
 BOOL MountMatrixUsable(const double matrix[9]);

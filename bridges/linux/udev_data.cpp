@@ -18,8 +18,8 @@ static int ReadWhole(const LinuxFiles *files, LPCWSTR path, UdevState *state)
 {
     SysfsFile file;
     InitialiseSysfsFile(&file);
-    WCHAR problem[BRIDGE_PROBLEM_LENGTH];
-    if (!OpenSysfsFile(files, path, &file, problem)) {
+    BridgeProblem problem;
+    if (!OpenSysfsFile(files, path, &file, &problem)) {
         *state = LinuxFileExists(files, path) ? UDEV_UNREADABLE : UDEV_NOT_THERE;
         return -1;
     }
@@ -52,10 +52,10 @@ void ReadUdevSensor(const LinuxFiles *files, LPCWSTR directory, UdevSensor *sens
     WCHAR path[LINUX_PATH_LENGTH];
     StringCchPrintfW(path, LINUX_PATH_LENGTH, L"%s/dev", directory);
     char text[SYSFS_TEXT_LENGTH];
-    WCHAR problem[BRIDGE_PROBLEM_LENGTH];
+    BridgeProblem problem;
     DWORD major;
     DWORD minor;
-    if (!ReadSysfsFileOnce(files, path, text, problem) || !ParseDeviceNumber(text, &major, &minor))
+    if (!ReadSysfsFileOnce(files, path, text, &problem) || !ParseDeviceNumber(text, &major, &minor))
         return;
     StringCchPrintfW(path, LINUX_PATH_LENGTH, L"%s/c%lu:%lu", UDEV_DATA, static_cast<unsigned long>(major),
                      static_cast<unsigned long>(minor));

@@ -20,7 +20,7 @@ extern const WCHAR BRIDGE_NAME[] = L"SensorBridgeWindows";
 
 static const DWORD NAME_LENGTH = 64;
 // The accelerometers found, as the description lists them.
-static const DWORD LIST_LENGTH = 320;
+static const DWORD LIST_LENGTH = 512;
 // The report interval asked for: a report each time the sampler reads at its
 // lowest rate, which is the pace of the program's own samples. Under Wine every
 // wake-up of the sampler costs about 50 us; at 100 reports a second the program
@@ -41,6 +41,10 @@ static const WCHAR *const LID_WORDS[] = {L"lid", L"display", L"screen"};
 // A GetData that fails while the sensor says it is ready is given this long to
 // mend before the sensor is let go and found again.
 static const DWORD FAILURE_LASTS_MS = 1000;
+// A sensor in a state that does not turn ready by itself (in error, not
+// available, denied) is kept this long, then let go and the manager asked
+// again: another accelerometer may be ready meanwhile.
+static const DWORD NOT_READY_LASTS_MS = 3000;
 // After the manager could not be made, or found no usable accelerometer, it
 // is asked again after a wait twice as long as the one before, up to this.
 static const DWORD ASK_WAIT_LONGEST_MS = 4000;
@@ -57,9 +61,11 @@ static ISensor *Sensor;
 static BOOL SensorBroken;           // left, or failing for good: the next close lets go of it
 static BOOL Failing;                // GetData failed, and has not given a report since
 static DWORD FailingSince;          // tick of the first failing GetData of that run
+static BOOL Stuck;                  // in a state that does not turn ready by itself
+static DWORD StuckSince;            // tick of the first reading that found it so
 static DWORD NextAsk;               // the manager is not asked again before this tick
 static DWORD AskWait;               // 0 while asking works
-static WCHAR AskProblem[BRIDGE_PROBLEM_LENGTH];   // what the last asking found wrong
+static BridgeProblem AskProblem;    // what the last asking found wrong
 static ULONG IntervalNow;           // ms, the sensor's report interval after asking for ours
 static BOOL ByTimestamp;            // it took a change sensitivity of 0: a report every interval
 static ULONGLONG LastReportTime;    // the time stamp of the last report handed out
@@ -67,28 +73,76 @@ static WCHAR Found[LIST_LENGTH];
 static WCHAR InUse[2 * NAME_LENGTH + 64];
 static WCHAR Interval[160];
 static WCHAR Sensitivity[160];
-// What to do about the last problem, where the fix is known; kept until a
-// reading comes, so that the description after the next opening still says it.
-static LPCWSTR Advice;
 
-static const WCHAR ADVICE_NO_ACCELEROMETER[] =
-    L"This machine may have no accelerometer, or its driver is not installed: look for it under Sensors in Device "
-    L"Manager, or install the driver from the machine's maker.";
-static const WCHAR ADVICE_NO_SENSOR_API[] =
-    L"This bridge needs the Windows Sensor API of Windows 7 or later; on this Windows install the sensor's own "
-    L"Sensor.DLL instead.";
-static const WCHAR ADVICE_POLICY[] =
+// The bridge's problems, one row each; a text takes the problem's
+// particulars, a result as ResultText gives it ("0x80070005: Access is
+// denied") among them.
+static const BridgeProblemKind COM_FAILED = {L"COM could not start on the sampler thread (%s); no samples", NULL, NULL};
+static const BridgeProblemKind POLICY = {
+    L"group policy turns the Windows Sensor API off; no samples", BRIDGE_ADVICE_WINDOWS_POLICY,
     L"Ask the administrator to allow sensors: the group policy Windows Components > Location and Sensors > Turn off "
-    L"sensors must not be enabled.";
-static const WCHAR ADVICE_ACCESS_DENIED[] =
-    L"Allow this user account to use the sensor in Windows' privacy settings (Settings > Privacy; on Windows 7, "
-    L"Control Panel > Location and Other Sensors), then start TAMBRILO again.";
+    L"sensors must not be enabled."};
+// Its advice names this library's path, and says the step for Windows or for Wine.
+static const BridgeProblemKind NO_SENSOR_API = {
+    L"this system has no Windows Sensor API (its sensor manager is not registered); no samples", NULL, NULL};
+static const BridgeProblemKind API_FAILED = {L"the Windows Sensor API could not be started (%s); no samples", NULL,
+                                             NULL};
+static const BridgeProblemKind LIST_FAILED = {
+    L"the Windows Sensor API could not list its accelerometers (%s); no samples", NULL, NULL};
+static const BridgeProblemKind NO_ACCELEROMETER = {
+    L"the Windows Sensor API has no accelerometer; no samples", BRIDGE_ADVICE_WINDOWS_NO_ACCELEROMETER,
+    L"This machine may have no accelerometer, or its driver is not installed: look for it under Sensors in Device "
+    L"Manager, or install the driver from the machine's maker."};
+static const BridgeProblemKind LEFT = {L"the accelerometer left (the Sensor API said so); looking for it again", NULL,
+                                       NULL};
+static const BridgeProblemKind STATE_UNREADABLE = {
+    L"the accelerometer's state could not be read (%s); looking for it again", NULL, NULL};
+static const BridgeProblemKind NO_VALUE = {L"the accelerometer's report has no %s value (%s); looking for it again",
+                                           NULL, NULL};
+static const BridgeProblemKind VALUE_TYPE = {
+    L"the accelerometer gives its %s value as variant type %u, not VT_R4 or VT_R8; no samples", NULL, NULL};
+static const BridgeProblemKind NOT_A_NUMBER = {
+    L"the accelerometer gives a %s value that is not a number; no samples", NULL, NULL};
+static const BridgeProblemKind NO_REPORT = {L"the accelerometer gave no report (%s); looking for it again", NULL,
+                                            NULL};
+static const BridgeProblemKind NO_DATA_YET = {L"the accelerometer has no data to report yet; waiting for it", NULL,
+                                              NULL};
+static const BridgeProblemKind NO_NEW_REPORTS = {
+    L"the accelerometer says it is ready but makes no new reports; waiting for one", NULL, NULL};
 
-// "what (0x80070005: Access is denied)tail": the code and the system's text.
-// These failures have no fix to advise: an earlier problem's advice goes.
-static void SayFailure(LPWSTR problem, LPCWSTR what, HRESULT hr, LPCWSTR tail)
+// Each sensor state's words, and its problem where it is not ready.
+static const WCHAR STATE_PROBLEM[] = L"the accelerometer is %s (sensor state %ld); no samples";
+struct StateRow {
+    LONG State;
+    LPCWSTR Words;
+    BridgeProblemKind Problem;
+};
+static const StateRow STATES[] = {
+    {SENSOR_STATE_READY, L"ready", {STATE_PROBLEM, NULL, NULL}},
+    {SENSOR_STATE_NOT_AVAILABLE, L"not available", {STATE_PROBLEM, NULL, NULL}},
+    {SENSOR_STATE_NO_DATA, L"without data", {STATE_PROBLEM, NULL, NULL}},
+    {SENSOR_STATE_INITIALIZING, L"still initialising", {STATE_PROBLEM, NULL, NULL}},
+    {SENSOR_STATE_ACCESS_DENIED,
+     L"denied to this program (Windows' privacy settings for sensors can allow it)",
+     {STATE_PROBLEM, BRIDGE_ADVICE_WINDOWS_ACCESS_DENIED,
+      L"Allow this user account to use the sensor in Windows' privacy settings (Settings > Privacy; on Windows 7, "
+      L"Control Panel > Location and Other Sensors), then start TAMBRILO again."}},
+    {SENSOR_STATE_ERROR, L"in error", {STATE_PROBLEM, NULL, NULL}},
+};
+static const StateRow UNKNOWN_STATE = {-1, L"in an unknown state", {STATE_PROBLEM, NULL, NULL}};
+
+static const StateRow *StateRowOf(LONG state)
 {
-    Advice = NULL;
+    for (const StateRow &row : STATES) {
+        if (row.State == state)
+            return &row;
+    }
+    return &UNKNOWN_STATE;
+}
+
+// "0x80070005: Access is denied": the code and the system's text.
+static void ResultText(HRESULT hr, LPWSTR result, DWORD capacity)
+{
     WCHAR text[160] = L"";
     DWORD written = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL,
                                    static_cast<DWORD>(hr), 0, text, 160, NULL);
@@ -97,30 +151,52 @@ static void SayFailure(LPWSTR problem, LPCWSTR what, HRESULT hr, LPCWSTR tail)
     while (length > 0 && (text[length - 1] == L' ' || text[length - 1] == L'.'))
         length--;
     text[length] = L'\0';
-    StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"%s (0x%08lX%s%s)%s", what, static_cast<unsigned long>(hr),
-                     length > 0 ? L": " : L"", text, tail);
+    StringCchPrintfW(result, capacity, L"0x%08lX%s%s", static_cast<unsigned long>(hr), length > 0 ? L": " : L"", text);
 }
 
-static LPCWSTR StateText(LONG state)
+// A problem whose only particular is a failed call's result.
+static void SayFailure(BridgeProblem *problem, const BridgeProblemKind *kind, HRESULT hr)
 {
-    switch (state) {
-    case SENSOR_STATE_READY: return L"ready";
-    case SENSOR_STATE_NOT_AVAILABLE: return L"not available";
-    case SENSOR_STATE_NO_DATA: return L"without data";
-    case SENSOR_STATE_INITIALIZING: return L"still initialising";
-    case SENSOR_STATE_ACCESS_DENIED:
-        return L"denied to this program (Windows' privacy settings for sensors can allow it)";
-    case SENSOR_STATE_ERROR: return L"in error";
-    default: return L"in an unknown state";
-    }
+    WCHAR result[200];
+    ResultText(hr, result, 200);
+    SayBridgeProblem(problem, kind, result);
 }
 
-static void SayState(LPWSTR problem, LONG state)
+static void SayState(BridgeProblem *problem, LONG state)
 {
-    if (state == SENSOR_STATE_ACCESS_DENIED)
-        Advice = ADVICE_ACCESS_DENIED;
-    StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH, L"the accelerometer is %s (sensor state %ld); no samples",
-                     StateText(state), state);
+    const StateRow *row = StateRowOf(state);
+    SayBridgeProblem(problem, &row->Problem, row->Words, state);
+}
+
+// Under Wine, whose ntdll says its version: it has no Sensor API of its own.
+static BOOL UnderWine(void)
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != NULL && GetProcAddress(ntdll, "wine_get_version") != NULL;
+}
+
+// No Sensor API: the step that gives readings on this system instead, in
+// place of this library at its path.
+static void SayNoSensorApi(BridgeProblem *problem)
+{
+    SayBridgeProblem(problem, &NO_SENSOR_API);
+    WCHAR path[MAX_PATH] = L"";
+    HMODULE self = NULL;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&NO_SENSOR_API), &self))
+        GetModuleFileNameW(self, path, MAX_PATH);
+    if (UnderWine())
+        SetBridgeAdvice(&problem->Advice, BRIDGE_ADVICE_WINDOWS_UNDER_WINE,
+                        L"This is Wine, which has no Windows Sensor API: read the machine's accelerometer through the "
+                        L"Linux bridge instead, by copying SensorBridgeLinux.dll from TAMBRILO's install folder to %s "
+                        L"in place of this bridge.",
+                        path);
+    else
+        SetBridgeAdvice(&problem->Advice, BRIDGE_ADVICE_WINDOWS_NO_SENSOR_API,
+                        L"This Windows has no Sensor API, which this bridge reads: install the accelerometer's own "
+                        L"Sensor.DLL, from the maker of its driver, at %s in place of this bridge.",
+                        path);
+    AddBridgeAdviceArgument(&problem->Advice, BRIDGE_ADVICE_ARG_FILE, path);
 }
 
 static BOOL IsOneOf(LPCWSTR word, const WCHAR *const *words, size_t count)
@@ -144,9 +220,9 @@ static Placement PlacementOf(LPCWSTR text)
             continue;
         }
         word[length] = L'\0';
-        if (IsOneOf(word, BASE_WORDS, sizeof(BASE_WORDS) / sizeof(BASE_WORDS[0])))
+        if (IsOneOf(word, BASE_WORDS, ARRAYSIZE(BASE_WORDS)))
             placement = PLACEMENT_BASE;
-        else if (placement == PLACEMENT_UNSAID && IsOneOf(word, LID_WORDS, sizeof(LID_WORDS) / sizeof(LID_WORDS[0])))
+        else if (placement == PLACEMENT_UNSAID && IsOneOf(word, LID_WORDS, ARRAYSIZE(LID_WORDS)))
             placement = PLACEMENT_LID;
         length = 0;
         if (*p == L'\0')
@@ -184,15 +260,22 @@ static ULONG NumberProperty(ISensor *sensor, REFPROPERTYKEY key)
     return number;
 }
 
-// Takes the accelerometer that best says it is in the base (the first of
-// equals), and lists every one found for the description.
+// Ready, or on its way there: a sensor that can give readings soon.
+static BOOL OnItsWay(SensorState state)
+{
+    return state == SENSOR_STATE_READY || state == SENSOR_STATE_INITIALIZING || state == SENSOR_STATE_NO_DATA;
+}
+
+// Takes the accelerometer that is ready or on its way there over one that
+// is not, and of those the one that best says it is in the base (the first
+// of equals); lists every one found, with its state, for the description.
 static ISensor *ChooseSensor(ISensorCollection *found)
 {
     ULONG count = 0;
     ISensorCollection_GetCount(found, &count);
     StringCchPrintfW(Found, LIST_LENGTH, L"accelerometers found: %lu", static_cast<unsigned long>(count));
     ISensor *best = NULL;
-    Placement bestPlacement = PLACEMENT_LID;
+    int bestRank = 0;
     for (ULONG i = 0; i < count; i++) {
         ISensor *sensor = NULL;
         if (FAILED(ISensorCollection_GetAt(found, i, &sensor)) || sensor == NULL)
@@ -201,17 +284,23 @@ static ISensor *ChooseSensor(ISensorCollection *found)
         SensorName(sensor, name);
         TextProperty(sensor, SENSOR_PROPERTY_DESCRIPTION, description);
         StringCchPrintfW(both, 2 * NAME_LENGTH + 4, L"\"%s\" (%s)", name, description);
+        SensorState state = SENSOR_STATE_ERROR;
+        BOOL known = SUCCEEDED(ISensor_GetState(sensor, &state));
         StringCchCatW(Found, LIST_LENGTH, i == 0 ? L": " : L", ");
         StringCchCatW(Found, LIST_LENGTH, both);
+        StringCchCatW(Found, LIST_LENGTH, L": ");
+        StringCchCatW(Found, LIST_LENGTH, known ? StateRowOf(state)->Words : UNKNOWN_STATE.Words);
         Placement placement = PlacementOf(both);
-        if (best == NULL || placement > bestPlacement) {
+        // One rank: whether it can give readings, then its place.
+        int rank = 1 + (known && OnItsWay(state) ? 3 : 0) + placement;
+        if (rank > bestRank) {
             if (best != NULL)
                 ISensor_Release(best);
             best = sensor;
-            bestPlacement = placement;
-            StringCchPrintfW(InUse, sizeof(InUse) / sizeof(InUse[0]), L"in use: %s%s", both,
+            bestRank = rank;
+            StringCchPrintfW(InUse, ARRAYSIZE(InUse), L"in use: %s%s", both,
                              placement == PLACEMENT_BASE  ? L", in the base"
-                             : placement == PLACEMENT_LID ? L", in the lid (none says base)"
+                             : placement == PLACEMENT_LID ? L", in the lid"
                                                           : L"");
         } else {
             ISensor_Release(sensor);
@@ -226,6 +315,16 @@ static const PROPERTYKEY *const AXIS_KEYS[3] = {
     &SENSOR_DATA_TYPE_ACCELERATION_Z_G,
 };
 static const WCHAR *const AXIS_NAMES[3] = {L"X", L"Y", L"Z"};
+
+// The machine's X, Y and Z from the sensor's axes. The Sensor API reports
+// gravity on them (x to the right, y away from the user, z out of the
+// keyboard; -1 g on z when flat): the front edge lowered pulls y negative,
+// the right side lowered x positive.
+struct FrameAxis {
+    int Axis;           // the sensor's: 0 = X, 1 = Y, 2 = Z
+    int Sign;
+};
+static const FrameAxis FRAME[3] = {{1, -1}, {0, 1}, {2, -1}};
 
 // The change sensitivity asked for: 0 g on every axis, a report each interval
 // whether the machine moved or not, so that a report whose time stands still
@@ -289,21 +388,21 @@ static void SetReporting(ISensor *sensor)
 
     IntervalNow = NumberProperty(sensor, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL);
     if (FAILED(interval))
-        StringCchPrintfW(Interval, sizeof(Interval) / sizeof(Interval[0]),
+        StringCchPrintfW(Interval, ARRAYSIZE(Interval),
                          L"report interval: %lu ms asked, refused (0x%08lX); %lu ms now",
                          static_cast<unsigned long>(asked), static_cast<unsigned long>(interval),
                          static_cast<unsigned long>(IntervalNow));
     else
-        StringCchPrintfW(Interval, sizeof(Interval) / sizeof(Interval[0]),
+        StringCchPrintfW(Interval, ARRAYSIZE(Interval),
                          L"report interval: %lu ms asked (minimum %lu ms), %lu ms now",
                          static_cast<unsigned long>(asked), static_cast<unsigned long>(minimum),
                          static_cast<unsigned long>(IntervalNow));
     ByTimestamp = SUCCEEDED(sensitivity);
     if (ByTimestamp)
-        StringCchCopyW(Sensitivity, sizeof(Sensitivity) / sizeof(Sensitivity[0]),
+        StringCchCopyW(Sensitivity, ARRAYSIZE(Sensitivity),
                        L"change sensitivity: 0 g asked and taken; a report no newer than the last is not handed out");
     else
-        StringCchPrintfW(Sensitivity, sizeof(Sensitivity) / sizeof(Sensitivity[0]),
+        StringCchPrintfW(Sensitivity, ARRAYSIZE(Sensitivity),
                          L"change sensitivity: 0 g asked, refused (0x%08lX); the latest report is handed out, new or not",
                          static_cast<unsigned long>(sensitivity));
 }
@@ -318,9 +417,9 @@ static void ReleaseSensor(void)
 
 // Noted as the asking's problem, said again while the wait before the next
 // asking runs, and the wait grows.
-static BOOL AskingFailed(LPWSTR problem)
+static BOOL AskingFailed(const BridgeProblem *problem)
 {
-    StringCchCopyW(AskProblem, BRIDGE_PROBLEM_LENGTH, problem);
+    AskProblem = *problem;
     NextAsk = GetTickCount() + AskWait;
     AskWait = AskWait == 0 ? ASK_WAIT_FIRST_MS : AskWait * 2 > ASK_WAIT_LONGEST_MS ? ASK_WAIT_LONGEST_MS : AskWait * 2;
     return FALSE;
@@ -328,31 +427,27 @@ static BOOL AskingFailed(LPWSTR problem)
 
 // Makes the manager unless it is there, asks it for its accelerometers and
 // takes one.
-static BOOL FindSensor(LPWSTR problem)
+static BOOL FindSensor(BridgeProblem *problem)
 {
     if (AskWait != 0 && static_cast<LONG>(GetTickCount() - NextAsk) < 0) {
-        StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH, AskProblem);
+        *problem = AskProblem;
         return FALSE;
     }
     Found[0] = InUse[0] = Interval[0] = Sensitivity[0] = L'\0';
-    Advice = NULL;
     HRESULT hr = S_OK;
     if (Manager == NULL)
         hr = CoCreateInstance(CLSID_SensorManager, NULL, CLSCTX_INPROC_SERVER, IID_ISensorManager,
                               reinterpret_cast<void **>(&Manager));
     if (hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DISABLED_BY_POLICY)) {
-        StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH, L"group policy turns the Windows Sensor API off; no samples");
-        Advice = ADVICE_POLICY;
+        SayBridgeProblem(problem, &POLICY);
         return AskingFailed(problem);
     }
     if (hr == REGDB_E_CLASSNOTREG) {
-        StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH,
-                       L"this Windows has no Sensor API (its sensor manager is not registered); no samples");
-        Advice = ADVICE_NO_SENSOR_API;
+        SayNoSensorApi(problem);
         return AskingFailed(problem);
     }
     if (FAILED(hr)) {
-        SayFailure(problem, L"the Windows Sensor API could not be started", hr, L"; no samples");
+        SayFailure(problem, &API_FAILED, hr);
         return AskingFailed(problem);
     }
 
@@ -363,45 +458,57 @@ static BOOL FindSensor(LPWSTR problem)
     if (found != NULL)
         ISensorCollection_Release(found);
     if (FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_NOT_FOUND)) {
-        SayFailure(problem, L"the Windows Sensor API could not list its accelerometers", hr, L"; no samples");
+        SayFailure(problem, &LIST_FAILED, hr);
         return AskingFailed(problem);
     }
     if (Sensor == NULL) {
-        StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH, L"the Windows Sensor API has no accelerometer; no samples");
-        Advice = ADVICE_NO_ACCELEROMETER;
+        SayBridgeProblem(problem, &NO_ACCELEROMETER);
         return AskingFailed(problem);
     }
     SetReporting(Sensor);
     Failing = FALSE;
+    Stuck = FALSE;
     LastReportTime = 0;
     return TRUE;
 }
 
-static const WCHAR LEFT_PROBLEM[] = L"the accelerometer left (the Sensor API said so); looking for it again";
-
 // The sensor's own calls fail: it left, or cannot be reached; it is let go
 // and looked for again.
-static BridgeRead SensorLost(LPWSTR problem, HRESULT hr)
+static BridgeRead SensorLost(BridgeProblem *problem, HRESULT hr)
 {
     if (hr == HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED))
-        StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH, LEFT_PROBLEM);
+        SayBridgeProblem(problem, &LEFT);
     else
-        SayFailure(problem, L"the accelerometer's state could not be read", hr, L"; looking for it again");
+        SayFailure(problem, &STATE_UNREADABLE, hr);
     SensorBroken = TRUE;
     return BRIDGE_READ_FAILED;
 }
 
 // A state other than ready: one on the way to ready is waited for; any other
-// gives no samples until it changes.
-static BridgeRead NotReady(LPWSTR problem, SensorState state)
+// gives no samples until it changes, and after NOT_READY_LASTS_MS the sensor
+// is let go, so that the manager is asked again and may give another.
+static BridgeRead NotReady(BridgeProblem *problem, SensorState state)
 {
     SayState(problem, state);
-    return state == SENSOR_STATE_INITIALIZING || state == SENSOR_STATE_NO_DATA ? BRIDGE_READ_NOT_YET
-                                                                                : BRIDGE_READ_FAILED;
+    if (OnItsWay(state)) {
+        Stuck = FALSE;
+        return BRIDGE_READ_NOT_YET;
+    }
+    DWORD now = GetTickCount();
+    if (!Stuck)
+        StuckSince = now;
+    Stuck = TRUE;
+    // Asked again as after a failed asking, so that a lone sensor in error
+    // is not connected anew every few seconds for as long as it stays so.
+    if (now - StuckSince >= NOT_READY_LASTS_MS) {
+        SensorBroken = TRUE;
+        AskingFailed(problem);
+    }
+    return BRIDGE_READ_FAILED;
 }
 
 // The sensor's state now: BRIDGE_READ_GOOD while it is ready.
-static BridgeRead StateNow(LPWSTR problem)
+static BridgeRead StateNow(BridgeProblem *problem)
 {
     SensorState state = SENSOR_STATE_ERROR;
     HRESULT hr = ISensor_GetState(Sensor, &state);
@@ -409,15 +516,16 @@ static BridgeRead StateNow(LPWSTR problem)
         return SensorLost(problem, hr);
     if (state != SENSOR_STATE_READY)
         return NotReady(problem, state);
+    Stuck = FALSE;
     return BRIDGE_READ_GOOD;
 }
 
-BOOL BridgeOpenSource(BridgeSourceInfo *info, LPWSTR problem)
+BOOL BridgeOpenSource(BridgeSourceInfo *info, BridgeProblem *problem)
 {
     if (!ComStarted) {
         HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);
         if (FAILED(hr)) {
-            SayFailure(problem, L"COM could not start on the sampler thread", hr, L"; no samples");
+            SayFailure(problem, &COM_FAILED, hr);
             return FALSE;
         }
         ComStarted = TRUE;
@@ -432,30 +540,33 @@ BOOL BridgeOpenSource(BridgeSourceInfo *info, LPWSTR problem)
     info->Unit = BRIDGE_UNIT_G;
     info->AxisCount = 3;
     info->RateHz = IntervalNow > 0 ? 1000 / IntervalNow : BRIDGE_LOWEST_RATE_HZ;
+    // The Sensor API has no temperature, and says no step here; an
+    // accelerometer reports only a change beyond its sensitivity, and one
+    // that took 0 may still hold its values while the machine lies still.
+    info->HasTemperature = FALSE;
+    info->Resolution = 0.0;
+    info->MayHoldStill = TRUE;
     return TRUE;
 }
 
 // One axis of the report in g, from VT_R4 or VT_R8.
-static BOOL AxisValue(ISensorDataReport *report, int axis, double *g, LPWSTR problem)
+static BOOL ReportAxis(ISensorDataReport *report, int axis, double *g, BridgeProblem *problem)
 {
     PROPVARIANT value;
     PropVariantInit(&value);
     HRESULT hr = ISensorDataReport_GetSensorValue(report, *AXIS_KEYS[axis], &value);
     BOOL good = FALSE;
     if (FAILED(hr)) {
-        WCHAR what[64];
-        StringCchPrintfW(what, 64, L"the accelerometer's report has no %s value", AXIS_NAMES[axis]);
-        SayFailure(problem, what, hr, L"; looking for it again");
+        WCHAR result[200];
+        ResultText(hr, result, 200);
+        SayBridgeProblem(problem, &NO_VALUE, AXIS_NAMES[axis], result);
     } else if (value.vt != VT_R4 && value.vt != VT_R8) {
-        StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH,
-                         L"the accelerometer gives its %s value as variant type %u, not VT_R4 or VT_R8; no samples",
-                         AXIS_NAMES[axis], static_cast<unsigned>(value.vt));
+        SayBridgeProblem(problem, &VALUE_TYPE, AXIS_NAMES[axis], static_cast<unsigned>(value.vt));
     } else {
         *g = value.vt == VT_R4 ? value.fltVal : value.dblVal;
         good = isfinite(*g);
         if (!good)
-            StringCchPrintfW(problem, BRIDGE_PROBLEM_LENGTH,
-                             L"the accelerometer gives a %s value that is not a number; no samples", AXIS_NAMES[axis]);
+            SayBridgeProblem(problem, &NOT_A_NUMBER, AXIS_NAMES[axis]);
     }
     PropVariantClear(&value);
     return good;
@@ -463,12 +574,12 @@ static BOOL AxisValue(ISensorDataReport *report, int axis, double *g, LPWSTR pro
 
 // GetData failed: a sensor that left or whose state changed tells so through
 // its state; one that still says it is ready is given FAILURE_LASTS_MS.
-static BridgeRead FailedReport(LPWSTR problem, HRESULT hr)
+static BridgeRead FailedReport(BridgeProblem *problem, HRESULT hr)
 {
     BridgeRead state = StateNow(problem);
     if (state != BRIDGE_READ_GOOD)
         return state;
-    SayFailure(problem, L"the accelerometer gave no report", hr, L"; looking for it again");
+    SayFailure(problem, &NO_REPORT, hr);
     DWORD now = GetTickCount();
     if (!Failing)
         FailingSince = now;
@@ -494,7 +605,7 @@ static BOOL IsNewReport(ISensorDataReport *report, ULONGLONG *time)
     return *time != LastReportTime;
 }
 
-BridgeRead BridgeReadSource(BridgeReading *reading, LPWSTR problem)
+BridgeRead BridgeReadSource(BridgeReading *reading, BridgeProblem *problem)
 {
     BridgeRead state = StateNow(problem);
     if (state != BRIDGE_READ_GOOD)
@@ -502,7 +613,7 @@ BridgeRead BridgeReadSource(BridgeReading *reading, LPWSTR problem)
     ISensorDataReport *report = NULL;
     HRESULT hr = ISensor_GetData(Sensor, &report);
     if (hr == HRESULT_FROM_WIN32(ERROR_NO_DATA)) {
-        StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH, L"the accelerometer has no data to report yet; waiting for it");
+        SayBridgeProblem(problem, &NO_DATA_YET);
         return BRIDGE_READ_NOT_YET;
     }
     if (hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)) {
@@ -515,25 +626,19 @@ BridgeRead BridgeReadSource(BridgeReading *reading, LPWSTR problem)
     ULONGLONG time;
     if (!IsNewReport(report, &time)) {
         ISensorDataReport_Release(report);
-        StringCchCopyW(problem, BRIDGE_PROBLEM_LENGTH,
-                       L"the accelerometer says it is ready but makes no new reports; waiting for one");
+        SayBridgeProblem(problem, &NO_NEW_REPORTS);
         return BRIDGE_READ_NOT_YET;
     }
     double g[3];
-    BOOL good = AxisValue(report, 0, &g[0], problem) && AxisValue(report, 1, &g[1], problem) &&
-                AxisValue(report, 2, &g[2], problem);
+    BOOL good = ReportAxis(report, 0, &g[0], problem) && ReportAxis(report, 1, &g[1], problem) &&
+                ReportAxis(report, 2, &g[2], problem);
     ISensorDataReport_Release(report);
     if (!good)
         return BRIDGE_READ_FAILED;
     LastReportTime = time;
     AskWait = 0;
-    Advice = NULL;
-    // The Sensor API reports gravity on the sensor's axes (x to the right, y
-    // away from the user, z out of the keyboard; -1 g on z when flat): the
-    // front edge lowered pulls y negative, the right side lowered x positive.
-    reading->Value[0] = -g[1];
-    reading->Value[1] = g[0];
-    reading->Value[2] = -g[2];
+    for (int axis = 0; axis < 3; axis++)
+        reading->Value[axis] = FRAME[axis].Sign * g[FRAME[axis].Axis];
     reading->HasRest = FALSE;
     reading->HasTemperature = FALSE;
     return BRIDGE_READ_GOOD;
@@ -561,15 +666,19 @@ void BridgeEndSource(void)
     AskWait = 0;
 }
 
-void BridgeDescribeSource(LPWSTR text, DWORD capacity)
+// The source as it is needs no advice: each problem brings its own.
+void BridgeDescribeSource(LPWSTR text, DWORD capacity, BridgeAdvice *)
 {
+    LPCWSTR signs[3];
+    for (int axis = 0; axis < 3; axis++)
+        signs[axis] = FRAME[axis].Sign < 0 ? L"-" : L"";
     StringCchPrintfW(text, capacity,
                      L"source: Windows Sensor API, 3D accelerometers\n%s\n%s\n%s\n%s\n"
-                     L"frame: x = -Y, y = X, z = -Z of the sensor's axes%s%s%s",
+                     L"frame: x = %s%s, y = %s%s, z = %s%s of the sensor's axes",
                      Found[0] != L'\0' ? Found : L"accelerometers found: none",
                      InUse[0] != L'\0' ? InUse : L"in use: none",
                      Interval[0] != L'\0' ? Interval : L"report interval: not set",
-                     Sensitivity[0] != L'\0' ? Sensitivity : L"change sensitivity: not set",
-                     Advice != NULL ? L"\n" : L"", Advice != NULL ? BRIDGE_LINE_ADVICE : L"",
-                     Advice != NULL ? Advice : L"");
+                     Sensitivity[0] != L'\0' ? Sensitivity : L"change sensitivity: not set", signs[0],
+                     AXIS_NAMES[FRAME[0].Axis], signs[1], AXIS_NAMES[FRAME[1].Axis], signs[2],
+                     AXIS_NAMES[FRAME[2].Axis]);
 }

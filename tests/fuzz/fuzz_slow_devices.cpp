@@ -19,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (ChooseRaisedRate(available.c_str(), BRIDGE_LOWEST_RATE_HZ, &rate)) {
         if (!(rate > 0.0) || !isfinite(rate))
             abort();
-        WCHAR advice[RATE_ADVICE_LENGTH];
+        BridgeAdvice advice;
         FormatRateAdvice(DeviceRateFrom(rate) % BRIDGE_LOWEST_RATE_HZ, L"/sys/bus/iio/devices/iio:device0/x", rate,
-                         advice, RATE_ADVICE_LENGTH);
-        if (advice[0] == L'\0')
+                         &advice);
+        if (advice.Key == NULL || advice.Sentence[0] == L'\0')
             abort();
     } else if (rate != -1.0) {
         abort();

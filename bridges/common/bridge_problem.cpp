@@ -1,0 +1,85 @@
+// A bridge's problems and advice, and the one place that writes the advice's
+// lines of the description.
+#include "bridge_problem.h"
+
+#include "bridge_interface.h"
+
+#include <strsafe.h>
+
+void ClearBridgeAdvice(BridgeAdvice *advice)
+{
+    advice->Key = NULL;
+    advice->Sentence[0] = L'\0';
+    advice->Arguments[0] = L'\0';
+}
+
+void ClearBridgeProblem(BridgeProblem *problem)
+{
+    problem->Kind = NULL;
+    problem->Text[0] = L'\0';
+    ClearBridgeAdvice(&problem->Advice);
+}
+
+void SayBridgeProblemV(BridgeProblem *problem, const BridgeProblemKind *kind, va_list arguments)
+{
+    ClearBridgeProblem(problem);
+    problem->Kind = kind;
+    StringCchVPrintfW(problem->Text, BRIDGE_PROBLEM_LENGTH, kind->Text, arguments);
+    if (kind->AdviceKey != NULL) {
+        problem->Advice.Key = kind->AdviceKey;
+        StringCchCopyW(problem->Advice.Sentence, BRIDGE_ADVICE_SENTENCE_LENGTH, kind->Advice);
+    }
+}
+
+void SayBridgeProblem(BridgeProblem *problem, const BridgeProblemKind *kind, ...)
+{
+    va_list arguments;
+    va_start(arguments, kind);
+    SayBridgeProblemV(problem, kind, arguments);
+    va_end(arguments);
+}
+
+void SetBridgeAdvice(BridgeAdvice *advice, LPCWSTR key, LPCWSTR format, ...)
+{
+    ClearBridgeAdvice(advice);
+    advice->Key = key;
+    va_list arguments;
+    va_start(arguments, format);
+    StringCchVPrintfW(advice->Sentence, BRIDGE_ADVICE_SENTENCE_LENGTH, format, arguments);
+    va_end(arguments);
+}
+
+void AddBridgeAdviceArgument(BridgeAdvice *advice, LPCWSTR name, LPCWSTR value)
+{
+    StringCchCatW(advice->Arguments, BRIDGE_ADVICE_ARGUMENTS_LENGTH, BRIDGE_ADVICE_ARGUMENT_SEPARATOR);
+    StringCchCatW(advice->Arguments, BRIDGE_ADVICE_ARGUMENTS_LENGTH, name);
+    StringCchCatW(advice->Arguments, BRIDGE_ADVICE_ARGUMENTS_LENGTH, L"=");
+    WCHAR *start = advice->Arguments;
+    while (*start != L'\0')
+        start++;
+    StringCchCatW(advice->Arguments, BRIDGE_ADVICE_ARGUMENTS_LENGTH, value);
+    for (WCHAR *at = start; *at != L'\0'; at++) {
+        if (*at == L';' || *at == L'\n' || *at == L'\r')
+            *at = L' ';
+    }
+}
+
+void AddBridgeAdviceLines(const BridgeAdvice *advice, LPWSTR text, DWORD capacity)
+{
+    if (advice->Key == NULL)
+        return;
+    // The sentence is one line: a line end in it would end the advice early.
+    WCHAR sentence[BRIDGE_ADVICE_SENTENCE_LENGTH];
+    StringCchCopyW(sentence, BRIDGE_ADVICE_SENTENCE_LENGTH, advice->Sentence);
+    for (WCHAR *at = sentence; *at != L'\0'; at++) {
+        if (*at == L'\n' || *at == L'\r')
+            *at = L' ';
+    }
+    StringCchCatW(text, capacity, BRIDGE_LINE_ADVICE);
+    StringCchCatW(text, capacity, sentence);
+    StringCchCatW(text, capacity, L"\n");
+    StringCchCatW(text, capacity, BRIDGE_LINE_ADVICE_KEY);
+    StringCchCatW(text, capacity, advice->Key);
+    StringCchCatW(text, capacity, advice->Arguments);
+    StringCchCatW(text, capacity, L"\n");
+}
