@@ -86,43 +86,22 @@ else
     library_file=SensorBridgeLinux.dll
 fi
 
-# No Mono or Gecko prompts, no menu entries or file associations made for
-# Wine's own programs.
-export WINEPREFIX="$prefix" WINEARCH=win32
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+# The prefix's recipe and Wine's variables, shared with the project's tools.
+# shellcheck source=packaging/wine-boot.sh
+. "$lib/wine-boot.sh"
+tambrilo_wine_environment "$prefix"
 
+# Made the first time, and again when it lacks what Wine needs or an update
+# changed the recipe; a Sensor.DLL in it and the record of ours outlive that.
 make_prefix() {
-    [ -f "$prefix/.tambrilo-ready" ] && return 0
+    tambrilo_prefix_ready "$lib" && return 0
     say "preparing the Wine prefix $prefix (the first time only)"
-    mkdir -p "$data" || return 1
-    rm -rf "$prefix"
-    # shellcheck source=packaging/wine-boot.sh
-    . "$lib/wine-boot.sh"
-    if ! boot_wine_prefix >"$data/wineboot.log"; then
-        say "Wine could not make the prefix: $boot_failure; see $data/wineboot.log"
+    if ! prepare_tambrilo_prefix "$lib" "" drive_c/windows/system32/Sensor.DLL .tambrilo-library \
+        >"$data/wineboot.log" 2>&1; then
+        say "Wine could not make the prefix: $prefix_failure; see $data/wineboot.log"
         return 1
     fi
-    link_japanese_fonts
-    : >"$prefix/.tambrilo-ready"
-}
-
-# The menu, the About box and the temperature line carry Japanese text, which
-# Wine's own fonts lack.
-link_japanese_fonts() {
-    # shellcheck source=packaging/japanese-fonts.sh
-    . "$lib/japanese-fonts.sh"
-    for font in $japanese_font_files; do
-        if [ ! -f "$font" ]; then
-            say "$font is missing: the Japanese text shows as boxes (sudo apt install fonts-ipafont-gothic)"
-            return 0
-        fi
-        ln -sf "$font" "$prefix/drive_c/windows/Fonts/"
-    done
-    japanese_font_registry | while IFS='|' read -r key name type value; do
-        wine reg add "$key" /v "$name" /t "$type" /d "$value" /f >>"$data/wineboot.log" 2>&1
-    done
-    wineserver -w
+    [ -z "$prefix_notes" ] || printf '%s\n' "$prefix_notes" | while IFS= read -r note; do say "$note"; done
 }
 
 # Puts the package's library at the program's fixed path. A library there that

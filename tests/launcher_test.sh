@@ -80,7 +80,7 @@ said() { grep -q -- "$2" "$scratch/$1.err"; }
 export TAMBRILO_SYSFS_ROOT=$tree
 start first 120
 if [ -n "$window" ]; then pass "the first run shows the window"; else fail "no window on the first run"; fi
-[ -f "$data/prefix/.tambrilo-ready" ] && pass "the first run made the prefix" || fail "no prefix in $data"
+[ -f "$data/prefix/.tambrilo-prefix-ready" ] && pass "the first run made the prefix" || fail "no prefix in $data"
 cmp -s "$sensor_dll" "$bridge" && pass "the bridge is Sensor.DLL in the prefix" || fail "Sensor.DLL is not the bridge"
 grep -q '"MS UI Gothic"="IPAGothic"' "$data/prefix/user.reg" && pass "the prefix has the Japanese font" ||
   fail "no IPA Gothic in the prefix's registry"
@@ -99,11 +99,11 @@ fi
 end_wine
 
 # The second run reuses the prefix.
-marker=$(stat -c %Y.%i "$data/prefix/.tambrilo-ready")
+marker=$(stat -c %Y.%i "$data/prefix/.tambrilo-prefix-ready")
 start second 60
 [ -n "$window" ] && pass "the second run shows the window" || fail "no window on the second run"
 said second "preparing the Wine prefix" && fail "the second run made the prefix again"
-[ "$(stat -c %Y.%i "$data/prefix/.tambrilo-ready")" = "$marker" ] && pass "the second run reuses the prefix" ||
+[ "$(stat -c %Y.%i "$data/prefix/.tambrilo-prefix-ready")" = "$marker" ] && pass "the second run reuses the prefix" ||
   fail "the prefix was made anew"
 end_wine
 
