@@ -35,9 +35,11 @@ tambrilo_wine_environment() {
 # Wine's own fonts that its dialogs and menus are drawn in: the Wine of
 # Debian's packages does not load them from its own folder by itself, and
 # without them the UI falls to the Japanese font, which draws `\` as `¥`.
-# Marlett draws the caption buttons.
+# Marlett draws the caption buttons. Not Wine's bold Tahoma: Japanese text in
+# a bold caption then shows as boxes, while a bold drawn from the regular face
+# borrows the Japanese glyphs as the regular face does.
 wine_ui_font_package=fonts-wine
-wine_ui_font_files="/usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf /usr/share/wine/fonts/marlett.ttf"
+wine_ui_font_files="/usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/marlett.ttf"
 
 tambrilo_prefix_marker() {
     printf '%s, %s\n' "$tambrilo_prefix_recipe" "$WINEARCH"
