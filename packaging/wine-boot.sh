@@ -32,14 +32,20 @@ tambrilo_wine_environment() {
     export WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES
 }
 
-# Wine's own fonts that its dialogs and menus are drawn in: the Wine of
-# Debian's packages does not load them from its own folder by itself, and
-# without them the UI falls to the Japanese font, which draws `\` as `¥`.
-# Marlett draws the caption buttons. Not Wine's bold Tahoma: Japanese text in
-# a bold caption then shows as boxes, while a bold drawn from the regular face
-# borrows the Japanese glyphs as the regular face does.
+# Wine's own fonts that its dialogs and menus are drawn in, from the font
+# folder beside the wine that runs (/usr/share/wine/fonts for Debian's,
+# /opt/wine-stable/share/wine/fonts for WineHQ's): the Wine of Debian's
+# packages does not load them from there by itself, and without them the UI
+# falls to the Japanese font, which draws `\` as `¥`. Marlett draws the
+# caption buttons. Not Wine's bold Tahoma: Japanese text in a bold caption
+# then shows as boxes, while a bold drawn from the regular face borrows the
+# Japanese glyphs as the regular face does.
 wine_ui_font_package=fonts-wine
-wine_ui_font_files="/usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/marlett.ttf"
+wine_ui_fonts() {
+    wine_fonts=$(dirname "$(command -v wine || echo /usr/bin/wine)")/../share/wine/fonts
+    wine_fonts=$(cd "$wine_fonts" 2>/dev/null && pwd -P) || wine_fonts=/usr/share/wine/fonts
+    wine_ui_font_files="$wine_fonts/tahoma.ttf $wine_fonts/marlett.ttf"
+}
 
 tambrilo_prefix_marker() {
     printf '%s, %s\n' "$tambrilo_prefix_recipe" "$WINEARCH"
@@ -67,6 +73,7 @@ prefix_fonts_lack() {
 tambrilo_prefix_ready() {
     # shellcheck source=packaging/japanese-fonts.sh
     . "$1/japanese-fonts.sh"
+    wine_ui_fonts
     [ "$(cat "$WINEPREFIX/.tambrilo-prefix-ready" 2>/dev/null)" = "$(tambrilo_prefix_marker "${2:-}")" ] &&
         [ -z "$(wine_prefix_lacks)" ] && ! prefix_fonts_lack
 }

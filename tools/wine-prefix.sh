@@ -32,7 +32,6 @@ if ! prepare_tambrilo_prefix "$recipe" "$settings" >"$prefix.log" 2>&1; then
   exit 1
 fi
 if [ -n "$prefix_notes" ]; then
-  printf 'wine-prefix: %s\n' "$prefix_notes" >&2
-  echo "wine-prefix: tools/setup.sh installs what is missing" >&2
+  printf '%s\n' "$prefix_notes" "tools/setup.sh installs what is missing" | sed 's/^/wine-prefix: /' >&2
 fi
 echo "wine-prefix: ready"
