@@ -278,23 +278,14 @@ else
     library_file=SensorBridgeLinux.dll
 fi
 
-# No Mono or Gecko prompts, no menu entries or file associations made for
-# Wine's own programs. The launcher's own prefix and architecture, always.
-export WINEPREFIX="$prefix" WINEARCH=win32
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
-# The check's usage names the command that runs it.
-export TAMBRILO_CHECK_COMMAND="tambrilo --check"
-
+# The prefix's recipe and Wine's variables, shared with the project's tools:
+# no Mono or Gecko prompts, no menu entries or file associations made for
+# Wine's own programs, the launcher's own prefix and architecture, always.
 # shellcheck source=packaging/wine-boot.sh
 . "$lib/wine-boot.sh"
-
-# What a prefix lacks of what the program needs, or nothing when it is ready.
-prefix_lacks() {
-    [ -f "$1/.tambrilo-ready" ] || { printf ' %s' .tambrilo-ready; return; }
-    WINEPREFIX=$1
-    wine_prefix_lacks
-}
+tambrilo_wine_environment "$prefix"
+# The check's usage names the command that runs it.
+export TAMBRILO_CHECK_COMMAND="tambrilo --check"
 
 # First start: a line on the terminal, a window on the desktop, and a line when done.
 preparing() {
@@ -315,69 +306,44 @@ end_server() {
     [ ! -d "$1" ] || WINEPREFIX=$1 wineserver -k 2>/dev/null
 }
 
-# Makes the bridge's prefix (WINEPREFIX), or makes it again when it lacks what
-# the program needs; a Sensor.DLL of the user's own in it is kept.
+# Makes the bridge's prefix (WINEPREFIX) by the recipe, or makes it again when
+# it lacks what the program needs or an update changed the recipe; a
+# Sensor.DLL in it and the record of ours outlive that. The simulated
+# sensor's prefix, made of its files, is made again after it.
 make_main() {
-    lacks=$(prefix_lacks "$main")
-    [ -z "$lacks" ] && return 0
+    tambrilo_prefix_ready "$lib" && return 0
     notice=
-    # Without its mark the prefix is one whose first start did not finish.
-    if [ -f "$main/.tambrilo-ready" ]; then
-        say "$(t "the Wine prefix $main lacks$lacks; making it again" \
-                 "Wine のプレフィックス $main に必要なファイルがありません (${lacks# })。作り直します")"
-        own=$main/drive_c/windows/system32/Sensor.DLL
-        if [ -f "$own" ] && [ "$(sha256sum <"$own")" != "$(cat "$main/.tambrilo-library" 2>/dev/null)" ]; then
-            say "$(t "keeping the Sensor.DLL that is not the package's" "パッケージのものではない Sensor.DLL は残します")"
-            mv "$own" "$data/Sensor.DLL.kept" || return 1
-        fi
+    if [ -f "$main/.tambrilo-prefix-ready" ]; then
+        lacks=$(wine_prefix_lacks)
+        say "$(t "the Wine prefix $main lacks${lacks:- what this version needs}; making it again" \
+                 "Wine のプレフィックス $main に必要なものがありません (${lacks# })。作り直します")"
     else
+        # Without its mark the prefix is new, or one whose first start did not finish.
         preparing "$main"
     fi
-    end_server "$main"
     end_server "$simulated"
-    rm -rf "$main" "$simulated"
+    rm -rf "$simulated"
     log=$main.log
-    if ! boot_wine_prefix >"$log"; then
+    if ! prepare_tambrilo_prefix "$lib" "" drive_c/windows/system32/Sensor.DLL .tambrilo-library >"$log" 2>&1; then
         [ -z "$notice" ] || kill "$notice" 2>/dev/null
-        say "$(t "Wine could not make the prefix: $boot_failure; see $log" \
-                 "Wine がプレフィックスを作れませんでした: $boot_failure（詳しくは $log）")"
+        say "$(t "Wine could not make the prefix: $prefix_failure; see $log" \
+                 "Wine がプレフィックスを作れませんでした: $prefix_failure（詳しくは $log）")"
         return 1
     fi
-    link_japanese_fonts
-    if [ -f "$data/Sensor.DLL.kept" ]; then
-        mv "$data/Sensor.DLL.kept" "$main/drive_c/windows/system32/Sensor.DLL" || return 1
-    fi
-    : >"$main/.tambrilo-ready"
+    [ -z "$prefix_notes" ] || printf '%s\n' "$prefix_notes" | while IFS= read -r note; do say "$note"; done
     prepared
-}
-
-# The menu, the About box and the temperature line carry Japanese text, which
-# Wine's own fonts lack.
-link_japanese_fonts() {
-    # shellcheck source=packaging/japanese-fonts.sh
-    . "$lib/japanese-fonts.sh"
-    for font in $japanese_font_files; do
-        if [ ! -f "$font" ]; then
-            say "$(t "$font is missing: the Japanese text shows as boxes (sudo apt install fonts-ipafont-gothic)" \
-                     "$font がないため、日本語が四角で表示されます (sudo apt install fonts-ipafont-gothic)")"
-            return 0
-        fi
-        ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
-    done
-    japanese_font_registry | while IFS='|' read -r key name type value; do
-        wine reg add "$key" /v "$name" /t "$type" /d "$value" /f >>"$log" 2>&1
-    done
-    wineserver -w
 }
 
 # The simulated sensor's prefix: hard links to the bridge's prefix's files,
 # but its own copies of the files that Wine rewrites in place or renames (the
 # registry, the update stamp, the .ini files) and of the library.
 make_simulated() {
-    lacks=$(prefix_lacks "$simulated")
-    [ -z "$lacks" ] && return 0
-    [ ! -f "$simulated/.tambrilo-ready" ] || say "$(t "the Wine prefix $simulated lacks$lacks; making it again" \
-                                      "Wine のプレフィックス $simulated に必要なファイルがありません (${lacks# })。作り直します")"
+    if [ -d "$simulated" ] && cmp -s "$main/.tambrilo-prefix-ready" "$simulated/.tambrilo-prefix-ready" &&
+        [ -z "$(WINEPREFIX=$simulated wine_prefix_lacks)" ]; then
+        return 0
+    fi
+    [ ! -d "$simulated" ] || say "$(t "the Wine prefix $simulated lacks what the program needs; making it again" \
+                                      "Wine のプレフィックス $simulated に必要なものがありません。作り直します")"
     end_server "$simulated"
     rm -rf "$simulated" "$simulated.new"
     if ! link_prefix "$main" "$simulated.new" 2>"$simulated.log"; then
@@ -385,12 +351,12 @@ make_simulated() {
                  "プレフィックス $simulated を作れませんでした（詳しくは $simulated.log）")"
         return 1
     fi
-    mv "$simulated.new" "$simulated" && : >"$simulated/.tambrilo-ready"
+    mv "$simulated.new" "$simulated"
 }
 link_prefix() {  # link_prefix FROM TO
     cp -al "$1" "$2" || return 1
-    rm -f "$2/.tambrilo-ready" "$2/.tambrilo-library" "$2/drive_c/windows/system32/Sensor.DLL" || return 1
-    for file in "$1"/*.reg "$1"/.update-timestamp "$1"/drive_c/windows/*.ini; do
+    rm -f "$2/.tambrilo-library" "$2/drive_c/windows/system32/Sensor.DLL" || return 1
+    for file in "$1"/*.reg "$1"/.update-timestamp "$1"/.tambrilo-prefix-ready "$1"/drive_c/windows/*.ini; do
         [ ! -f "$file" ] || cp --remove-destination "$file" "$2/${file#"$1"/}" || return 1
     done
 }

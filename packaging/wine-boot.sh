@@ -1,5 +1,56 @@
-# Sourced (POSIX sh): the first start of a Wine prefix, for tools/wine-prefix.sh
-# and the launcher, judged by what a program needs of the prefix.
+# Sourced (POSIX sh): TAMBRILO's Wine prefix, made one way for the launcher and
+# for the tools that build, run and test the program, with Wine's variables for it.
+# shellcheck shell=sh
+#
+#   . DIR/wine-boot.sh               (DIR also holds japanese-fonts.sh)
+#   tambrilo_wine_environment PREFIX [win32|win64]
+#   tambrilo_prefix_ready DIR [SETTINGS] || prepare_tambrilo_prefix DIR [SETTINGS [KEEP...]]
+#
+# SETTINGS: registry values that the caller's prefix carries beyond the
+# recipe, one KEY|NAME|TYPE|DATA line each (the tools' virtual desktop); a
+# prefix made with other settings is made anew. KEEP: paths inside the prefix
+# that outlive its making anew (a library that the user put there). Wine's own
+# output goes to standard output. On a failure prefix_failure says why;
+# prefix_notes holds what the user should hear of all the same (a missing font).
+
+# Raised whenever what a prefix gets changes: a prefix marked with another
+# recipe is made anew.
+tambrilo_prefix_recipe='tambrilo-prefix 3'
+
+# No Mono or Gecko prompts, no menu entries or file associations made for
+# Wine's own programs (the user's own overrides follow), and Wine's debugging
+# output off unless the user asks for it.
+tambrilo_wine_environment() {
+    wine_overrides='mscoree,mshtml=;winemenubuilder.exe=d'
+    case "${WINEDLLOVERRIDES:-}" in
+        "$wine_overrides" | "$wine_overrides;"*) ;;
+        *) WINEDLLOVERRIDES=$wine_overrides${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES} ;;
+    esac
+    WINEPREFIX=$1
+    WINEARCH=${2:-win32}
+    WINEDEBUG=${WINEDEBUG:--all}
+    export WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES
+}
+
+# Wine's own fonts that its dialogs and menus are drawn in, from the font
+# folder beside the wine that runs (/usr/share/wine/fonts for Debian's,
+# /opt/wine-stable/share/wine/fonts for WineHQ's): the Wine of Debian's
+# packages does not load them from there by itself, and without them the UI
+# falls to the Japanese font, which draws `\` as `¥`. Marlett draws the
+# caption buttons. Not Wine's bold Tahoma: Japanese text in a bold caption
+# then shows as boxes, while a bold drawn from the regular face borrows the
+# Japanese glyphs as the regular face does.
+wine_ui_font_package=fonts-wine
+wine_ui_fonts() {
+    wine_fonts=$(dirname "$(command -v wine || echo /usr/bin/wine)")/../share/wine/fonts
+    wine_fonts=$(cd "$wine_fonts" 2>/dev/null && pwd -P) || wine_fonts=/usr/share/wine/fonts
+    wine_ui_font_files="$wine_fonts/tahoma.ttf $wine_fonts/marlett.ttf"
+}
+
+tambrilo_prefix_marker() {
+    printf '%s, %s\n' "$tambrilo_prefix_recipe" "$WINEARCH"
+    [ -z "${1:-}" ] || printf '%s\n' "$1"
+}
 
 # What $WINEPREFIX lacks of Wine's system folder and registry, or nothing.
 # The registry files are written when the prefix's server ends.
@@ -9,10 +60,27 @@ wine_prefix_lacks() {
     done
 }
 
+# Whether a font file that the system has is not linked into the prefix yet.
+prefix_fonts_lack() {
+    for font in $wine_ui_font_files $japanese_font_files; do
+        [ ! -f "$font" ] || [ -e "$WINEPREFIX/drive_c/windows/Fonts/${font##*/}" ] || return 0
+    done
+    return 1
+}
+
+# Whether $WINEPREFIX is made by this recipe with these SETTINGS and has all it
+# needs; starts no Wine program.
+tambrilo_prefix_ready() {
+    # shellcheck source=packaging/japanese-fonts.sh
+    . "$1/japanese-fonts.sh"
+    wine_ui_fonts
+    [ "$(cat "$WINEPREFIX/.tambrilo-prefix-ready" 2>/dev/null)" = "$(tambrilo_prefix_marker "${2:-}")" ] &&
+        [ -z "$(wine_prefix_lacks)" ] && ! prefix_fonts_lack
+}
+
 # Makes $WINEPREFIX, which does not exist yet, with wineboot -i and waits for
-# its server to end; Wine's own messages go to stdout. Under a heavy load Wine's
-# first start has failed now and then, a rerun alone then passing: a prefix
-# that lacks something is made once more. On a failure boot_failure says why.
+# its server to end. Under a heavy load Wine's first start has failed now and
+# then, a rerun alone then passing: a prefix that lacks something is made once more.
 boot_wine_prefix() {
     for boot_try in 1 2; do
         boot_status=0
@@ -20,9 +88,102 @@ boot_wine_prefix() {
         wineserver -w
         boot_lacks=$(wine_prefix_lacks)
         [ -z "$boot_lacks" ] && return 0
-        boot_failure="wineboot -i exited with status $boot_status, and the prefix lacks$boot_lacks"
-        echo "wine-boot: $boot_failure (try $boot_try of 2)"
+        prefix_failure="wineboot -i exited with status $boot_status, and the prefix lacks$boot_lacks"
+        echo "wine-boot: $prefix_failure (try $boot_try of 2)"
         [ "$boot_try" = 2 ] || rm -rf "$WINEPREFIX"
     done
     return 1
+}
+
+# Links the fonts that the system has into the prefix; a missing one is noted
+# with its package, and linked by a later run once it is there.
+link_prefix_fonts() {
+    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts" || return 1
+    for font in $wine_ui_font_files; do
+        link_prefix_font "$font" "$wine_ui_font_package" "the dialogs are drawn in another font" || return 1
+    done
+    for font in $japanese_font_files; do
+        link_prefix_font "$font" "$japanese_font_package" "the Japanese text shows as boxes" || return 1
+    done
+}
+
+link_prefix_font() {
+    if [ -f "$1" ]; then
+        ln -sf "$1" "$WINEPREFIX/drive_c/windows/Fonts/" && return 0
+        prefix_failure="could not link $1 into $WINEPREFIX/drive_c/windows/Fonts"
+        return 1
+    fi
+    prefix_notes="${prefix_notes:+$prefix_notes
+}$1 is missing: $3 (sudo apt install $2)"
+}
+
+# Sets the registry values given as KEY|NAME|TYPE|DATA lines.
+set_prefix_values() {
+    printf '%s\n' "$1" | while IFS='|' read -r key name type value; do
+        [ -n "$key" ] || continue
+        if ! wine reg add "$key" /v "$name" /t "$type" /d "$value" /f </dev/null 2>&1; then
+            echo "wine-boot: could not set $name in $key"
+            return 1
+        fi
+    done
+}
+
+# Makes $WINEPREFIX anew (or for the first time), keeping the paths given.
+make_tambrilo_prefix() {
+    settings=$1
+    shift
+    kept=$WINEPREFIX.kept
+    for keep in "$@"; do
+        if [ -e "$WINEPREFIX/$keep" ]; then
+            if ! { mkdir -p "$(dirname "$kept/$keep")" && mv -f "$WINEPREFIX/$keep" "$kept/$keep"; }; then
+                prefix_failure="could not keep $WINEPREFIX/$keep aside"
+                return 1
+            fi
+        fi
+    done
+    if [ -d "$WINEPREFIX" ]; then
+        wineserver -k 2>/dev/null || true
+        rm -rf "$WINEPREFIX" || { prefix_failure="could not remove the old $WINEPREFIX"; return 1; }
+    fi
+    mkdir -p "$(dirname "$WINEPREFIX")" || { prefix_failure="could not make $(dirname "$WINEPREFIX")"; return 1; }
+    boot_wine_prefix || return 1
+    link_prefix_fonts || return 1
+    if ! set_prefix_values "$(japanese_font_registry)
+$settings"; then
+        prefix_failure="Wine could not set the prefix's registry values"
+        return 1
+    fi
+    wineserver -w
+    # What was kept goes back; kept files stay aside until the prefix is made.
+    for keep in "$@"; do
+        if [ -e "$kept/$keep" ]; then
+            if ! { mkdir -p "$(dirname "$WINEPREFIX/$keep")" && mv -f "$kept/$keep" "$WINEPREFIX/$keep"; }; then
+                prefix_failure="could not put $keep back into $WINEPREFIX from $kept"
+                return 1
+            fi
+        fi
+    done
+    rm -rf "$kept"
+    tambrilo_prefix_marker "$settings" >"$WINEPREFIX/.tambrilo-prefix-ready" ||
+        { prefix_failure="could not write $WINEPREFIX/.tambrilo-prefix-ready"; return 1; }
+}
+
+# Makes $WINEPREFIX ready: made anew when its marker is another recipe's or
+# settings' or it lacks what Wine needs; fonts that came since are linked.
+prepare_tambrilo_prefix() {
+    recipe_dir=$1
+    settings=${2:-}
+    [ $# -lt 2 ] || shift
+    shift
+    prefix_failure=
+    prefix_notes=
+    if tambrilo_prefix_ready "$recipe_dir" "$settings"; then
+        return 0
+    fi
+    if [ "$(cat "$WINEPREFIX/.tambrilo-prefix-ready" 2>/dev/null)" = "$(tambrilo_prefix_marker "$settings")" ] &&
+        [ -z "$(wine_prefix_lacks)" ]; then
+        link_prefix_fonts
+        return
+    fi
+    make_tambrilo_prefix "$settings" "$@"
 }

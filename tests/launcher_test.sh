@@ -134,7 +134,7 @@ if [ -n "$window" ]; then pass "the first run shows the window"; else fail "no w
 notice=
 said first "preparing the Wine prefix .* about 15 seconds" && said first "the prefix is ready" &&
   pass "the first start says so on the terminal, and when it is done" || fail "the first start: $(cat "$scratch/first.err")"
-[ -f "$data/prefix/.tambrilo-ready" ] && pass "the first run made the prefix" || fail "no prefix in $data"
+[ -f "$data/prefix/.tambrilo-prefix-ready" ] && pass "the first run made the prefix" || fail "no prefix in $data"
 cmp -s "$sensor_dll" "$bridge" && pass "the bridge is Sensor.DLL in the prefix" || fail "Sensor.DLL is not the bridge"
 grep -q '"MS UI Gothic"="IPAGothic"' "$data/prefix/user.reg" && pass "the prefix has the Japanese font" ||
   fail "no IPA Gothic in the prefix's registry"
@@ -157,11 +157,11 @@ fi
 end_wine
 
 # The second run reuses the prefix.
-marker=$(stat -c %Y.%i "$data/prefix/.tambrilo-ready")
+marker=$(stat -c %Y.%i "$data/prefix/.tambrilo-prefix-ready")
 start second 60
 [ -n "$window" ] && pass "the second run shows the window" || fail "no window on the second run"
 said second "preparing the Wine prefix" && fail "the second run made the prefix again"
-[ "$(stat -c %Y.%i "$data/prefix/.tambrilo-ready")" = "$marker" ] && pass "the second run reuses the prefix" ||
+[ "$(stat -c %Y.%i "$data/prefix/.tambrilo-prefix-ready")" = "$marker" ] && pass "the second run reuses the prefix" ||
   fail "the prefix was made anew"
 end_wine
 
@@ -292,9 +292,9 @@ fi
 [ -s "$data/prefix.log" ] && [ -f "$data/simulated.log" ] && pass "a log for each prefix" ||
   fail "the logs: $(ls "$data")"
 # A second simulated run reuses its prefix.
-marker=$(stat -c %Y.%i "$data/simulated/.tambrilo-ready")
+marker=$(stat -c %Y.%i "$data/simulated/.tambrilo-prefix-ready")
 start simulated-again 60 --simulated
-[ -n "$window" ] && [ "$(stat -c %Y.%i "$data/simulated/.tambrilo-ready")" = "$marker" ] &&
+[ -n "$window" ] && [ "$(stat -c %Y.%i "$data/simulated/.tambrilo-prefix-ready")" = "$marker" ] &&
   pass "a second --simulated reuses its prefix" || fail "the second --simulated"
 end_wine
 # The simulated sensor's prefix, when it lacks Wine's files, is linked anew.

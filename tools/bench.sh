@@ -23,7 +23,12 @@ aside="$build/Sensor.DLL.bench-aside"
 # the library back.
 rm -f "$aside"
 idle_seconds=10
-cpu_seconds=10
+# The bridges' CPU is measured in rounds, each one run of every library and of
+# the bare wake-up in turn, so that a cost found as the difference of two runs
+# is taken from runs side by side in time.
+cpu_seconds=5
+rounds="${TAMBRILO_BENCH_ROUNDS:-5}"
+[[ "$rounds" =~ ^[1-9][0-9]?$ ]] || { echo "bench: TAMBRILO_BENCH_ROUNDS must be 1 to 99, not '$rounds'" >&2; exit 2; }
 trees="$build/bench-trees"
 
 # shellcheck source=tools/xvfb.sh
@@ -40,6 +45,14 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 wineserver -k 2>/dev/null || true
+
+# The median of a list of numbers split by spaces, for the awk programs below.
+awk_median='
+  function median(list,   v, n, i, j, t) {
+    n = split(list, v, " ")
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  }'
 
 # One row of the table: measurement, value, floor or start, ratio, target, met.
 row() {
@@ -176,13 +189,15 @@ run_ns() {
 }
 
 # Runs TAMBRILO.exe (held by bench_idle.exe, given the arguments after the
-# run's name) on the library now at the fixed path for cpu_seconds, then
-# minimized, so that it takes no samples, for idle_seconds; prints "samples ns
-# wakeups-per-s-of-others minimized-wakeups others-left main-ns", the others
-# being every thread but the main one.
+# run's name and whether to count it minimized) on the library now at the
+# fixed path for cpu_seconds, then, when asked, minimized, so that it takes no
+# samples, for idle_seconds; prints "samples ns wakeups-per-s-of-others
+# minimized-wakeups others-left main-ns", the others being every thread but
+# the main one (the minimized figures "-" when not counted).
 cpu_run() {
-  local name=$1 channel="TambriloBench.$$.cpu.$1" pid first last before after ns0 ns1 main0 main1 m0 m1
-  shift
+  local name=$1 minimized=$2 channel="TambriloBench.$$.cpu.$1" pid first last before after ns0 ns1 main0 main1
+  local m0='' m1=''
+  shift 2
   hold_start "CPU count ($name)" "$channel" "$@" || return 1
   before=$(switches "$pid")
   read -r ns0 main0 < <(run_ns "$pid")
@@ -191,79 +206,108 @@ cpu_run() {
   after=$(switches "$pid")
   echo minimize >&"${HOLD[1]}"
   last=$(hold_says)
-  # The sampler stops 1 s after the last call.
-  pause 2
-  m0=$(switches "$pid")
-  pause "$idle_seconds"
-  m1=$(switches "$pid")
+  if [ "$minimized" = count ]; then
+    # The sampler stops 1 s after the last call.
+    pause 2
+    m0=$(switches "$pid")
+    pause "$idle_seconds"
+    m1=$(switches "$pid")
+  fi
   hold_close "CPU count ($name)" || return 1
   awk -v pid="$pid" -v seconds="$cpu_seconds" -v idle="$idle_seconds" -v ns=$((ns1 - ns0)) -v main=$((main1 - main0)) \
-      -v samples=$((${last#samples } - ${first#samples })) '
+      -v samples=$((${last#samples } - ${first#samples })) -v counted="$([ -n "$m0" ] && echo 1 || echo 0)" '
     FILENAME == ARGV[1] { b[$1] = $2; next }
     FILENAME == ARGV[2] { if ($1 != pid && ($1 in b)) others += ($2 - b[$1]) / seconds; next }
     FILENAME == ARGV[3] { m[$1] = $2; next }
     { if ($1 != pid) { left++; if ($1 in m) minimized += ($2 - m[$1]) / idle } }
-    END { printf "%d %d %.1f %.1f %d %d\n", samples, ns, others, minimized, left, main }' \
-    <(echo "$before") <(echo "$after") <(echo "$m0") <(echo "$m1")
+    END {
+      if (counted) printf "%d %d %.1f %.1f %d %d\n", samples, ns, others, minimized, left, main
+      else printf "%d %d %.1f - - %d\n", samples, ns, others, main
+    }' <(echo "$before") <(echo "$after") <(echo "$m0") <(echo "$m1")
 }
 
 # The bridges against the stand-in: CPU per sample of the whole program, the
 # sampler's wake-ups against the device's rate, and none once the calls have
-# stopped. The Windows bridge reads the fake Sensor API, in the program's own
-# process, at the 10 reports a second that it asks for.
+# stopped (counted in the first round). The Windows bridge reads the fake
+# Sensor API, in the program's own process, at the 10 reports a second that it
+# asks for. Each round runs the stand-in, the bridge on hdaps, on IIO, on the
+# fake Sensor API and the bare wake-up, one after the other.
 bridge_rows() {
-  local standin hdaps iio windows wake
-  echo "bench: CPU per sample, stand-in (steady)" >&2
-  read -r -a standin < <(cpu_run standin)
-  mv "$library" "$aside"
-  cp "$bin/SensorBridgeLinux.dll" "$library"
-  echo "bench: CPU per sample, Linux bridge on hdaps" >&2
-  read -r -a hdaps < <(TAMBRILO_SYSFS_ROOT="$trees/hdaps" cpu_run hdaps)
-  echo "bench: CPU per sample, Linux bridge on IIO" >&2
-  read -r -a iio < <(TAMBRILO_SYSFS_ROOT="$trees/iio" cpu_run iio)
-  cp "$bin/SensorBridgeWindows.dll" "$library"
-  echo "bench: CPU per sample, Windows bridge on the fake Sensor API" >&2
-  read -r -a windows < <(cpu_run windows --sensor-api)
-  mv -f "$aside" "$library"
-  echo "bench: bench_wake" >&2
-  wake=$("$root/tools/wine-run.sh" "$WINEPREFIX" "$bin/bench_wake.exe" | tr -d '\r')
+  local round minimized runs=()
+  # take NAME COMMAND...: one run's figures, under its name.
+  take() {
+    local name=$1 figures
+    shift
+    figures=$("$@") || return 1
+    runs+=("$name $figures")
+  }
+  bare_wake() { "$root/tools/wine-run.sh" "$WINEPREFIX" "$bin/bench_wake.exe" | tr -d '\r'; }
+  for round in $(seq 1 "$rounds"); do
+    minimized=skip
+    [ "$round" != 1 ] || minimized=count
+    echo "bench: CPU per sample, round $round of $rounds: stand-in, hdaps, IIO, Sensor API, bare wake-up" >&2
+    take standin cpu_run standin "$minimized"
+    mv "$library" "$aside"
+    cp "$bin/SensorBridgeLinux.dll" "$library"
+    TAMBRILO_SYSFS_ROOT="$trees/hdaps" take hdaps cpu_run hdaps "$minimized"
+    TAMBRILO_SYSFS_ROOT="$trees/iio" take iio cpu_run iio "$minimized"
+    cp "$bin/SensorBridgeWindows.dll" "$library"
+    take windows cpu_run windows "$minimized" --sensor-api
+    mv -f "$aside" "$library"
+    take wake bare_wake
+  done
   # The bridge keeps no count of calls; the program's timer takes the same
-  # samples a second on either library.
-  awk -v s="${standin[*]}" -v h="${hdaps[*]}" -v i="${iio[*]}" -v w="${windows[*]}" -v seconds="$cpu_seconds" \
-      -v wake="$wake" '
-    function cpu(name, run, rate,   f, per, added, alone) {
-      split(run, f, " ")
-      per = f[2] / 1000 / samples
+  # samples a second on either library, counted on the stand-in in each round.
+  printf '%s\n' "${runs[@]}" | awk -v seconds="$cpu_seconds" -v rounds="$rounds" "$awk_median"'
+    function add(list, x) { return list == "" ? x : list " " x }
+    # A row of rounds, which the table judges by their upper end.
+    function rounds_row(what, against, scale, limit, target, list) {
+      printf "rounds\t%s\t%s\t%g\t%g\t%s\t%s\n", what, against, scale, limit, target, list
+    }
+    $1 == "standin" { r++; samples[r] = $2; st[r] = $3; next }
+    $1 == "wake" { wake = add(wake, $2); next }
+    { name[$1] = 1; ns[$1, r] = $3; others[$1, r] = $4; main[$1, r] = $7
+      if ($5 != "-") { minimized[$1] = $5; left[$1] = $6 } }
+    function cpu(key, label, rate,   i, per, mains, added, alone, wakes, floor, bare, floors) {
+      for (i = 1; i <= r; i++) {
+        per = add(per, ns[key, i] / 1000 / samples[i])
+        mains = add(mains, main[key, i] / 1000 / samples[i])
+        floors = add(floors, st[i] / 1000 / samples[i])
+        added = add(added, (ns[key, i] - st[i]) / 1000 / (rate * seconds))
+        alone = add(alone, (ns[key, i] - main[key, i]) / 1000 / (rate * seconds))
+        wakes = add(wakes, others[key, i])
+      }
+      floor = median(floors)
+      bare = median(wake)
       # Figures without a target: a sampler that reads at the device rate
       # under Wine pays at least a wake-up a reading, against about a
       # millisecond of work of the program per sample.
       printf "CPU per sample (us), bridge on %s at %d/s vs stand-in\t%.1f\t%.1f\t%.3f\t\t\n",
-             name, rate, per, floor, per / floor
+             label, rate, median(per), floor, median(per) / floor
       # In the same run, free of what changed on the machine between runs.
       printf "  same run: all threads vs the main thread alone\t%.1f\t%.1f\t%.3f\t\t\n",
-             per, f[6] / 1000 / samples, f[2] / f[6]
-      added = (f[2] - st[2]) / 1000 / (rate * seconds)
-      printf "  CPU added per reading (us) vs one bare Sleep wake-up\t%.1f\t%.1f\t%.2f\t<= 1.5\t%s\n",
-             added, wake, added / wake, added / wake <= 1.5 ? "yes" : "NO"
-      # The threads other than the main one, on their own.
-      alone = (f[2] - f[6]) / 1000 / (rate * seconds)
-      printf "    the threads of the bridge alone, per reading\t%.1f\t%.1f\t%.2f\t\t\n", alone, wake, alone / wake
+             median(per), median(mains), median(per) / median(mains)
+      rounds_row("  CPU added per reading (us) vs one bare Sleep wake-up", sprintf("%.1f", bare), bare, 1.5 * bare,
+                 "<= 1.5", added)
+      # The threads other than the main one, on their own, in the same run.
+      rounds_row("    the threads of the bridge alone, per reading", sprintf("%.1f", bare), bare, -1, "", alone)
       # One for the sleep (a read of a file wakes nobody), and the round trips
       # of the refresh, in which the files are opened again.
-      printf "  sampler wake-ups/s against the device rate\t%.1f\t%d readings/s\t%.2f\t<= 1 a reading + 10/s\t%s\n",
-             f[3], rate, f[3] / rate, f[3] <= rate + 10 ? "yes" : "NO"
-      printf "  sampler wake-ups/s once calls stopped (minimized)\t%.1f\t\t\t0\t%s\n", f[4], f[4] == 0 ? "yes" : "NO"
-      printf "  bridge threads left once calls stopped\t%d\t\t\t0\t%s\n", f[5], f[5] == 0 ? "yes" : "NO"
+      rounds_row("  sampler wake-ups/s against the device rate", rate " readings/s", rate, rate + 10,
+                 "<= 1 a reading + 10/s", wakes)
+      printf "  sampler wake-ups/s once calls stopped (minimized)\t%.1f\t\t\t0\t%s\n", minimized[key],
+             minimized[key] == 0 ? "yes" : "NO"
+      printf "  bridge threads left once calls stopped\t%d\t\t\t0\t%s\n", left[key], left[key] == 0 ? "yes" : "NO"
     }
-    BEGIN {
-      split(s, st, " ")
-      samples = st[1]
-      floor = st[2] / 1000 / samples
-      printf "  stand-in (steady): samples in %d s\t%d\t\t\t\t\n", seconds, samples
-      cpu("hdaps", h, 20)
-      cpu("IIO", i, 50)
-      cpu("the Sensor API", w, 10)
-    }' >> "$rows"
+    END {
+      printf "  stand-in (steady): samples in %d s, median of %d rounds\t%d\t\t\t\t\n", seconds, rounds,
+             median(samples_list())
+      cpu("hdaps", "hdaps", 20)
+      cpu("iio", "IIO", 50)
+      cpu("windows", "the Sensor API", 10)
+    }
+    function samples_list(   i, list) { for (i = 1; i <= r; i++) list = add(list, samples[i]); return list }
+  ' >> "$rows"
 }
 
 row "measurement" "value" "floor / at start" "ratio" "target" "met"
@@ -283,8 +327,28 @@ mv -f "$aside" "$library"
 
 cpu=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
 echo "TAMBRILO benchmarks: $cpu, $(nproc) cores, Debian $(cat /etc/debian_version), $(wine --version);" \
-     "medians; took $((SECONDS - started)) s"
-awk -F'\t' '
+     "medians; \"at most\": the upper end of $rounds rounds; took $((SECONDS - started)) s"
+# A row of rounds (a cost found as the difference of two runs, one figure a
+# round) shows their median and spread (the median distance of the rounds
+# from their median, which one disturbed round does not sway) and is judged
+# by its upper end, the median plus the spread and never below zero: what a
+# user can rely on. "yes" when even the upper end is within the limit, "NO"
+# when even the lower end is past it, "noisy" when the spread leaves it open.
+awk -F'\t' -v OFS='\t' "$awk_median"'
+  function judge(what, against, scale, limit, target, list,   v, n, i, mid, distances, spread, upper, met) {
+    mid = median(list)
+    n = split(list, v, " ")
+    for (i = 1; i <= n; i++) distances = distances " " (v[i] > mid ? v[i] - mid : mid - v[i])
+    spread = median(distances)
+    upper = mid + spread < 0 ? 0 : mid + spread
+    if (limit < 0) met = ""
+    else if (upper <= limit) met = "yes"
+    else if (mid - spread > limit) met = "NO"
+    else met = "noisy"
+    return what OFS sprintf("at most %.1f (median %.1f, spread %.1f)", upper, mid, spread) OFS against OFS \
+           (scale > 0 ? sprintf("%.2f", upper / scale) : "") OFS target OFS met
+  }
+  $1 == "rounds" { $0 = judge($2, $3, $4, $5, $6, $7) }
   { for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > width[i]) width[i] = length($i) }
     if (NF > columns) columns = NF }
   END {

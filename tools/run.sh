@@ -51,6 +51,7 @@ TAMBRILO_BUILD_DIR="$build" "$root/tools/build.sh" "${targets[@]}"
 # needs only the prefix.
 export WINEPREFIX="$build/wineprefix"
 exe="$build/bin/TAMBRILO.exe"
+IFS=x read -r desktop_width desktop_height <"$root/tools/desktop-size"
 library="$WINEPREFIX/drive_c/windows/system32/Sensor.DLL"
 
 # The simulated sensor as the package ships it, or the bridge, replaces the
@@ -147,11 +148,11 @@ bounds() {
     [ $((x + w)) -gt "$right" ] && right=$((x + w))
     [ $((y + h)) -gt "$bottom" ] && bottom=$((y + h))
   done
-  # Clipped to the 800x600 Wine desktop, which sits at the screen's top-left.
+  # Clipped to the Wine desktop, which sits at the screen's top-left.
   [ "$left" -lt 0 ] && left=0
   [ "$top" -lt 0 ] && top=0
-  [ "$right" -gt 800 ] && right=800
-  [ "$bottom" -gt 600 ] && bottom=600
+  [ "$right" -gt "$desktop_width" ] && right=$desktop_width
+  [ "$bottom" -gt "$desktop_height" ] && bottom=$desktop_height
   echo "$((right - left))x$((bottom - top))+$left+$top"
 }
 

@@ -34,9 +34,15 @@ end_wine
 # server's end to finish that entry. Start them here, with no output, in a
 # server that stays up until the end of the run.
 serve_prefix() {
-  WINEPREFIX="$1" wineserver -p
-  WINEPREFIX="$1" wineboot </dev/null >/dev/null 2>&1
+  (
+    # shellcheck source=packaging/wine-boot.sh
+    . "$root/packaging/wine-boot.sh"
+    tambrilo_wine_environment "$1"
+    wineserver -p
+    wineboot </dev/null >/dev/null 2>&1
+  )
 }
+# shellcheck disable=SC2031 # the recipe sets it for serve_prefix alone
 serve_prefix "$WINEPREFIX"
 
 # Every entry has a timeout of its own but the soak, which gets its length and

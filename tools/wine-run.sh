@@ -21,9 +21,9 @@ prefix=$(realpath -m "$1")
 shift
 "$here/wine-prefix.sh" "${prefix_options[@]}" "$prefix"
 
-export WINEPREFIX="$prefix" WINEARCH=$arch
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# shellcheck source=packaging/wine-boot.sh
+. "$here/../packaging/wine-boot.sh"
+tambrilo_wine_environment "$prefix" "$arch"
 
 run_wine() {
   if [ -z "${TAMBRILO_FILE_SIZE_LIMIT:-}" ]; then

@@ -46,6 +46,17 @@ void PrintRow(const char *what, const char *value, const char *against, const ch
     fflush(stdout);
 }
 
+void PrintRounds(const char *what, const char *against, double scale, double limit, const char *target,
+                 const double *values, int count)
+{
+    printf("rounds\t%s\t%s\t%g\t%g\t%s\t", what, against != NULL ? against : "", scale, limit,
+           target != NULL ? target : "");
+    for (int i = 0; i < count; i++)
+        printf("%s%.3f", i > 0 ? " " : "", values[i]);
+    printf("\n");
+    fflush(stdout);
+}
+
 void PrintComparison(const char *what, double value, double floor, const char *target, double lowest,
                      double highest)
 {

@@ -15,6 +15,13 @@ double Median(double *values, int count);
 void PrintRow(const char *what, const char *value, const char *against, const char *ratio,
               const char *target, const char *met);
 
+// A cost found as the difference of two runs, one figure per round of runs
+// taken in turns: tools/bench.sh makes it a row whose value is the upper end of
+// the rounds (median plus spread, never below zero), and judges that against
+// limit; the ratio column is that upper end over scale.
+void PrintRounds(const char *what, const char *against, double scale, double limit, const char *target,
+                 const double *values, int count);
+
 // A median against its floor's and their ratio, which meets the target when it
 // lies from lowest to highest.
 void PrintComparison(const char *what, double value, double floor, const char *target, double lowest,
