@@ -47,7 +47,8 @@ put "${bridge#*$'\t'}" "$lib/${bridge%%$'\t'*}"
 put "$standin" $lib/SensorStandIn.dll
 put "$here/japanese-fonts.sh" $lib/japanese-fonts.sh
 put "$here/wine-boot.sh" $lib/wine-boot.sh
-put "$(source_of README.txt)" $doc/README.md
+# The release's README.txt is for Windows users; the package carries the project's.
+put "$root/README.md" $doc/README.md
 
 # The copyright file in Debian's machine-readable format, its licence the
 # release's own LICENSE (its title and copyright line are the header's).

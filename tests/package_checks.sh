@@ -41,9 +41,9 @@ same_files() {
   while IFS=$'\t' read -r _ name source rest; do
     case $name in
       TAMBRILO.exe | sensorcheck.exe | SensorBridgeLinux.dll) cmp "$lib/$name" "$source" || return 1 ;;
-      README.txt) cmp "$root/usr/share/doc/tambrilo/README.md" "$source" || return 1 ;;
     esac
   done <"$list"
+  cmp "$root/usr/share/doc/tambrilo/README.md" "$here/../README.md" || return 1
   cmp "$lib/japanese-fonts.sh" "$here/../packaging/japanese-fonts.sh" || return 1
   cmp "$lib/wine-boot.sh" "$here/../packaging/wine-boot.sh" || return 1
   [ "$(find "$lib" -type f | wc -l)" -eq 6 ]
