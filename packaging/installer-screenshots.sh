@@ -71,7 +71,8 @@ for language in en ja; do
   shoot "setup-$language-1-welcome"
   press Return
   sleep 2
-  hover 300 190
+  # The Linux bridge's line, lower in Japanese, whose lines are taller.
+  hover 300 "$([ $language = ja ] && echo 201 || echo 190)"
   shoot "setup-$language-2-components"
   xdotool mousemove 0 0
   press Return

@@ -19,12 +19,14 @@ LangString COMPONENTS_OURS ${LANG_JAPANESE} "センサー ブリッジは、加�
 LangString COMPONENTS_THEIRS ${LANG_ENGLISH} "A Sensor.DLL is already at $Library and will be kept: TAMBRILO reads the sensor through it, so no bridge can be chosen."
 LangString COMPONENTS_THEIRS ${LANG_JAPANESE} "$Library にはすでに Sensor.DLL があり、そのまま残します。TAMBRILO はこのライブラリを通してセンサーを読み取るため、ブリッジは選択できません。"
 
+LangString COMPONENTS_LIST ${LANG_ENGLISH} "Select components to install:"
+LangString COMPONENTS_LIST ${LANG_JAPANESE} "インストールする$\r$\nコンポーネント:"
 LangString PROGRAM_TEXT ${LANG_ENGLISH} "TAMBRILO, the sensor check, both bridges, the README and the licence, with Start-menu shortcuts and an uninstaller."
 LangString PROGRAM_TEXT ${LANG_JAPANESE} "TAMBRILO、センサー チェック、両方のブリッジ、README、ライセンス。スタート メニューのショートカットとアンインストーラーを作成します。"
 LangString BRIDGE_GROUP ${LANG_ENGLISH} "Sensor bridge"
 LangString BRIDGE_GROUP ${LANG_JAPANESE} "センサー ブリッジ"
-LangString BRIDGES_TEXT ${LANG_ENGLISH} "Puts the chosen bridge at $Library, only where no other library is: a library already there is never changed or removed."
-LangString BRIDGES_TEXT ${LANG_JAPANESE} "選択したブリッジを $Library に配置します。配置するのはそこにほかのライブラリがない場合だけで、既存のライブラリを変更・削除することはありません。"
+LangString BRIDGES_TEXT ${LANG_ENGLISH} "Puts the chosen bridge there as Sensor.DLL, only where no other library is: a library already there is never changed or removed."
+LangString BRIDGES_TEXT ${LANG_JAPANESE} "選択したブリッジを Sensor.DLL として配置します。配置するのはほかのライブラリがない場合だけで、既存のライブラリを変更・削除することはありません。"
 
 LangString FINISH_TEXT ${LANG_ENGLISH} "TAMBRILO ${VERSION} is installed.$\r$\n$\r$\n$Summary"
 LangString FINISH_TEXT ${LANG_JAPANESE} "TAMBRILO ${VERSION} をインストールしました。$\r$\n$\r$\n$Summary"

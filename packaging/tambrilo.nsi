@@ -46,7 +46,8 @@ ShowUninstDetails show
 !define IDM_QUIT 105
 !define CLOSE_WAIT_MS 10000
 ; Pixels that the Install and Uninstall buttons grow by in Japanese.
-!define BUTTON_GROWTH 24
+!define INSTALL_BUTTON_GROWTH 24
+!define UNINSTALL_BUTTON_GROWTH 44
 
 ; The open install or uninstall log (UTF-16 with a byte-order mark, in the
 ; installer's language), and the section of the chosen bridge (-1: none).
@@ -89,6 +90,7 @@ Var ButtonsWidened
 !insertmacro MUI_PAGE_WELCOME
 !define MUI_COMPONENTSPAGE_SMALLDESC
 !define MUI_COMPONENTSPAGE_TEXT_TOP "$PathNote"
+!define MUI_COMPONENTSPAGE_TEXT_COMPLIST "$(COMPONENTS_LIST)"
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW RoomForTheDescription
 !insertmacro MUI_PAGE_COMPONENTS
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW RoomForTheButtonText
@@ -356,11 +358,13 @@ Var ButtonsWidened
       System::Call 'kernel32::OpenProcess(i 0x100000, i 0, i r1) p .r2'
       System::Call 'user32::PostMessageW(p r0, i ${WM_COMMAND}, p ${IDM_QUIT}, p 0)'
       ${If} $2 <> 0
-        System::Call 'kernel32::WaitForSingleObject(p r2, i ${CLOSE_WAIT_MS}) i'
+        System::Call 'kernel32::WaitForSingleObject(p r2, i ${CLOSE_WAIT_MS}) i .r0'
         System::Call 'kernel32::CloseHandle(p r2)'
+        ${If} $0 = 0
+          StrCpy $Item $1
+          !insertmacro Note "$(NOTE_CLOSED)"
+        ${EndIf}
       ${EndIf}
-      StrCpy $Item $1
-      !insertmacro Note "$(NOTE_CLOSED)"
     ${Loop}
     StrCpy $0 $3
     Pop $3
@@ -384,9 +388,9 @@ Var ButtonsWidened
       Push $5
       System::Call '*(i, i, i, i) p .r0'
       GetDlgItem $5 $HWNDPARENT 1
-      !insertmacro MoveControl $HWNDPARENT $5 ${BUTTON_GROWTH} 0 ${BUTTON_GROWTH} 0
+      !insertmacro MoveControl $HWNDPARENT $5 ${${un}BUTTON_GROWTH} 0 ${${un}BUTTON_GROWTH} 0
       GetDlgItem $5 $HWNDPARENT 3
-      !insertmacro MoveControl $HWNDPARENT $5 ${BUTTON_GROWTH} 0 0 0
+      !insertmacro MoveControl $HWNDPARENT $5 ${${un}BUTTON_GROWTH} 0 0 0
       System::Free $0
       Pop $5
       Pop $4
@@ -397,6 +401,8 @@ Var ButtonsWidened
     ${EndIf}
   FunctionEnd
 !macroend
+!define BUTTON_GROWTH ${INSTALL_BUTTON_GROWTH}
+!define un.BUTTON_GROWTH ${UNINSTALL_BUTTON_GROWTH}
 !insertmacro SHARED_FUNCTIONS ""
 !insertmacro SHARED_FUNCTIONS "un."
 
@@ -675,7 +681,10 @@ Function .onInit
   ${GetParameters} $0
   ClearErrors
   ${GetOptions} $0 "/BRIDGE=" $1
+  ; Whether the command line named it: only such a name can be wrong.
+  StrCpy $2 1
   ${If} ${Errors}
+    StrCpy $2 0
     ${If} $PathState == "ours"
       StrCpy $1 ""
       !macro RELEASE_BRIDGE name key title title_ja text text_ja
@@ -693,7 +702,7 @@ Function .onInit
     ${EndIf}
   ${EndIf}
   ${If} $1 != "none"
-  ${AndIf} $1 != ""
+  ${AndIf} "$2$1" != "0"
     !macro RELEASE_BRIDGE name key title title_ja text text_ja
       ${If} $1 == "${key}"
         StrCpy $Bridge ${SEC_BRIDGE_${key}}
@@ -702,6 +711,7 @@ Function .onInit
     !include "${RELEASE_FILES}"
     !macroundef RELEASE_BRIDGE
     ${If} $Bridge == -1
+    ${AndIf} $2 = 1
       MessageBox MB_ICONSTOP "$(NO_SUCH_BRIDGE)" /SD IDOK
       SetErrorLevel 2
       Quit

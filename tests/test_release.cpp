@@ -908,8 +908,8 @@ TEST_F(InstallerTest, ABridgeInUseAtTheUninstallIsNeverDeletedByItsPathAtTheRest
     Bytes theirs = ReadFileBytes(theirsFile);
     ASSERT_FALSE(theirs.empty());
     const InUseCase cases[] = {
-        {"loaded", true},
         {"held open", false},
+        {"loaded", true},
     };
     for (const InUseCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -939,10 +939,12 @@ TEST_F(InstallerTest, ABridgeInUseAtTheUninstallIsNeverDeletedByItsPathAtTheRest
             Uninstall();
             EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH)) << "renamed at once";
             std::vector<std::wstring> aside = MovedAsideBridges();
-            ASSERT_EQ(1u, aside.size());
-            EXPECT_TRUE(ReadFileBytes(aside[0]) == placed);
+            EXPECT_EQ(1u, aside.size());
             std::set<std::string> deleted = DeletedAtRestart();
-            EXPECT_EQ(1u, deleted.count(Lower(aside[0]))) << Join({deleted.begin(), deleted.end()});
+            for (const std::wstring &name : aside) {
+                EXPECT_TRUE(ReadFileBytes(name) == placed);
+                EXPECT_EQ(1u, deleted.count(Lower(name))) << Join({deleted.begin(), deleted.end()});
+            }
             EXPECT_EQ(0u, deleted.count(Lower(LibraryFile()))) << Join({deleted.begin(), deleted.end()});
             EXPECT_TRUE(InstallerValue(BRIDGE_RECORD_KEY, L"SHA256").empty()) << "nothing of ours at the path";
         } else {
@@ -1031,10 +1033,13 @@ TEST_F(InstallerTest, AnUninstallWhileTambriloRunsClosesItAndLeavesNothingOfOurs
 
 TEST_F(InstallerTest, AnUnknownBridgeIsRefusedAndNothingIsInstalled)
 {
-    EXPECT_EQ(2u, Install(L" /BRIDGE=nonesuch"));
-    EXPECT_FALSE(Exists(InstallFolder()));
-    EXPECT_FALSE(UninstallKeyExists(0));
-    EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH));
+    for (const wchar_t *option : {L" /BRIDGE=nonesuch", L" /BRIDGE="}) {
+        SCOPED_TRACE(Narrow(option));
+        EXPECT_EQ(2u, Install(option));
+        EXPECT_FALSE(Exists(InstallFolder()));
+        EXPECT_FALSE(UninstallKeyExists(0));
+        EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH));
+    }
 }
 
 // ---- The portable zip ----
