@@ -71,6 +71,9 @@ Var Summary
 Var BridgeNote
 Var BridgeTitle
 Var ButtonsWidened
+; What FindTambrilo found.
+Var FoundWindow
+Var FoundProcess
 
 ; A pass over the list that only learns what it holds.
 !macro RELEASE_FILE name
@@ -292,39 +295,32 @@ Var ButtonsWidened
     Exch $0
   FunctionEnd
 
-  ; The window of a TAMBRILO started from this installation's folder: pushes
-  ; its process id, then its handle (0 when there is none).
+  ; The window of a TAMBRILO started from this installation's folder in
+  ; $FoundWindow (0 when there is none), its process id in $FoundProcess.
   Function ${un}FindTambrilo
     Push $0
     Push $1
-    Push $2
-    Push $3
-    StrCpy $0 0
-    StrCpy $1 0
+    StrCpy $FoundWindow 0
     ${Do}
-      System::Call 'user32::FindWindowExW(p 0, p r0, w "${PROGRAM_WINDOW_CLASS}", p 0) p .r0'
-      ${If} $0 = 0
+      System::Call 'user32::FindWindowExW(p 0, p $FoundWindow, w "${PROGRAM_WINDOW_CLASS}", p 0) p .s'
+      Pop $FoundWindow
+      ${If} $FoundWindow = 0
         ${Break}
       ${EndIf}
-      System::Call 'user32::GetWindowThreadProcessId(p r0, *i .r1)'
+      System::Call 'user32::GetWindowThreadProcessId(p $FoundWindow, *i .s)'
+      Pop $FoundProcess
       ; PROCESS_QUERY_LIMITED_INFORMATION
-      System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i r1) p .r2'
-      ${If} $2 <> 0
-        System::Call 'kernel32::QueryFullProcessImageNameW(p r2, i 0, w .r3, *i ${NSIS_MAX_STRLEN}) i'
-        System::Call 'kernel32::CloseHandle(p r2)'
-        ${If} $3 == "$INSTDIR\TAMBRILO.exe"
+      System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i $FoundProcess) p .r0'
+      ${If} $0 <> 0
+        System::Call 'kernel32::QueryFullProcessImageNameW(p r0, i 0, w .r1, *i ${NSIS_MAX_STRLEN}) i'
+        System::Call 'kernel32::CloseHandle(p r0)'
+        ${If} $1 == "$INSTDIR\TAMBRILO.exe"
           ${Break}
         ${EndIf}
       ${EndIf}
     ${Loop}
-    StrCpy $2 $1
-    StrCpy $3 $0
     Pop $1
     Pop $0
-    Exch $3
-    Exch
-    Exch $2
-    Exch
   FunctionEnd
 
   ; Ends a TAMBRILO of this installation, as its File menu's Exit does, once
@@ -338,8 +334,8 @@ Var ButtonsWidened
     StrCpy $3 ""
     ${Do}
       Call ${un}FindTambrilo
-      Pop $0
-      Pop $1
+      StrCpy $0 $FoundWindow
+      StrCpy $1 $FoundProcess
       ${If} $0 = 0
         StrCpy $3 1
         ${Break}

@@ -1031,6 +1031,43 @@ TEST_F(InstallerTest, AnUninstallWhileTambriloRunsClosesItAndLeavesNothingOfOurs
     }
 }
 
+// An upgrade while the installed TAMBRILO runs closes it the same way, and
+// then replaces its files and its bridge, which it no longer holds.
+TEST_F(InstallerTest, AnUpgradeWhileTambriloRunsClosesItFirst)
+{
+    std::vector<ReleaseFile> bridges = Bridges();
+    if (bridges.empty())
+        GTEST_SKIP() << "this release carries no bridge";
+    std::wstring nextSetup = FromUnix(Narrow(Environment(L"TAMBRILO_NEXT_SETUP")));
+    const std::wstring option = L" /BRIDGE=" + std::wstring(bridges[0].bridge.begin(), bridges[0].bridge.end());
+    Snapshot before = TakeSnapshot();
+    ASSERT_EQ(0u, Install(option));
+    PROCESS_INFORMATION program = {};
+    ASSERT_TRUE(LaunchProgram((InstallFolder() + L"\\TAMBRILO.exe").c_str(), SW_SHOWNORMAL, &program));
+    EXPECT_TRUE(PumpUntil(START_BOUND_MS, [&] {
+        return FindTopLevelWindow(program.dwProcessId, L"TAMBRILO", NULL) != NULL;
+    })) << "the main window appears";
+
+    ASSERT_EQ(0u, InstallFrom(nextSetup, option)) << InstallLog();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program.hProcess, 0)) << "closed before the files were replaced";
+    std::string log = InstallLog();
+    EXPECT_NE(std::string::npos, log.find("Closed TAMBRILO (process " + std::to_string(program.dwProcessId) +
+                                          "), which was running")) << log;
+    EXPECT_EQ(Narrow(Environment(L"TAMBRILO_NEXT_VERSION")), Narrow(UninstallValue(L"DisplayVersion")));
+    for (const ReleaseFile &f : ReleaseFiles(L"TAMBRILO_NEXT_RELEASE_LIST")) {
+        SCOPED_TRACE(Narrow(f.name));
+        EXPECT_TRUE(ReadFileBytes(InstallFolder() + L"\\" + f.name) == ReadFileBytes(f.source));
+        if (f.name == bridges[0].name) {
+            EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == ReadFileBytes(f.source)) << "the later bridge";
+        }
+    }
+    EXPECT_TRUE(MovedAsideBridges().empty()) << "no program held the bridge any more";
+    CloseHandle(program.hProcess);
+    CloseHandle(program.hThread);
+    Uninstall();
+    ExpectNothingOfTambriloLeft(before);
+}
+
 TEST_F(InstallerTest, AnUnknownBridgeIsRefusedAndNothingIsInstalled)
 {
     for (const wchar_t *option : {L" /BRIDGE=nonesuch", L" /BRIDGE="}) {
