@@ -19,10 +19,10 @@ OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES\TAMBRILO"
 RequestExecutionLevel admin
 ShowInstDetails show
+ShowUninstDetails show
 BrandingText "TAMBRILO ${VERSION}"
 InstallButtonText "$(INSTALL_BUTTON)"
 UninstallButtonText "$(UNINSTALL_BUTTON)"
-ShowUninstDetails show
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\TAMBRILO"
 !define SHORTCUT_FOLDER "$SMPROGRAMS\TAMBRILO"
@@ -34,8 +34,8 @@ ShowUninstDetails show
 !define LOG_NAME "install.log"
 !define UNINSTALL_LOG_NAME "uninstall.log"
 ; What the installer knows of the bridge it put at the library path: File (the
-; bridge's name) and SHA256 (of the bytes put there). It outlives the
-; installation only when the uninstaller could not take the bridge away.
+; bridge's name) and SHA256 (of the bytes put there). It goes when the bridge
+; goes from the library path, or is found changed there.
 !define BRIDGE_RECORD_KEY "Software\TAMBRILO\PlacedBridge"
 !define BRIDGE_RECORD_PARENT "Software\TAMBRILO"
 ; Where the library path's file really is on 64-bit Windows, which redirects a
@@ -45,9 +45,9 @@ ShowUninstDetails show
 !define PROGRAM_WINDOW_CLASS "TAMBRILO"
 !define IDM_QUIT 105
 !define CLOSE_WAIT_MS 10000
-; Pixels that the Install and Uninstall buttons grow by in Japanese.
-!define INSTALL_BUTTON_GROWTH 24
-!define UNINSTALL_BUTTON_GROWTH 44
+; Pixels that the Install and the Uninstall button grow by in Japanese.
+!define BUTTON_GROWTH 24
+!define un.BUTTON_GROWTH 44
 
 ; The open install or uninstall log (UTF-16 with a byte-order mark, in the
 ; installer's language), and the section of the chosen bridge (-1: none).
@@ -278,7 +278,7 @@ Var FoundProcess
     ${If} ${Errors}
       StrCpy $0 ""
     ${Else}
-      ; Only its own name: the flag asks for no restart of ours.
+      ; Under its own name it harms nothing until then: no restart is asked for.
       Push $2
       StrCpy $2 0
       ${If} ${RebootFlag}
@@ -397,8 +397,6 @@ Var FoundProcess
     ${EndIf}
   FunctionEnd
 !macroend
-!define BUTTON_GROWTH ${INSTALL_BUTTON_GROWTH}
-!define un.BUTTON_GROWTH ${UNINSTALL_BUTTON_GROWTH}
 !insertmacro SHARED_FUNCTIONS ""
 !insertmacro SHARED_FUNCTIONS "un."
 
@@ -501,54 +499,59 @@ SectionEnd
 ; the library path, as 32-bit programs see that path (on 64-bit Windows: in
 ; SysWOW64), where nothing is there or where the bridge that an earlier
 ; installation put there still is: any other library is never overwritten,
-; moved or removed. Sets $Summary when it fails.
+; moved or removed. Sets $Summary where it places none.
 Function PlaceBridge
   Exch $0
   Push $1
   Push $2
   Push $3
   StrCpy $Item $0
-  ; Copied from the installed copy, and kept only where the copy has its
-  ; bytes. An earlier bridge of ours that a program holds is moved aside.
-  StrCpy $1 "$INSTDIR\$0"
-  ${If} $PathState == "ours"
-    System::Call 'kernel32::CopyFileW(w r1, w "$Library", i 0) i .r3 ?e'
-    Pop $R1
-    ${If} $3 = 0
-      Call MoveBridgeAside
-      Pop $2
-      ${If} $2 != ""
-        StrCpy $Item $2
-        !insertmacro Note "$(NOTE_MOVED_ASIDE)"
-        StrCpy $Item $0
-        System::Call 'kernel32::CopyFileW(w r1, w "$Library", i 1) i .r3 ?e'
-        Pop $R1
-      ${EndIf}
-    ${EndIf}
+  ${If} $PathState == "theirs"
+    !insertmacro Note "$(NOTE_THEIRS)"
+    StrCpy $Summary "$(SUMMARY_THEIRS)"
   ${Else}
-    System::Call 'kernel32::CopyFileW(w r1, w "$Library", i 1) i .r3 ?e'
-    Pop $R1
-  ${EndIf}
-  Push "$INSTDIR\$0"
-  Call FileSha256
-  Pop $1
-  Push $Library
-  Call FileSha256
-  Pop $2
-  ${If} $1 == ""
-  ${OrIf} $1 != $2
-    !insertmacro Note "$(NOTE_COPY_FAILED)"
-    StrCpy $Summary "$(SUMMARY_FAILED)"
-  ${Else}
-    WriteRegStr HKLM "${BRIDGE_RECORD_KEY}" "File" "$0"
-    WriteRegStr HKLM "${BRIDGE_RECORD_KEY}" "SHA256" "$1"
+    ; Copied from the installed copy, and kept only where the copy has its
+    ; bytes. An earlier bridge of ours that a program holds is moved aside.
+    StrCpy $1 "$INSTDIR\$0"
     ${If} $PathState == "ours"
-      !insertmacro Note "$(NOTE_REPLACED)"
+      System::Call 'kernel32::CopyFileW(w r1, w "$Library", i 0) i .r3 ?e'
+      Pop $R1
+      ${If} $3 = 0
+        Call MoveBridgeAside
+        Pop $2
+        ${If} $2 != ""
+          StrCpy $Item $2
+          !insertmacro Note "$(NOTE_MOVED_ASIDE)"
+          StrCpy $Item $0
+          System::Call 'kernel32::CopyFileW(w r1, w "$Library", i 1) i .r3 ?e'
+          Pop $R1
+        ${EndIf}
+      ${EndIf}
     ${Else}
-      !insertmacro Note "$(NOTE_PLACED)"
+      System::Call 'kernel32::CopyFileW(w r1, w "$Library", i 1) i .r3 ?e'
+      Pop $R1
     ${EndIf}
-    StrCpy $PathState "ours"
-    StrCpy $PlacedState "ours"
+    Push "$INSTDIR\$0"
+    Call FileSha256
+    Pop $1
+    Push $Library
+    Call FileSha256
+    Pop $2
+    ${If} $1 == ""
+    ${OrIf} $1 != $2
+      !insertmacro Note "$(NOTE_COPY_FAILED)"
+      StrCpy $Summary "$(SUMMARY_FAILED)"
+    ${Else}
+      WriteRegStr HKLM "${BRIDGE_RECORD_KEY}" "File" "$0"
+      WriteRegStr HKLM "${BRIDGE_RECORD_KEY}" "SHA256" "$1"
+      ${If} $PathState == "ours"
+        !insertmacro Note "$(NOTE_REPLACED)"
+      ${Else}
+        !insertmacro Note "$(NOTE_PLACED)"
+      ${EndIf}
+      StrCpy $PathState "ours"
+      StrCpy $PlacedState "ours"
+    ${EndIf}
   ${EndIf}
   Pop $3
   Pop $2
@@ -558,6 +561,8 @@ FunctionEnd
 !endif
 
 Section "-Place the bridge"
+  ; Looked at again: a library may have come to the path while the pages showed.
+  Call RecallPlacedBridge
   StrCpy $Summary "$(SUMMARY_NONE)"
   StrCpy $0 0
   !macro RELEASE_BRIDGE name key title title_ja text text_ja
