@@ -1,7 +1,8 @@
 #!/bin/bash
 # Takes a picture of each page of the installer and the uninstaller, in English
 # and in Japanese, for docs/installing.md: the setup run in a fresh 32-bit Wine
-# prefix on a private Xvfb display, walked through with the Enter key.
+# prefix on a private Xvfb display, walked through with the keyboard; and its
+# components page in a 64-bit prefix.
 # Usage: installer-screenshots.sh SETUP OUTDIR   (after tools/package.sh or a build)
 set -euo pipefail
 
@@ -112,3 +113,21 @@ for language in en ja; do
   rm -rf "$prefix" "$prefix.lock"
   prefix=
 done
+
+# On 64-bit Windows the components page names the folder where the library
+# really is, SysWOW64.
+export LANG=C.UTF-8
+unset LOCPATH
+prefix="$build/scratch/installer-screenshots-en64"
+rm -rf "$prefix"
+"$root/tools/wine-prefix.sh" --win64 "$prefix" >/dev/null
+export WINEPREFIX="$prefix" WINEARCH=win64
+wine "$setup" &
+running=$!
+sleep 6
+press Return
+shoot "setup-en-7-components-64-bit"
+press Escape
+sleep 1
+press Return
+wait "$running" || true
