@@ -25,12 +25,12 @@ mkdir "$stage/files"
 # The installer's list: one macro call for each file, which the script expands
 # once for installing, once for uninstalling, and so on.
 names=()
-while IFS=$'\t' read -r kind name source key title title_ja; do
+while IFS=$'\t' read -r kind name source key title title_ja text text_ja; do
   cp "$source" "$stage/files/$name"
   names+=("$name")
   case $kind in
     file) echo "!insertmacro RELEASE_FILE \"$name\"" ;;
-    bridge) echo "!insertmacro RELEASE_BRIDGE \"$name\" $key \"$title\" \"$title_ja\"" ;;
+    bridge) echo "!insertmacro RELEASE_BRIDGE \"$name\" $key \"$title\" \"$title_ja\" \"$text\" \"$text_ja\"" ;;
     *) echo "make-dist: unknown kind '$kind' in $list" >&2; exit 1 ;;
   esac >> "$stage/release-files.nsh"
 done < "$list"

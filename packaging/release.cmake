@@ -4,9 +4,12 @@
 
 # release_file(NAME SOURCE): a file of the release under NAME; SOURCE is a
 # target (its built file) or a path. release_bridge(NAME TARGET KEY TITLE
-# TITLE_JA): a bridge, which the installer can also put at the library path;
-# KEY chooses it on the installer's command line (/BRIDGE=KEY), and the
-# installer names it TITLE in English, TITLE_JA in Japanese.
+# TITLE_JA TEXT TEXT_JA): a bridge, which the installer can also put at the
+# library path; KEY chooses it on the installer's command line (/BRIDGE=KEY),
+# and the installer's components page names it TITLE and says TEXT of it in
+# English, TITLE_JA and TEXT_JA in Japanese. release_text(NAME SOURCE): a
+# text file for Windows users, which the release carries with CR LF line ends
+# and a byte-order mark, as Notepad reads UTF-8 best.
 set(release_lines "")
 set(release_inputs "")
 function(release_line line input)
@@ -20,20 +23,35 @@ macro(release_file name source)
     release_line("file\t${name}\t${source}" ${source})
   endif()
 endmacro()
-macro(release_bridge name target key title title_ja)
+macro(release_bridge name target key title title_ja text text_ja)
   if(TARGET ${target})
-    release_line("bridge\t${name}\t$<TARGET_FILE:${target}>\t${key}\t${title}\t${title_ja}" ${target})
+    release_line("bridge\t${name}\t$<TARGET_FILE:${target}>\t${key}\t${title}\t${title_ja}\t${text}\t${text_ja}"
+                 ${target})
   endif()
+endmacro()
+macro(release_text name source)
+  set(release_text_file ${CMAKE_BINARY_DIR}/release-texts/${name})
+  add_custom_command(OUTPUT ${release_text_file}
+    COMMAND ${CMAKE_COMMAND} -DIN=${source} -DOUT=${release_text_file}
+            -P ${CMAKE_SOURCE_DIR}/packaging/windows-text.cmake
+    DEPENDS ${source} ${CMAKE_SOURCE_DIR}/packaging/windows-text.cmake
+    VERBATIM)
+  release_file(${name} ${release_text_file})
 endmacro()
 
 release_file(TAMBRILO.exe TAMBRILO)
 if(TARGET sensorcheck)
   release_file(sensorcheck.exe sensorcheck)
 endif()
-release_bridge(SensorBridgeLinux.dll SensorBridgeLinux linux "Linux accelerometer, under Wine"
-               "Linux の加速度センサー (Wine 上)")
-release_bridge(SensorBridgeWindows.dll SensorBridgeWindows windows "Windows Sensor API" "Windows Sensor API")
-release_file(README.txt ${CMAKE_SOURCE_DIR}/README.md)
+release_bridge(SensorBridgeLinux.dll SensorBridgeLinux linux "Linux accelerometer (under Wine)"
+               "Linux の加速度センサー (Wine 上)"
+               "For TAMBRILO under Wine on Linux: reads the laptop's accelerometer through the kernel's drivers (hdaps, IIO)."
+               "Linux 上の Wine で TAMBRILO を使う場合に選択します。カーネルのドライバー (hdaps、IIO) から加速度センサーを読み取ります。")
+release_bridge(SensorBridgeWindows.dll SensorBridgeWindows windows "Windows Sensor API" "Windows センサー API"
+               "For Windows 10 and 11 (and Windows 7 or later): reads the accelerometer through the Windows Sensor API."
+               "Windows 10、11 (Windows 7 以降) で使う場合に選択します。Windows センサー API から加速度センサーを読み取ります。")
+release_text(README.txt ${CMAKE_SOURCE_DIR}/packaging/README.windows.txt)
+release_text(README.ja.txt ${CMAKE_SOURCE_DIR}/packaging/README.windows.ja.txt)
 release_file(LICENSE.txt ${CMAKE_SOURCE_DIR}/LICENSE)
 
 file(GENERATE OUTPUT ${TAMBRILO_RELEASE_LIST} CONTENT "${release_lines}")
@@ -47,7 +65,7 @@ add_custom_target(release_epoch
   BYPRODUCTS ${release_epoch}
   VERBATIM)
 
-set(installer_script ${CMAKE_SOURCE_DIR}/packaging/tambrilo.nsi)
+set(installer_script ${CMAKE_SOURCE_DIR}/packaging/tambrilo.nsi ${CMAKE_SOURCE_DIR}/packaging/tambrilo-texts.nsh)
 add_custom_command(OUTPUT ${TAMBRILO_ZIP} ${TAMBRILO_SETUP}
   COMMAND ${CMAKE_SOURCE_DIR}/packaging/make-dist.sh ${TAMBRILO_RELEASE_LIST} ${PROJECT_VERSION}
           ${TAMBRILO_ZIP} ${TAMBRILO_SETUP} ${release_epoch}

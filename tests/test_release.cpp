@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_sysfs.h"
+#include "support/readout_oracle.h"
+#include "support/screen_capture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -140,11 +143,28 @@ std::wstring InstallFolder()
     return SixtyFourBitWindows() ? L"C:\\Program Files (x86)\\TAMBRILO" : L"C:\\Program Files\\TAMBRILO";
 }
 
-std::wstring Shortcut()
+bool JapaneseSystem()
+{
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
+// The installer's Start-menu folder, and a shortcut in it.
+std::wstring ShortcutFolder()
 {
     wchar_t programs[MAX_PATH] = L"";
     SHGetFolderPathW(NULL, CSIDL_COMMON_PROGRAMS, NULL, SHGFP_TYPE_CURRENT, programs);
-    return std::wstring(programs) + L"\\TAMBRILO.lnk";
+    return std::wstring(programs) + L"\\TAMBRILO";
+}
+
+std::wstring Shortcut(const std::wstring &name = L"TAMBRILO")
+{
+    return ShortcutFolder() + L"\\" + name + L".lnk";
+}
+
+// The sensor check's shortcut, named in the installer's language.
+std::wstring CheckShortcut()
+{
+    return Shortcut(JapaneseSystem() ? L"\u30bb\u30f3\u30b5\u30fc\u306e\u30c1\u30a7\u30c3\u30af" : L"Check the sensor");
 }
 
 // A text value under HKLM, in the registry view of 32-bit programs, where a
@@ -174,6 +194,17 @@ std::wstring LibraryFile()
     if (length == 0 || length >= MAX_PATH)
         return path;
     return folder + path.substr(path.find_last_of(L'\\'));
+}
+
+// The library path as the installer names it to the user: where the file
+// really is, in SysWOW64 on 64-bit Windows.
+std::string ShownLibrary()
+{
+    std::string path = Narrow(SENSOR_LIBRARY_PATH);
+    size_t at = path.find("\\system32\\");
+    if (SixtyFourBitWindows() && at != std::string::npos)
+        path.replace(at, 10, "\\SysWOW64\\");
+    return path;
 }
 
 // The files and folders that Windows deletes at the next restart: the pending
@@ -370,6 +401,78 @@ void ExpectStartsAndShowsItsWindow(const std::wstring &exe)
 
 // ---- The installer ----
 
+std::string Utf8(const std::wstring &text)
+{
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), NULL, 0, NULL, NULL);
+    std::string out(size > 0 ? size : 0, '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], size, NULL, NULL);
+    return out;
+}
+
+// A log as the installer writes it, UTF-16 with a byte-order mark, in UTF-8;
+// empty when it is not such a file.
+std::string LogText(const Bytes &bytes)
+{
+    if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE)
+        return "";
+    std::wstring text;
+    for (size_t at = 2; at + 1 < bytes.size(); at += 2)
+        text += static_cast<wchar_t>(bytes[at] | (bytes[at + 1] << 8));
+    return Utf8(text);
+}
+
+// What the installer's log says, in its language, of what it did at the library path.
+std::string PlacedNote(const ReleaseFile &bridge)
+{
+    return JapaneseSystem() ? Narrow(bridge.name) + " を " + ShownLibrary() + " に配置しました"
+                            : "Put " + Narrow(bridge.name) + " at " + ShownLibrary();
+}
+
+std::string TheirsNote()
+{
+    return JapaneseSystem() ? ShownLibrary() + " にはセットアップが配置したものではないファイルがすでにあるため、"
+                                               "そのまま残し、ブリッジは配置しませんでした"
+                            : ShownLibrary() + " is there already and was not put there by setup: left as it is, "
+                                               "and no bridge put there";
+}
+
+std::string NoBridgeNote()
+{
+    return JapaneseSystem() ? "ブリッジが選択されていないため、" + ShownLibrary() + " には何も配置しませんでした"
+                            : "No bridge chosen, none put at " + ShownLibrary();
+}
+
+// Where a shortcut leads.
+std::wstring ShortcutTarget(const std::wstring &shortcut)
+{
+    IShellLinkW *link = NULL;
+    if (CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                         reinterpret_cast<void **>(&link)) != S_OK)
+        return L"";
+    wchar_t target[MAX_PATH] = L"";
+    IPersistFile *file = NULL;
+    if (link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file)) == S_OK) {
+        if (file->Load(shortcut.c_str(), STGM_READ) == S_OK)
+            link->GetPath(target, MAX_PATH, NULL, 0);
+        file->Release();
+    }
+    link->Release();
+    return target;
+}
+
+// Names in the library's folder that the uninstaller gave a bridge in use.
+std::vector<std::wstring> MovedAsideBridges()
+{
+    std::wstring library = LibraryFile();
+    std::wstring folder = library.substr(0, library.find_last_of(L'\\'));
+    std::vector<std::wstring> names;
+    for (const std::string &name : NamesIn(folder))
+        if (name.find(".removed-by-tambrilo-setup") != std::string::npos)
+            names.push_back(folder + L"\\" + std::wstring(name.begin(), name.end()));
+    return names;
+}
+
 class InstallerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -427,15 +530,37 @@ protected:
             << "the installation folder and the entry go";
     }
 
+    // An uninstall that stops before it removes anything: its log says why.
+    void UninstallThatStops(const std::string &why)
+    {
+        RunUninstaller();
+        std::string log;
+        EXPECT_TRUE(PumpUntil(RUN_BOUND_MS, [&] {
+            log = Log(L"uninstall.log");
+            return log.find(why) != std::string::npos;
+        })) << log;
+        // Its copy has ended once nothing else changes.
+        PumpMessages(2000);
+    }
+
     std::string Log(const wchar_t *name)
     {
-        Bytes bytes = ReadFileBytes(InstallFolder() + L"\\" + name);
-        return std::string(bytes.begin(), bytes.end());
+        return LogText(ReadFileBytes(InstallFolder() + L"\\" + name));
     }
 
     std::string InstallLog()
     {
         return Log(L"install.log");
+    }
+
+    // The installation's files and folders, with their sizes, but the uninstall log.
+    std::set<std::string> Installed()
+    {
+        std::set<std::string> tree;
+        ListTree(InstallFolder(), tree);
+        for (auto at = tree.begin(); at != tree.end();)
+            at = at->find("\\uninstall.log ") != std::string::npos ? tree.erase(at) : std::next(at);
+        return tree;
     }
 
     std::vector<ReleaseFile> Bridges()
@@ -447,67 +572,17 @@ protected:
         return bridges;
     }
 
+    const ReleaseFile *Bridge(const std::string &key)
+    {
+        for (const ReleaseFile &f : files)
+            if (f.bridge == key)
+                return &f;
+        return nullptr;
+    }
+
     std::vector<ReleaseFile> files;
     std::wstring setup;
 };
-
-TEST_F(InstallerTest, SilentInstallPutsFilesShortcutAndEntryInPlaceAndTheInstalledProgramStarts)
-{
-    ASSERT_EQ(0u, Install(L""));
-
-    // The release files, byte for byte, beside the uninstaller and the log; nothing else.
-    std::set<std::string> expected = {Lower(L"install.log"), Lower(L"uninstall.exe")};
-    for (const ReleaseFile &f : files) {
-        SCOPED_TRACE(Narrow(f.name));
-        expected.insert(Lower(f.name));
-        Bytes installed = ReadFileBytes(InstallFolder() + L"\\" + f.name);
-        ASSERT_FALSE(installed.empty());
-        EXPECT_TRUE(installed == ReadFileBytes(f.source)) << "the build's file, unchanged";
-    }
-    EXPECT_EQ(expected, NamesIn(InstallFolder()));
-    EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH)) << "no bridge without the component";
-
-    // The Start-menu shortcut leads to the installed program.
-    IShellLinkW *link = NULL;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                     reinterpret_cast<void **>(&link)));
-    IPersistFile *file = NULL;
-    ASSERT_EQ(S_OK, link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file)));
-    EXPECT_EQ(S_OK, file->Load(Shortcut().c_str(), STGM_READ)) << Narrow(Shortcut());
-    wchar_t target[MAX_PATH] = L"";
-    link->GetPath(target, MAX_PATH, NULL, 0);
-    EXPECT_EQ(Lower(InstallFolder() + L"\\TAMBRILO.exe"), Lower(target));
-    file->Release();
-    link->Release();
-
-    // The Apps and Features entry, with its uninstaller.
-    EXPECT_EQ("TAMBRILO", Narrow(UninstallValue(L"DisplayName")));
-    EXPECT_EQ(Narrow(Environment(L"TAMBRILO_VERSION")), Narrow(UninstallValue(L"DisplayVersion")));
-    EXPECT_EQ(Lower(L"\"" + InstallFolder() + L"\\uninstall.exe\""), Lower(UninstallValue(L"UninstallString")));
-
-    // Started where the shortcut leads, as the shell does, it shows its window.
-    ExpectStartsAndShowsItsWindow(target);
-
-    Uninstall();
-    EXPECT_FALSE(Exists(Shortcut()));
-}
-
-// Silently too, the installer speaks the system's language (Wine's, from
-// LANG): the log's first line names it; the files are the same either way
-// (the test above, which the Japanese entry runs as well).
-TEST_F(InstallerTest, SpeaksTheSystemLanguageSilentlyToo)
-{
-    bool japanese = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
-    std::wstring wanted = Environment(L"TAMBRILO_TEST_LANGUAGE");
-    if (!wanted.empty()) {
-        EXPECT_EQ(wanted == L"ja", japanese) << "the entry's LANG did not give Wine its language";
-    }
-    ASSERT_EQ(0u, Install(L""));
-    std::string log = InstallLog();
-    EXPECT_NE(std::string::npos, log.substr(0, log.find('\n')).find(japanese ? "(language 1041)" : "(language 1033)"))
-        << log;
-    Uninstall();
-}
 
 struct LibraryCase {
     const char *name;
@@ -537,6 +612,132 @@ void ExpectNothingOfTambriloLeft(const Snapshot &before)
     EXPECT_EQ("", Join({after.registry.begin(), after.registry.end()})) << "registry entries naming TAMBRILO";
 }
 
+TEST_F(InstallerTest, SilentInstallPutsFilesShortcutsAndEntryInPlaceAndTheInstalledProgramStarts)
+{
+    ASSERT_EQ(0u, Install(L" /BRIDGE=none"));
+
+    // The release files, byte for byte, beside the uninstaller and the log; nothing else.
+    std::set<std::string> expected = {Lower(L"install.log"), Lower(L"uninstall.exe")};
+    for (const ReleaseFile &f : files) {
+        SCOPED_TRACE(Narrow(f.name));
+        expected.insert(Lower(f.name));
+        Bytes installed = ReadFileBytes(InstallFolder() + L"\\" + f.name);
+        ASSERT_FALSE(installed.empty());
+        EXPECT_TRUE(installed == ReadFileBytes(f.source)) << "the build's file, unchanged";
+    }
+    EXPECT_EQ(expected, NamesIn(InstallFolder()));
+    EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH)) << "no bridge with /BRIDGE=none";
+    std::string log = InstallLog();
+    EXPECT_NE(std::string::npos, log.find(NoBridgeNote())) << log;
+
+    // The Start-menu shortcuts lead to the installed program and its sensor check.
+    EXPECT_EQ(Lower(InstallFolder() + L"\\TAMBRILO.exe"), Lower(ShortcutTarget(Shortcut()))) << Narrow(Shortcut());
+    EXPECT_EQ(Lower(InstallFolder() + L"\\sensorcheck.exe"), Lower(ShortcutTarget(CheckShortcut())))
+        << Narrow(CheckShortcut());
+    EXPECT_EQ(2u, NamesIn(ShortcutFolder()).size()) << "TAMBRILO and the sensor check";
+
+    // The Apps and Features entry, with its uninstaller.
+    EXPECT_EQ("TAMBRILO", Narrow(UninstallValue(L"DisplayName")));
+    EXPECT_EQ(Narrow(Environment(L"TAMBRILO_VERSION")), Narrow(UninstallValue(L"DisplayVersion")));
+    EXPECT_EQ(Lower(L"\"" + InstallFolder() + L"\\uninstall.exe\""), Lower(UninstallValue(L"UninstallString")));
+
+    // Started where the shortcut leads, as the shell does, it shows its window.
+    ExpectStartsAndShowsItsWindow(ShortcutTarget(Shortcut()));
+
+    Uninstall();
+    EXPECT_FALSE(Exists(ShortcutFolder())) << "the shortcuts and their folder go";
+}
+
+// Silently too, the installer speaks the system's language (Wine's, from
+// LANG): the log's first line names it; the files are the same either way
+// (the test above, which the Japanese entry runs as well).
+TEST_F(InstallerTest, SpeaksTheSystemLanguageSilentlyToo)
+{
+    bool japanese = JapaneseSystem();
+    std::wstring wanted = Environment(L"TAMBRILO_TEST_LANGUAGE");
+    if (!wanted.empty()) {
+        EXPECT_EQ(wanted == L"ja", japanese) << "the entry's LANG did not give Wine its language";
+    }
+    ASSERT_EQ(0u, Install(L""));
+    std::string log = InstallLog();
+    EXPECT_NE(std::string::npos,
+              log.substr(0, log.find('\n')).find(japanese ? "にインストールします (言語 1041)" : "(language 1033)"))
+        << log;
+    Uninstall();
+}
+
+struct DefaultCase {
+    const char *name;
+    bool libraryBefore;     // someone else's library at the fixed path before the installation
+};
+
+// Without /BRIDGE, under Wine, the Linux bridge goes where no library is, and
+// the installed TAMBRILO reads the machine's sensor through it; where a
+// library is, nothing is put there, and the log says so.
+TEST_F(InstallerTest, TheDefaultInstallPlacesTheBridgeThatFitsWhereNoLibraryIs)
+{
+    const ReleaseFile *linux = Bridge("linux");
+    if (linux == nullptr)
+        GTEST_SKIP() << "this release carries no Linux bridge";
+    const std::wstring theirsFile = BesideThisProgram(L"SensorStandIn_NoExport.dll");
+    Bytes theirs = ReadFileBytes(theirsFile);
+    ASSERT_FALSE(theirs.empty());
+    // An hdaps accelerometer at rest, which TAMBRILO.exe finds through the environment it inherits.
+    FakeTree tree;
+    ASSERT_TRUE(MakeFakeTree(&tree));
+    const std::string hdaps = "/sys/devices/platform/hdaps/";
+    ASSERT_TRUE(WriteTreeFile(tree, hdaps + "calibrate", "(500,512)\n"));
+    ASSERT_TRUE(WriteTreeFile(tree, hdaps + "temp1", "40\n"));
+    ASSERT_TRUE(WriteTreeFile(tree, hdaps + "position", "(500,512)\n"));
+    SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", TreeRoot(tree).c_str());
+    const DefaultCase cases[] = {
+        {"no library yet", false},
+        {"a library there already", true},
+    };
+    for (const DefaultCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.libraryBefore) {
+            ASSERT_TRUE(CopyFileW(theirsFile.c_str(), SENSOR_LIBRARY_PATH, FALSE));
+        }
+        Snapshot before = TakeSnapshot();
+        ASSERT_EQ(0u, Install(L""));
+        std::string log = InstallLog();
+        if (c.libraryBefore) {
+            EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == theirs) << "byte-identical";
+            EXPECT_NE(std::string::npos, log.find(TheirsNote())) << log;
+        } else {
+            EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == ReadFileBytes(linux->source)) << "the Linux bridge";
+            EXPECT_NE(std::string::npos, log.find(PlacedNote(*linux))) << log;
+
+            PROCESS_INFORMATION program = {};
+            ASSERT_TRUE(LaunchProgram((InstallFolder() + L"\\TAMBRILO.exe").c_str(), SW_SHOWNORMAL, &program));
+            HWND hWnd = NULL;
+            EXPECT_TRUE(PumpUntil(START_BOUND_MS, [&] {
+                return (hWnd = FindTopLevelWindow(program.dwProcessId, L"TAMBRILO", NULL)) != NULL;
+            })) << "the main window appears";
+            SensorRecord rest = {};
+            rest.LatestRawAccelDataX = rest.LatestAccelDataX = rest.LatestZeroG_X = 500;
+            rest.LatestRawAccelDataY = rest.LatestAccelDataY = rest.LatestZeroG_Y = 512;
+            rest.Temperature = 40;
+            EXPECT_TRUE(ScreenShows(hWnd, ReadoutAt(ReadoutLines(rest, 0, 0)), "the fake hdaps at rest"));
+            PostMessageW(hWnd, WM_CLOSE, 0, 0);
+            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program.hProcess, START_BOUND_MS));
+            CloseHandle(program.hProcess);
+            CloseHandle(program.hThread);
+        }
+        Uninstall();
+        if (c.libraryBefore)
+            EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == theirs) << "untouched by the uninstaller";
+        else
+            EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH)) << "the bridge that the installer put there goes";
+        ExpectNothingOfTambriloLeft(before);
+        DeleteFileW(SENSOR_LIBRARY_PATH);
+    }
+    SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", NULL);
+    RemoveTreePath(tree, "");
+}
+
+
 TEST_F(InstallerTest, TheBridgeGoesOnlyWhereNoLibraryIsAndUninstallLeavesNothingOfTambrilo)
 {
     std::vector<ReleaseFile> bridges = Bridges();
@@ -551,7 +752,6 @@ TEST_F(InstallerTest, TheBridgeGoesOnlyWhereNoLibraryIsAndUninstallLeavesNothing
         {"a library there already", true, false},
         {"a library put over the bridge after the installation", false, true},
     };
-    std::string path = Narrow(SENSOR_LIBRARY_PATH);
     for (const ReleaseFile &bridge : bridges) {
         for (const LibraryCase &c : cases) {
             SCOPED_TRACE(bridge.bridge + ", " + c.name);
@@ -563,10 +763,10 @@ TEST_F(InstallerTest, TheBridgeGoesOnlyWhereNoLibraryIsAndUninstallLeavesNothing
             std::string log = InstallLog();
             if (c.libraryBefore) {
                 EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == theirs) << "byte-identical";
-                EXPECT_NE(std::string::npos, log.find(path + " exists already: left as it is")) << log;
+                EXPECT_NE(std::string::npos, log.find(TheirsNote())) << log;
             } else {
                 EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == ReadFileBytes(bridge.source)) << "the bridge";
-                EXPECT_NE(std::string::npos, log.find("Put " + Narrow(bridge.name) + " at " + path)) << log;
+                EXPECT_NE(std::string::npos, log.find(PlacedNote(bridge))) << log;
                 if (SixtyFourBitWindows()) {
                     EXPECT_TRUE(Exists(L"C:\\windows\\syswow64\\Sensor.DLL")) << "where 32-bit programs look";
                     EXPECT_FALSE(Exists(NativeSystemLibraryPath())) << "not in the 64-bit system32";
@@ -590,6 +790,7 @@ TEST_F(InstallerTest, TheBridgeGoesOnlyWhereNoLibraryIsAndUninstallLeavesNothing
 struct UpgradeCase {
     const char *name;
     bool theirsBetween;     // someone else's library put over the first installation's bridge
+    bool loaded;            // the first installation's bridge loaded by a program during the upgrade
     int chosen;             // the bridge that the upgrade is told to place (/BRIDGE=), -1: none named
     int expected;           // the later release's bridge at the path after the upgrade, -1: theirs
 };
@@ -620,12 +821,13 @@ TEST_F(InstallerTest, AnUpgradeReplacesOurBridgeByItsNewVersionWhichItsUninstall
     Bytes theirs = ReadFileBytes(theirsFile);
     ASSERT_FALSE(theirs.empty());
     const UpgradeCase cases[] = {
-        {"the same bridge chosen again", false, 0, 0},
-        {"no bridge named: the one in place", false, -1, 0},
-        {"the other bridge chosen", false, 1, 1},
-        {"their library put over the bridge before the upgrade", true, 0, -1},
+        {"the same bridge chosen again", false, false, 0, 0},
+        {"no bridge named: the one in place", false, false, -1, 0},
+        {"the other bridge chosen", false, false, 1, 1},
+        {"their library put over the bridge before the upgrade", true, false, 0, -1},
+        {"the bridge loaded by a program: moved aside, then replaced", false, true, 0, 0},
     };
-    std::string path = Narrow(SENSOR_LIBRARY_PATH);
+    std::string path = ShownLibrary();
     auto option = [&](int bridge) {
         return bridge < 0 ? std::wstring() : L" /BRIDGE=" + std::wstring(bridges[bridge].bridge.begin(),
                                                                           bridges[bridge].bridge.end());
@@ -639,18 +841,32 @@ TEST_F(InstallerTest, AnUpgradeReplacesOurBridgeByItsNewVersionWhichItsUninstall
         if (c.theirsBetween) {
             ASSERT_TRUE(CopyFileW(theirsFile.c_str(), SENSOR_LIBRARY_PATH, FALSE));
         }
+        // Mapped as the loader maps it, without running its code.
+        HMODULE loaded = c.loaded ? LoadLibraryExW(SENSOR_LIBRARY_PATH, NULL, DONT_RESOLVE_DLL_REFERENCES) : NULL;
+        if (c.loaded) {
+            ASSERT_NE(nullptr, loaded) << "error " << GetLastError();
+        }
 
         ASSERT_EQ(0u, InstallFrom(nextSetup, option(c.chosen)));
         EXPECT_EQ(Narrow(Environment(L"TAMBRILO_NEXT_VERSION")), Narrow(UninstallValue(L"DisplayVersion")));
         std::string log = InstallLog();
         if (c.expected < 0) {
             EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == theirs) << "untouched by the upgrade";
-            EXPECT_NE(std::string::npos, log.find(path + " exists already: left as it is")) << log;
+            EXPECT_NE(std::string::npos, log.find(TheirsNote())) << log;
         } else {
             EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == next[c.expected]) << "the later release's bridge";
             EXPECT_NE(std::string::npos, log.find("Put " + Narrow(bridges[c.expected].name) + " at " + path +
                                                   ", in place of the bridge that an earlier installation put there"))
                 << log;
+        }
+        if (c.loaded) {
+            std::vector<std::wstring> aside = MovedAsideBridges();
+            ASSERT_EQ(1u, aside.size());
+            std::string renamed = Lower(std::wstring(path.begin(), path.end()) + L" was in use: renamed to " + aside[0]);
+            EXPECT_NE(std::string::npos, Lower(std::wstring(log.begin(), log.end())).find(renamed)) << log;
+            std::set<std::string> deleted = DeletedAtRestart();
+            EXPECT_EQ(1u, deleted.count(Lower(aside[0]))) << Join({deleted.begin(), deleted.end()});
+            EXPECT_EQ(0u, deleted.count(Lower(LibraryFile()))) << "never the library path itself";
         }
 
         Uninstall();
@@ -658,78 +874,209 @@ TEST_F(InstallerTest, AnUpgradeReplacesOurBridgeByItsNewVersionWhichItsUninstall
             EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == theirs) << "untouched by the uninstaller";
         else
             EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH)) << "the later release's uninstaller removes its bridge";
+        if (loaded != NULL) {
+            FreeLibrary(loaded);
+            wchar_t system[MAX_PATH] = L"";
+            GetSystemDirectoryW(system, MAX_PATH);
+            EXPECT_EQ(0u, RunAndWait(std::wstring(system) + L"\\wineboot.exe -r"));
+            EXPECT_TRUE(MovedAsideBridges().empty()) << "deleted at the restart";
+        }
         ExpectNothingOfTambriloLeft(before);
         DeleteFileW(SENSOR_LIBRARY_PATH);
     }
 }
 
-TEST_F(InstallerTest, ABridgeInUseIsDeletedAtTheRestartAndKnownAsOursUntilThen)
+struct InUseCase {
+    const char *name;
+    bool loaded;    // held as a loaded library, which can be renamed; else open without sharing delete
+};
+
+// A bridge that a program holds at the uninstall: as a library that it has
+// loaded (as TAMBRILO or the sensor check do), it is renamed in its folder and
+// only that name is deleted at the restart; held open so that it cannot even
+// be renamed, the uninstall stops and removes nothing. Either way a library
+// copied to the path before the restart (the maker's, say) survives it.
+TEST_F(InstallerTest, ABridgeInUseAtTheUninstallIsNeverDeletedByItsPathAtTheRestart)
 {
     std::vector<ReleaseFile> bridges = Bridges();
     if (bridges.empty())
         GTEST_SKIP() << "this release carries no bridge";
     const ReleaseFile &bridge = bridges[0];
     const std::wstring option = L" /BRIDGE=" + std::wstring(bridge.bridge.begin(), bridge.bridge.end());
-    const std::string path = Narrow(SENSOR_LIBRARY_PATH);
+    const std::string path = ShownLibrary();
+    const std::wstring theirsFile = BesideThisProgram(L"SensorStandIn_NoExport.dll");
+    Bytes theirs = ReadFileBytes(theirsFile);
+    ASSERT_FALSE(theirs.empty());
+    const InUseCase cases[] = {
+        {"held open", false},
+        {"loaded", true},
+    };
+    for (const InUseCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Snapshot before = TakeSnapshot();
+        ASSERT_EQ(0u, Install(option));
+        Bytes placed = ReadFileBytes(SENSOR_LIBRARY_PATH);
+        ASSERT_TRUE(placed == ReadFileBytes(bridge.source));
+        HMODULE loaded = NULL;
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.loaded) {
+            loaded = LoadLibraryExW(SENSOR_LIBRARY_PATH, NULL, DONT_RESOLVE_DLL_REFERENCES);
+            ASSERT_NE(nullptr, loaded) << "error " << GetLastError();
+        } else {
+            // As a program holds a file that it reads: others may read it
+            // but neither write, rename nor delete it.
+            held = CreateFileW(SENSOR_LIBRARY_PATH, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+            ASSERT_NE(INVALID_HANDLE_VALUE, held) << "error " << GetLastError();
+            // An upgrade cannot replace it, and says so; the earlier bridge stays its own.
+            std::wstring nextSetup = FromUnix(Narrow(Environment(L"TAMBRILO_NEXT_SETUP")));
+            ASSERT_EQ(0u, InstallFrom(nextSetup, option));
+            EXPECT_NE(std::string::npos, InstallLog().find("Could not put " + Narrow(bridge.name) + " at " + path))
+                << InstallLog();
+            EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == placed) << "the earlier bridge";
+        }
+
+        if (c.loaded) {
+            Uninstall();
+            EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH)) << "renamed at once";
+            std::vector<std::wstring> aside = MovedAsideBridges();
+            EXPECT_EQ(1u, aside.size());
+            std::set<std::string> deleted = DeletedAtRestart();
+            for (const std::wstring &name : aside) {
+                EXPECT_TRUE(ReadFileBytes(name) == placed);
+                EXPECT_EQ(1u, deleted.count(Lower(name))) << Join({deleted.begin(), deleted.end()});
+            }
+            EXPECT_EQ(0u, deleted.count(Lower(LibraryFile()))) << Join({deleted.begin(), deleted.end()});
+            EXPECT_TRUE(InstallerValue(BRIDGE_RECORD_KEY, L"SHA256").empty()) << "nothing of ours at the path";
+        } else {
+            std::set<std::string> installed = Installed();
+            UninstallThatStops("Another program holds " + path + " open: nothing was uninstalled.");
+            EXPECT_EQ(installed, Installed()) << "nothing removed";
+            EXPECT_TRUE(UninstallKeyExists(0));
+            EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == placed) << "still there";
+            EXPECT_EQ(0u, DeletedAtRestart().count(Lower(LibraryFile())));
+        }
+
+        // Released, and another library copied to the path; then the restart,
+        // as Wine carries out the deletes pending at its boot.
+        if (loaded != NULL)
+            FreeLibrary(loaded);
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        ASSERT_TRUE(CopyFileW(theirsFile.c_str(), SENSOR_LIBRARY_PATH, FALSE));
+        wchar_t system[MAX_PATH] = L"";
+        GetSystemDirectoryW(system, MAX_PATH);
+        EXPECT_EQ(0u, RunAndWait(std::wstring(system) + L"\\wineboot.exe -r"));
+        EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == theirs) << "the other library survives the restart";
+        EXPECT_TRUE(MovedAsideBridges().empty()) << "the renamed bridge is deleted at the restart";
+        EXPECT_TRUE(DeletedAtRestart().empty());
+
+        // The installation that stopped goes now, and leaves their library.
+        if (UninstallKeyExists(0))
+            Uninstall();
+        EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == theirs) << "untouched by the uninstaller";
+        ExpectNothingOfTambriloLeft(before);
+        DeleteFileW(SENSOR_LIBRARY_PATH);
+    }
+}
+
+struct RunningCase {
+    const char *name;
+    bool stuck;     // the program's thread suspended: it cannot answer its menu's Exit
+};
+
+// The installed TAMBRILO runs, on the bridge that the installer put there.
+// The silent uninstall closes it as its File menu's Exit does, and then
+// removes everything of ours; a TAMBRILO that does not close stops the
+// uninstall, and the log says why.
+TEST_F(InstallerTest, AnUninstallWhileTambriloRunsClosesItAndLeavesNothingOfOurs)
+{
+    const RunningCase cases[] = {
+        {"it closes", false},
+        {"it does not close", true},
+    };
+    for (const RunningCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Snapshot before = TakeSnapshot();
+        ASSERT_EQ(0u, Install(L""));
+        PROCESS_INFORMATION program = {};
+        ASSERT_TRUE(LaunchProgram((InstallFolder() + L"\\TAMBRILO.exe").c_str(), SW_SHOWNORMAL, &program));
+        EXPECT_TRUE(PumpUntil(START_BOUND_MS, [&] {
+            return FindTopLevelWindow(program.dwProcessId, L"TAMBRILO", NULL) != NULL;
+        })) << "the main window appears";
+        if (c.stuck) {
+            ASSERT_NE(static_cast<DWORD>(-1), SuspendThread(program.hThread));
+            std::set<std::string> installed = Installed();
+            UninstallThatStops("TAMBRILO is running and did not close: nothing was uninstalled.");
+            EXPECT_EQ(installed, Installed()) << "nothing removed";
+            EXPECT_TRUE(UninstallKeyExists(0));
+            EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(program.hProcess, 0)) << "still running";
+            ResumeThread(program.hThread);
+        }
+        Uninstall();
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program.hProcess, START_BOUND_MS)) << "closed";
+        DWORD code = 1;
+        GetExitCodeProcess(program.hProcess, &code);
+        EXPECT_EQ(0u, code) << "as its File menu's Exit ends it";
+        CloseHandle(program.hProcess);
+        CloseHandle(program.hThread);
+        EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH)) << "the bridge goes with it";
+        EXPECT_TRUE(MovedAsideBridges().empty()) << "nothing left for a restart";
+        // But the uninstaller's own copy in the temporary folder.
+        std::set<std::string> deleted = DeletedAtRestart();
+        std::string temp = Lower(Environment(L"TEMP"));
+        for (const std::string &path : deleted)
+            EXPECT_EQ(0u, path.compare(0, temp.size(), temp)) << path << " deleted at the restart";
+        ExpectNothingOfTambriloLeft(before);
+        DeleteFileW(SENSOR_LIBRARY_PATH);
+    }
+}
+
+// An upgrade while the installed TAMBRILO runs closes it the same way, and
+// then replaces its files and its bridge, which it no longer holds.
+TEST_F(InstallerTest, AnUpgradeWhileTambriloRunsClosesItFirst)
+{
+    std::vector<ReleaseFile> bridges = Bridges();
+    if (bridges.empty())
+        GTEST_SKIP() << "this release carries no bridge";
+    std::wstring nextSetup = FromUnix(Narrow(Environment(L"TAMBRILO_NEXT_SETUP")));
+    const std::wstring option = L" /BRIDGE=" + std::wstring(bridges[0].bridge.begin(), bridges[0].bridge.end());
     Snapshot before = TakeSnapshot();
     ASSERT_EQ(0u, Install(option));
-    Bytes placed = ReadFileBytes(SENSOR_LIBRARY_PATH);
-    ASSERT_TRUE(placed == ReadFileBytes(bridge.source));
+    PROCESS_INFORMATION program = {};
+    ASSERT_TRUE(LaunchProgram((InstallFolder() + L"\\TAMBRILO.exe").c_str(), SW_SHOWNORMAL, &program));
+    EXPECT_TRUE(PumpUntil(START_BOUND_MS, [&] {
+        return FindTopLevelWindow(program.dwProcessId, L"TAMBRILO", NULL) != NULL;
+    })) << "the main window appears";
 
-    // Held as a program holds a file that it reads: others may read it but
-    // neither write nor delete it.
-    HANDLE held = CreateFileW(SENSOR_LIBRARY_PATH, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, held) << "error " << GetLastError();
-
-    // An upgrade cannot replace it, and says so; the earlier bridge stays its own.
-    std::wstring nextSetup = FromUnix(Narrow(Environment(L"TAMBRILO_NEXT_SETUP")));
-    ASSERT_EQ(0u, InstallFrom(nextSetup, option));
-    EXPECT_NE(std::string::npos, InstallLog().find("Could not put " + Narrow(bridge.name) + " at " + path))
-        << InstallLog();
-    EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == placed) << "the earlier bridge";
-
-    RunUninstaller();
-    // Its last step: the installation folder, which keeps the uninstall log, goes at the restart too.
-    std::set<std::string> deleted;
-    EXPECT_TRUE(PumpUntil(RUN_BOUND_MS, [&] {
-        deleted = DeletedAtRestart();
-        return !UninstallKeyExists(0) && deleted.count(Lower(InstallFolder())) > 0;
-    })) << Join({deleted.begin(), deleted.end()});
-    std::string log = Log(L"uninstall.log");
-    EXPECT_NE(std::string::npos, log.find(path + " is in use: a restart completes its removal")) << log;
-    EXPECT_EQ(std::string::npos, log.find("Removed " + path)) << log;
-    EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == placed) << "still there";
-    EXPECT_FALSE(InstallerValue(BRIDGE_RECORD_KEY, L"SHA256").empty()) << "the record of the bridge stays";
-    EXPECT_EQ(1u, deleted.count(Lower(LibraryFile()))) << Join({deleted.begin(), deleted.end()});
-
-    // Installed again before the restart, it knows the bridge for its own, and
-    // leaves it to the restart rather than put one there that the restart deletes.
-    ASSERT_EQ(0u, Install(option));
-    EXPECT_NE(std::string::npos, InstallLog().find(path + " is deleted at the next restart: restart Windows, then "
-                                                          "install again to put " + Narrow(bridge.name) + " there"))
-        << InstallLog();
-    EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == placed) << "left for the restart";
-
-    // The restart: Wine carries out the pending renames when it boots.
-    CloseHandle(held);
-    wchar_t system[MAX_PATH] = L"";
-    GetSystemDirectoryW(system, MAX_PATH);
-    EXPECT_EQ(0u, RunAndWait(std::wstring(system) + L"\\wineboot.exe -r"));
-    EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH)) << "deleted at the restart";
-    EXPECT_FALSE(Exists(InstallFolder() + L"\\uninstall.log"));
-    EXPECT_TRUE(DeletedAtRestart().empty());
-
-    // The record outlived the file; the later installation's uninstaller drops it.
+    ASSERT_EQ(0u, InstallFrom(nextSetup, option)) << InstallLog();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program.hProcess, 0)) << "closed before the files were replaced";
+    std::string log = InstallLog();
+    EXPECT_NE(std::string::npos, log.find("Closed TAMBRILO (process " + std::to_string(program.dwProcessId) +
+                                          "), which was running")) << log;
+    EXPECT_EQ(Narrow(Environment(L"TAMBRILO_NEXT_VERSION")), Narrow(UninstallValue(L"DisplayVersion")));
+    for (const ReleaseFile &f : ReleaseFiles(L"TAMBRILO_NEXT_RELEASE_LIST")) {
+        SCOPED_TRACE(Narrow(f.name));
+        EXPECT_TRUE(ReadFileBytes(InstallFolder() + L"\\" + f.name) == ReadFileBytes(f.source));
+        if (f.name == bridges[0].name) {
+            EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == ReadFileBytes(f.source)) << "the later bridge";
+        }
+    }
+    EXPECT_TRUE(MovedAsideBridges().empty()) << "no program held the bridge any more";
+    CloseHandle(program.hProcess);
+    CloseHandle(program.hThread);
     Uninstall();
     ExpectNothingOfTambriloLeft(before);
 }
 
 TEST_F(InstallerTest, AnUnknownBridgeIsRefusedAndNothingIsInstalled)
 {
-    EXPECT_EQ(2u, Install(L" /BRIDGE=nonesuch"));
-    EXPECT_FALSE(Exists(InstallFolder()));
-    EXPECT_FALSE(UninstallKeyExists(0));
-    EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH));
+    for (const wchar_t *option : {L" /BRIDGE=nonesuch", L" /BRIDGE="}) {
+        SCOPED_TRACE(Narrow(option));
+        EXPECT_EQ(2u, Install(option));
+        EXPECT_FALSE(Exists(InstallFolder()));
+        EXPECT_FALSE(UninstallKeyExists(0));
+        EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH));
+    }
 }
 
 // ---- The portable zip ----
@@ -804,6 +1151,26 @@ TEST(ReleaseZip, HoldsExactlyTheReleaseFilesAndTheProgramRunsFromAnUnpackedFolde
     for (const ReleaseFile &f : files) {
         SCOPED_TRACE(Narrow(f.name));
         EXPECT_TRUE(ReadFileBytes(folder + L"\\" + f.name) == ReadFileBytes(f.source));
+    }
+
+    // The READMEs are for Windows users: Notepad's line ends and byte-order
+    // mark, plain text, and none of the developers' commands.
+    const char *const developerWords[] = {"tools/", ".sh", "cmake", "git ", "ctest", "](", "```", "\n#"};
+    for (const wchar_t *name : {L"README.txt", L"README.ja.txt"}) {
+        SCOPED_TRACE(Narrow(name));
+        Bytes bytes = ReadFileBytes(folder + L"\\" + name);
+        ASSERT_GE(bytes.size(), 3u);
+        EXPECT_TRUE(bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) << "a UTF-8 byte-order mark";
+        std::string text(bytes.begin() + 3, bytes.end());
+        size_t lines = 0;
+        for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at++, lines++)
+            EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "a bare LF after " << text.substr(at > 40 ? at - 40 : 0, 40);
+        EXPECT_GT(lines, 20u);
+        EXPECT_NE(0, MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1, NULL, 0)) << "UTF-8";
+        for (const char *word : developerWords)
+            EXPECT_EQ(std::string::npos, text.find(word)) << word;
+        EXPECT_NE(std::string::npos, text.find("SysWOW64")) << "where the bridge goes on 64-bit Windows";
+        EXPECT_NE(std::string::npos, text.find("SensorBridgeWindows.dll")) << "which bridge on Windows";
     }
 
     ExpectStartsAndShowsItsWindow(folder + L"\\TAMBRILO.exe");
