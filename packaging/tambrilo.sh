@@ -342,8 +342,11 @@ make_simulated() {
         [ -z "$(WINEPREFIX=$simulated wine_prefix_lacks)" ]; then
         return 0
     fi
-    [ ! -d "$simulated" ] || say "$(t "the Wine prefix $simulated lacks what the program needs; making it again" \
-                                      "Wine のプレフィックス $simulated に必要なものがありません。作り直します")"
+    if [ -d "$simulated" ]; then
+        lacks=$(WINEPREFIX=$simulated wine_prefix_lacks)
+        say "$(t "the Wine prefix $simulated lacks${lacks:- what this version needs}; making it again" \
+                 "Wine のプレフィックス $simulated に必要なものがありません (${lacks# })。作り直します")"
+    fi
     end_server "$simulated"
     rm -rf "$simulated" "$simulated.new"
     if ! link_prefix "$main" "$simulated.new" 2>"$simulated.log"; then
@@ -426,7 +429,13 @@ if [ "$mode" = sensor ]; then
         say "$(t "to see TAMBRILO on the simulated sensor instead: tambrilo --simulated" \
                  "模擬センサーで TAMBRILO を試すには: tambrilo --simulated")"
         say "$(t "to find out why: tambrilo --check" "原因を調べるには: tambrilo --check")"
-        problem=$(printf '%s\n' "$description" | sed -n 's/^ *last problem: //p' | head -n 1)
+        # The check wraps the line under itself: the lines indented as it is
+        # are its own until the next finding's label at the margin.
+        problem=$(printf '%s\n' "$description" | awk '
+            found && /^ / { sub(/^ +/, ""); text = text " " $0; next }
+            found { exit }
+            /^ *last problem: / { found = 1; text = $0; sub(/^ *last problem: /, "", text) }
+            END { print text }')
         dialog warning "$(t "TAMBRILO: no sensor found" "TAMBRILO: センサーが見つかりません")" "$(t \
 "TAMBRILO found no accelerometer: the Linux bridge gives it no readings, so its window stays where it is.
 ${problem:+The bridge says: $problem

@@ -2,7 +2,7 @@
 // settles, judged per axis against the way the program moves its window.
 #include "tilt_check.h"
 
-#include "../readout/tilt_follow.h"
+#include "../sensor/sensor_rules.h"
 #include "../sensor/sensor_link.h"
 #include "check_text.h"
 
@@ -287,11 +287,9 @@ CheckExit HoldPose(PFN_GET_ACCELEROMETER_DATA sample, const SensorRecord *first,
 
 LPCWSTR WindowWord(LONG y)
 {
-    if (y > TILT_DEAD_ZONE)
-        return Say(MSG_TILT_WINDOW_RIGHT);
-    if (y < -TILT_DEAD_ZONE)
-        return Say(MSG_TILT_WINDOW_LEFT);
-    return Say(MSG_TILT_WINDOW_STAYS);
+    if (!TiltMovesWindow(y))
+        return Say(MSG_TILT_WINDOW_STAYS);
+    return Say(y > 0 ? MSG_TILT_WINDOW_RIGHT : MSG_TILT_WINDOW_LEFT);
 }
 
 // One pose's line: what it read, what the window would do, and the verdict.
@@ -336,7 +334,7 @@ CheckExit JudgeAndAdvise(const TiltPose poses[3], TiltSource source, const Bridg
     Console->Write(L"\n");
     WCHAR szLevel[64];
     StringCchPrintfW(szLevel, 64, L"x %+ld, y %+ld", poses[0].X, poses[0].Y);
-    BOOL offCentre = poses[0].Y > TILT_DEAD_ZONE || poses[0].Y < -TILT_DEAD_ZONE;
+    BOOL offCentre = TiltMovesWindow(poses[0].Y);
     Console->Write(L"  ");
     Tell(MSG_TILT_LINE, Say(MSG_TILT_POSE_LEVEL), szLevel, WindowWord(poses[0].Y),
          Say(!poses[0].Settled ? MSG_TILT_VERDICT_UNSETTLED
