@@ -44,7 +44,6 @@ same_files() {
       TAMBRILO.exe | sensorcheck.exe | SensorBridgeLinux.dll) cmp "$lib/$name" "$source" || return 1 ;;
     esac
   done <"$list"
-  cmp "$root/usr/share/doc/tambrilo/README.md" "$here/../README.md" || return 1
   cmp "$lib/japanese-fonts.sh" "$here/../packaging/japanese-fonts.sh" || return 1
   cmp "$lib/wine-boot.sh" "$here/../packaging/wine-boot.sh" || return 1
   cmp "$root/usr/share/doc/tambrilo/README.md" "$here/../packaging/linux-readme.md" || return 1
