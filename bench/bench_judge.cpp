@@ -3,7 +3,7 @@
 #include "bench_support.h"
 #include "program_launch.h"
 #include "sensorcheck.h"
-#include "support/crafted_dll.h"
+#include "crafted_dll.h"
 
 #include <stdio.h>
 

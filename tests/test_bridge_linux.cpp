@@ -18,7 +18,7 @@
 #include "linux_sources.h"
 #include "slow_devices.h"
 #include "support/debug_output.h"
-#include "support/fake_sysfs.h"
+#include "fake_sysfs.h"
 #include "support/test_support.h"
 #include "sysfs_values.h"
 #include "udev_record.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "support/fake_sysfs.h"
+#include "fake_sysfs.h"
 #include "support/readout_oracle.h"
 #include "support/running_program.h"
 #include "support/screen_capture.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_sysfs.h"
+#include "fake_sysfs.h"
 #include "support/readout_oracle.h"
 #include "support/screen_capture.h"
 #include "support/test_support.h"

@@ -15,7 +15,7 @@
 
 #include "pe_image.h"
 #include "res/resource_ids.h"
-#include "support/crafted_dll.h"
+#include "crafted_dll.h"
 #include "support/test_support.h"
 
 namespace {

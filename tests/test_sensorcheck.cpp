@@ -12,9 +12,9 @@
 #include "messages.h"
 #include "pe_image.h"
 #include "sensorcheck.h"
-#include "support/crafted_dll.h"
+#include "crafted_dll.h"
 #include "support/fake_sensor_support.h"
-#include "support/fake_sysfs.h"
+#include "fake_sysfs.h"
 #include "support/test_support.h"
 
 #include <sensorsapi.h>

@@ -40,21 +40,6 @@ bool UnderFileSizeLimit()
     return GetEnvironmentVariableW(L"TAMBRILO_FILE_SIZE_LIMIT", NULL, 0) != 0;
 }
 
-std::string UnixFileName(const std::wstring &path)
-{
-    typedef char *(CDECL * PFN_WINE_GET_UNIX_FILE_NAME)(LPCWSTR);
-    PFN_WINE_GET_UNIX_FILE_NAME convert =
-        LibraryEntry<PFN_WINE_GET_UNIX_FILE_NAME>(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
-    if (convert == NULL)
-        return std::string();
-    char *name = convert(path.c_str());
-    if (name == NULL)
-        return std::string();
-    std::string result = name;
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
-}
-
 ::testing::AssertionResult LoadSensorLibrary(const wchar_t *path, HMODULE *module,
                                              PFN_GET_ACCELEROMETER_DATA *sample)
 {

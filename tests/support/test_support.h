@@ -96,8 +96,6 @@ bool UnderFileSizeLimit();
 // The whole file's bytes; empty when it cannot be read.
 std::string ReadWholeFile(const std::wstring &path);
 
-// Wine's own conversion of a Windows path to the Unix one; empty outside Wine.
-std::string UnixFileName(const std::wstring &path);
 
 // Loads the library at `path` into *module and finds its sensor export; when
 // the export is missing the library stays loaded, for the caller to free.

@@ -1,9 +1,25 @@
 // Fake sysfs trees for the bridge tests: a fresh directory that stands in for
 // '/', files in the kernel's formats, and Unix commands for what Win32 cannot make.
 #include "fake_sysfs.h"
-#include "test_support.h"
+
+#include "../../sensor/system_helpers.h"
 
 #include <vector>
+
+std::string UnixFileName(const std::wstring &path)
+{
+    typedef char *(CDECL * PFN_WINE_GET_UNIX_FILE_NAME)(LPCWSTR);
+    PFN_WINE_GET_UNIX_FILE_NAME convert =
+        ResolveExport<PFN_WINE_GET_UNIX_FILE_NAME>(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (convert == NULL)
+        return std::string();
+    char *name = convert(path.c_str());
+    if (name == NULL)
+        return std::string();
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
 
 static std::wstring Widen(const std::string &text)
 {

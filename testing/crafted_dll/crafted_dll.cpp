@@ -1,6 +1,6 @@
 // 32-bit DLL images built from bytes: the headers a loader reads, sections over
 // the file's data, import descriptors and export names at given addresses or at length.
-#include "support/crafted_dll.h"
+#include "crafted_dll.h"
 
 #include <algorithm>
 #include <string.h>

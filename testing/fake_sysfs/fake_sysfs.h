@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+// Wine's own conversion of a Windows path to the Unix one; empty outside Wine.
+std::string UnixFileName(const std::wstring &path);
+
 struct FakeTree {
     std::wstring windows;       // the directory as this program names it
     std::string unix;           // the same directory as Linux names it
