@@ -7,7 +7,6 @@
 #include "sensorcheck.h"
 
 // The longest text that one call says; a longer one is cut.
-const DWORD TEXT_LIMIT = 2048;
 
 // Where the text goes; called once, before anything is said.
 void StartOutput(void);

@@ -11,7 +11,6 @@
 
 namespace {
 
-const DWORD SAMPLE_INTERVAL_MS = 100;   // 10 a second, as the program samples
 
 // One line rewritten in place on a console; elsewhere a plain line each second.
 void ShowProgress(DWORD call, DWORD calls, DWORD elapsed, const SampleSummary *summary, LONG x, LONG y)

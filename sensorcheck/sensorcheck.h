@@ -7,6 +7,11 @@
 #include "check_description.h"
 #include "trace/trace_format.h"
 
+// The check samples as the program does, 10 times a second.
+const DWORD SAMPLE_INTERVAL_MS = 100;
+// Room for one text that the check says, terminator included; longer ones are cut.
+const DWORD TEXT_LIMIT = 2048;
+
 // One code per class of problem; when several samples' problems apply, the
 // lowest code is the exit code.
 enum CheckExit {

@@ -3,7 +3,6 @@
 #include "tilt_check.h"
 
 #include "../sensor/sensor_rules.h"
-#include "../sensor/sensor_link.h"
 #include "check_text.h"
 
 #include <stdarg.h>
@@ -13,8 +12,7 @@
 namespace {
 
 // Room for every sample that one pose may take before its time is up.
-const DWORD POSE_SAMPLE_LIMIT = TILT_SETTLE_LIMIT_MS / REFRESH_INTERVAL_MS + 1;
-const DWORD TEXT_LIMIT = 2048;
+const DWORD POSE_SAMPLE_LIMIT = TILT_SETTLE_LIMIT_MS / SAMPLE_INTERVAL_MS + 1;
 // The margin of the check's findings, for lines set under one.
 const WCHAR INDENT[] = L"            ";
 // Takes a console's line back to its start, blank, for a reading written over the last.
@@ -219,9 +217,9 @@ void WaitForEnter(PFN_GET_ACCELEROMETER_DATA sample, const SensorRecord *first)
         DWORD started = GetTickCount();
         for (;;) {
             DWORD waited = GetTickCount() - started;
-            if (waited >= REFRESH_INTERVAL_MS)
+            if (waited >= SAMPLE_INTERVAL_MS)
                 break;
-            DWORD ready = WaitForSingleObject(hInput, REFRESH_INTERVAL_MS - waited);
+            DWORD ready = WaitForSingleObject(hInput, SAMPLE_INTERVAL_MS - waited);
             if (ready == WAIT_TIMEOUT)
                 break;
             INPUT_RECORD input;
@@ -247,7 +245,7 @@ CheckExit HoldPose(PFN_GET_ACCELEROMETER_DATA sample, const SensorRecord *first,
     pose->Settled = FALSE;
     for (DWORD call = 0; call < POSE_SAMPLE_LIMIT; call++) {
         QueryPerformanceCounter(&now);
-        LONG wait = static_cast<LONG>(call * REFRESH_INTERVAL_MS) -
+        LONG wait = static_cast<LONG>(call * SAMPLE_INTERVAL_MS) -
                     static_cast<LONG>((now.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
         if (wait > 0)
             Sleep(static_cast<DWORD>(wait));
