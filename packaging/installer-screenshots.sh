@@ -15,6 +15,8 @@ mkdir -p "$out"
 
 # shellcheck source=tools/xvfb.sh
 . "$root/tools/xvfb.sh"
+# shellcheck source=packaging/wine-boot.sh
+. "$root/packaging/wine-boot.sh"
 start_private_display
 prefix=
 finish() {
@@ -64,7 +66,7 @@ for language in en ja; do
   prefix="$build/scratch/installer-screenshots-$language"
   rm -rf "$prefix"
   "$root/tools/wine-prefix.sh" "$prefix" >/dev/null
-  export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  tambrilo_wine_environment "$prefix"
 
   wine "$setup" &
   running=$!
@@ -121,7 +123,7 @@ unset LOCPATH
 prefix="$build/scratch/installer-screenshots-en64"
 rm -rf "$prefix"
 "$root/tools/wine-prefix.sh" --win64 "$prefix" >/dev/null
-export WINEPREFIX="$prefix" WINEARCH=win64
+tambrilo_wine_environment "$prefix" win64
 wine "$setup" &
 running=$!
 sleep 6
