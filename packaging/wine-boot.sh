@@ -128,19 +128,25 @@ set_prefix_values() {
     done
 }
 
+# Moves each of the paths that FROM holds to the same place under TO; on a
+# failure, $moving names the path that could not be moved.
+move_prefix_paths() {  # move_prefix_paths FROM TO PATH...
+    move_from=$1
+    move_to=$2
+    shift 2
+    for moving in "$@"; do
+        [ -e "$move_from/$moving" ] || continue
+        mkdir -p "$(dirname "$move_to/$moving")" && mv -f "$move_from/$moving" "$move_to/$moving" || return 1
+    done
+}
+
 # Makes $WINEPREFIX anew (or for the first time), keeping the paths given.
 make_tambrilo_prefix() {
     settings=$1
     shift
     kept=$WINEPREFIX.kept
-    for keep in "$@"; do
-        if [ -e "$WINEPREFIX/$keep" ]; then
-            if ! { mkdir -p "$(dirname "$kept/$keep")" && mv -f "$WINEPREFIX/$keep" "$kept/$keep"; }; then
-                prefix_failure="could not keep $WINEPREFIX/$keep aside"
-                return 1
-            fi
-        fi
-    done
+    move_prefix_paths "$WINEPREFIX" "$kept" "$@" ||
+        { prefix_failure="could not keep $WINEPREFIX/$moving aside"; return 1; }
     if [ -d "$WINEPREFIX" ]; then
         wineserver -k 2>/dev/null || true
         rm -rf "$WINEPREFIX" || { prefix_failure="could not remove the old $WINEPREFIX"; return 1; }
@@ -155,14 +161,8 @@ $settings"; then
     fi
     wineserver -w
     # What was kept goes back; kept files stay aside until the prefix is made.
-    for keep in "$@"; do
-        if [ -e "$kept/$keep" ]; then
-            if ! { mkdir -p "$(dirname "$WINEPREFIX/$keep")" && mv -f "$kept/$keep" "$WINEPREFIX/$keep"; }; then
-                prefix_failure="could not put $keep back into $WINEPREFIX from $kept"
-                return 1
-            fi
-        fi
-    done
+    move_prefix_paths "$kept" "$WINEPREFIX" "$@" ||
+        { prefix_failure="could not put $moving back into $WINEPREFIX from $kept"; return 1; }
     rm -rf "$kept"
     tambrilo_prefix_marker "$settings" >"$WINEPREFIX/.tambrilo-prefix-ready" ||
         { prefix_failure="could not write $WINEPREFIX/.tambrilo-prefix-ready"; return 1; }

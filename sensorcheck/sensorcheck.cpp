@@ -121,7 +121,7 @@ int CheckLoadedLibrary(const Options *options, const LibraryFile *file)
     if (options->Describe)
         return DescribeAfterFirstCall(hDll, sample, describe);
     if (options->Tilt) {
-        const TiltConsole console = {WriteText, ReportText, EnterForTilt, Leave};
+        const TiltConsole console = {WriteText, ReportText, EnterForTilt, Leave, OutputIsConsole()};
         CheckExit code = RunTiltCheck(&console, sample, describe);
         ReleaseTheLibrary(hDll);
         return Finish(code);

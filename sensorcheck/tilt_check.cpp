@@ -150,7 +150,6 @@ BOOL TiltConsoleAttached(void)
 namespace {
 
 const TiltConsole *Console;
-BOOL OutIsConsole;
 
 void Tell(int key, ...)
 {
@@ -175,9 +174,9 @@ void Find(LPCWSTR label, int key, ...)
 
 void ShowReading(MessageKey key, LONG x, LONG y, BOOL final)
 {
-    if (!OutIsConsole && !final)
+    if (!Console->IsConsole && !final)
         return;
-    if (OutIsConsole)
+    if (Console->IsConsole)
         Console->Write(BLANK_LINE);
     Console->Write(INDENT);
     Tell(key, x, y);
@@ -268,7 +267,7 @@ CheckExit HoldPose(PFN_GET_ACCELEROMETER_DATA sample, const SensorRecord *first,
         ShowReading(MSG_TILT_SETTLING, x[count - 1], y[count - 1], FALSE);
     }
     if (count == 0) {
-        if (OutIsConsole)
+        if (Console->IsConsole)
             Console->Write(L"\n");
         Find(Say(MSG_LABEL_PROBLEM), MSG_TILT_NO_SAMPLES, TILT_SETTLE_LIMIT_MS / 1000);
         Find(Say(MSG_LABEL_WHAT_TO_DO), MSG_TILT_NO_SAMPLES_ADVICE);
@@ -276,7 +275,7 @@ CheckExit HoldPose(PFN_GET_ACCELEROMETER_DATA sample, const SensorRecord *first,
     }
     pose->X = x[count - 1];
     pose->Y = y[count - 1];
-    if (OutIsConsole)
+    if (Console->IsConsole)
         Console->Write(BLANK_LINE);
     Console->Write(INDENT);
     Tell(MSG_TILT_NOT_SETTLED, TILT_SETTLE_LIMIT_MS / 1000, pose->X, pose->Y);
@@ -396,8 +395,6 @@ CheckExit RunTiltCheck(const TiltConsole *console, PFN_GET_ACCELEROMETER_DATA sa
                  PFN_TAMBRILO_SENSOR_DESCRIBE describe)
 {
     Console = console;
-    DWORD mode;
-    OutIsConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
 
     // The first call, as the program's: its zero-g references calibrate the
     // rest, or nothing does when it gives no sample.

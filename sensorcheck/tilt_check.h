@@ -71,6 +71,7 @@ struct TiltConsole {
     void (*Report)(LPCWSTR label, LPCWSTR text);
     void (*Enter)(MessageKey what);
     void (*Leave)(void);
+    BOOL IsConsole;         // the text goes to a console, where a line can be written over
 };
 
 // TRUE when the standard input is a console that a key press can come from.

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "support/canvas.h"
+
 #include <string>
 #include <vector>
 
@@ -15,39 +17,24 @@ const int HEIGHT = 32;
 // The pixels of text drawn in that font, black on white, without smoothing.
 std::vector<DWORD> Drawn(const LOGFONTW &logFont, const wchar_t *text)
 {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = WIDTH;
-    info.bmiHeader.biHeight = -HEIGHT;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void *bits = NULL;
-    HDC hdc = CreateCompatibleDC(NULL);
-    HBITMAP hBitmap = CreateDIBSection(hdc, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+    Canvas canvas(WIDTH, HEIGHT, RGB(255, 255, 255));
     LOGFONTW plain = logFont;
     plain.lfQuality = NONANTIALIASED_QUALITY;
     HFONT hFont = CreateFontIndirectW(&plain);
     std::vector<DWORD> pixels;
-    if (hdc != NULL && hBitmap != NULL && hFont != NULL) {
-        HGDIOBJ oldBitmap = SelectObject(hdc, hBitmap);
-        HGDIOBJ oldFont = SelectObject(hdc, hFont);
-        RECT all = {0, 0, WIDTH, HEIGHT};
-        FillRect(hdc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        SetTextColor(hdc, RGB(0, 0, 0));
-        SetBkMode(hdc, TRANSPARENT);
-        TextOutW(hdc, 4, 4, text, lstrlenW(text));
+    if (canvas.Ready() && hFont != NULL) {
+        HGDIOBJ oldFont = SelectObject(canvas.dc, hFont);
+        SetTextColor(canvas.dc, RGB(0, 0, 0));
+        SetBkMode(canvas.dc, TRANSPARENT);
+        TextOutW(canvas.dc, 4, 4, text, lstrlenW(text));
         GdiFlush();
-        pixels.assign(static_cast<DWORD *>(bits), static_cast<DWORD *>(bits) + WIDTH * HEIGHT);
-        SelectObject(hdc, oldFont);
-        SelectObject(hdc, oldBitmap);
+        for (int y = 0; y < HEIGHT; y++)
+            for (int x = 0; x < WIDTH; x++)
+                pixels.push_back(canvas.Pixel(x, y));
+        SelectObject(canvas.dc, oldFont);
     }
     if (hFont != NULL)
         DeleteObject(hFont);
-    if (hBitmap != NULL)
-        DeleteObject(hBitmap);
-    if (hdc != NULL)
-        DeleteDC(hdc);
     return pixels;
 }
 

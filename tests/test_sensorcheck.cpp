@@ -1851,7 +1851,7 @@ void ExpectAdvice(const AdviceRow &row, const char *sentence)
 }
 
 // A bridge's advice key with its arguments (the described fixture gives the
-// key line that TAMBRILO_FIXTURE_ADVICE_KEY holds), in the check's words for
+// key line that SENSOR_FIXTURE_ADVICE_KEY holds), in the check's words for
 // a key that it knows; the bridge's own sentence for one that it does not, or
 // for a key line that is not of the form.
 TEST_F(SensorCheckTest, SaysTheBridgesAdviceInTheUsersLanguage)
@@ -1860,7 +1860,7 @@ TEST_F(SensorCheckTest, SaysTheBridgesAdviceInTheUsersLanguage)
     auto keyed = [](const wchar_t *key) {
         return [key] {
             InstallFileAsSensorLibrary(L"SensorFixture_Described.dll");
-            SetEnvironmentVariableW(L"TAMBRILO_FIXTURE_ADVICE_KEY", key);
+            SetEnvironmentVariableW(L"SENSOR_FIXTURE_ADVICE_KEY", key);
         };
     };
     const AdviceRow known[] = {
@@ -1918,12 +1918,12 @@ TEST_F(SensorCheckTest, SaysTheBridgesAdviceInTheUsersLanguage)
     for (const wchar_t *key : unsaid) {
         SCOPED_TRACE(Narrow(key));
         InstallFileAsSensorLibrary(L"SensorFixture_Described.dll");
-        SetEnvironmentVariableW(L"TAMBRILO_FIXTURE_ADVICE_KEY", key);
+        SetEnvironmentVariableW(L"SENSOR_FIXTURE_ADVICE_KEY", key);
         CheckRun run = RunSensorCheck(L"--describe --lang ja");
         EXPECT_EQ(static_cast<DWORD>(CHECK_NO_SAMPLES), run.ExitCode) << run.Raw;
         EXPECT_NE(std::string::npos, Flattened(WhatToDo(run, true)).find(sentence)) << run.Raw;
     }
-    SetEnvironmentVariableW(L"TAMBRILO_FIXTURE_ADVICE_KEY", NULL);
+    SetEnvironmentVariableW(L"SENSOR_FIXTURE_ADVICE_KEY", NULL);
 }
 
 // The real bridges' advice as they give it, in the user's language: the Linux
