@@ -1,12 +1,11 @@
 # What ships takes nothing from the tests: no target of a shipped folder links
 # a target of testing/, tests/ or bench/ or reads headers from there; the
 # program's targets link only each other, and the other shipped targets reach
-# into the program's folders only for sensor/. Checked when the build is
+# into the program's folder only for program/sensor/. Checked when the build is
 # configured; tests/shipped_includes.cmake checks the sources' own includes.
 
 set(tambrilo_unshipped ${CMAKE_SOURCE_DIR}/testing ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
-set(tambrilo_program_rooms ${CMAKE_SOURCE_DIR}/sensor ${CMAKE_SOURCE_DIR}/readout ${CMAKE_SOURCE_DIR}/shell
-    ${CMAKE_SOURCE_DIR}/res)
+set(tambrilo_program ${CMAKE_SOURCE_DIR}/program)
 
 # The folder and every folder below it that CMake knows.
 function(tambrilo_folders_under folder out)
@@ -70,7 +69,7 @@ function(tambrilo_check_shipped_target target program)
     tambrilo_path_in(${folder} "${tambrilo_unshipped}" unshipped)
     if(unshipped)
       list(APPEND faults "links ${library} of ${folder}")
-    elseif(program AND NOT folder STREQUAL CMAKE_SOURCE_DIR)
+    elseif(program AND NOT folder STREQUAL tambrilo_program)
       list(APPEND faults "is part of the program and links ${library} of ${folder}")
     endif()
     set(properties INTERFACE_INCLUDE_DIRECTORIES)
@@ -81,12 +80,12 @@ function(tambrilo_check_shipped_target target program)
       get_target_property(includes ${library} ${property})
       foreach(include IN LISTS includes)
         tambrilo_path_in(${include} "${tambrilo_unshipped}" unshipped)
-        tambrilo_path_in(${include} "${tambrilo_program_rooms}" in_program)
+        tambrilo_path_in(${include} "${tambrilo_program}" in_program)
         if(unshipped)
           list(APPEND faults "reads headers from ${include} (through ${library})")
         elseif(NOT program AND (include STREQUAL CMAKE_SOURCE_DIR OR
-                                (in_program AND NOT include MATCHES "^${CMAKE_SOURCE_DIR}/sensor(/|$)")))
-          list(APPEND faults "reads the program's headers beyond sensor/ from ${include} (through ${library})")
+                                (in_program AND NOT include MATCHES "^${tambrilo_program}/sensor(/|$)")))
+          list(APPEND faults "reads the program's headers beyond program/sensor/ from ${include} (through ${library})")
         endif()
       endforeach()
     endforeach()
@@ -96,7 +95,7 @@ function(tambrilo_check_shipped_target target program)
   endforeach()
 endfunction()
 
-get_property(tambrilo_program_targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+get_property(tambrilo_program_targets DIRECTORY ${tambrilo_program} PROPERTY BUILDSYSTEM_TARGETS)
 foreach(target IN LISTS tambrilo_program_targets)
   tambrilo_check_shipped_target(${target} TRUE)
 endforeach()

@@ -67,7 +67,7 @@ gzip -9n <"$changelog" >"$tree/$doc/changelog.gz"
 
 fill "$here/org.tambrilo.Tambrilo.desktop" usr/share/applications/org.tambrilo.Tambrilo.desktop
 fill "$here/org.tambrilo.Tambrilo.metainfo.xml" usr/share/metainfo/org.tambrilo.Tambrilo.metainfo.xml
-python3 "$here/ico_to_png.py" "$root/res/tambrilo.ico" tambrilo "$tree/usr/share/icons/hicolor"
+python3 "$here/ico_to_png.py" "$root/program/res/tambrilo.ico" tambrilo "$tree/usr/share/icons/hicolor"
 fill "$here/tambrilo.1" usr/share/man/man1/tambrilo.1
 gzip -9n "$tree/usr/share/man/man1/tambrilo.1"
 

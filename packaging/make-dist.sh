@@ -10,7 +10,7 @@ epoch=$(cat "$5")
 
 # The fixed path at which the program loads the library, exactly as the program
 # has it: the installer's bridge component respects nothing else.
-library=$(sed -n 's/^const WCHAR SENSOR_LIBRARY_PATH\[\] = L"\(.*\)";$/\1/p' "$root/sensor/sensor_library.h" |
+library=$(sed -n 's/^const WCHAR SENSOR_LIBRARY_PATH\[\] = L"\(.*\)";$/\1/p' "$root/program/sensor/sensor_library.h" |
           sed 's/\\\\/\\/g')
 if [ -z "$library" ]; then
   echo "make-dist: no SENSOR_LIBRARY_PATH in sensor/sensor_library.h" >&2

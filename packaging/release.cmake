@@ -70,7 +70,7 @@ add_custom_command(OUTPUT ${TAMBRILO_ZIP} ${TAMBRILO_SETUP}
   COMMAND ${CMAKE_SOURCE_DIR}/packaging/make-dist.sh ${TAMBRILO_RELEASE_LIST} ${PROJECT_VERSION}
           ${TAMBRILO_ZIP} ${TAMBRILO_SETUP} ${release_epoch}
   DEPENDS ${TAMBRILO_RELEASE_LIST} ${release_inputs} ${installer_script} ${release_epoch}
-          ${CMAKE_SOURCE_DIR}/packaging/make-dist.sh ${CMAKE_SOURCE_DIR}/sensor/sensor_library.h
+          ${CMAKE_SOURCE_DIR}/packaging/make-dist.sh ${CMAKE_SOURCE_DIR}/program/sensor/sensor_library.h
   COMMENT "Making the release zip and installer"
   VERBATIM)
 
@@ -81,7 +81,7 @@ add_custom_command(OUTPUT ${TAMBRILO_DEB}
   COMMAND ${CMAKE_SOURCE_DIR}/packaging/make-deb.sh ${TAMBRILO_RELEASE_LIST} ${PROJECT_VERSION}
           ${TAMBRILO_DEB} $<TARGET_FILE:SimulatedSensor> ${release_epoch}
   DEPENDS ${TAMBRILO_RELEASE_LIST} ${release_inputs} SimulatedSensor ${release_epoch} ${packaging_inputs}
-          ${CMAKE_SOURCE_DIR}/res/tambrilo.ico
+          ${CMAKE_SOURCE_DIR}/program/res/tambrilo.ico
   COMMENT "Making the Debian package"
   VERBATIM)
 

@@ -3,7 +3,7 @@
 #include "sensorcheck.h"
 
 #include "../bridges/common/bridge_interface.h"
-#include "../sensor/system_helpers.h"
+#include "../program/sensor/system_helpers.h"
 #include "advice_key.h"
 #include "check_arguments.h"
 #include "check_guard.h"

@@ -2,8 +2,8 @@
 // file is, how its export names match, and the samples' statistics and verdicts.
 #pragma once
 
-#include "../sensor/sensor_library.h"
-#include "../sensor/sensor_rules.h"
+#include "../program/sensor/sensor_library.h"
+#include "../program/sensor/sensor_rules.h"
 #include "check_description.h"
 #include "trace/trace_format.h"
 

@@ -2,7 +2,7 @@
 // settles, judged per axis against the way the program moves its window.
 #include "tilt_check.h"
 
-#include "../sensor/sensor_rules.h"
+#include "../program/sensor/sensor_rules.h"
 #include "check_text.h"
 
 #include <stdarg.h>

@@ -4,7 +4,7 @@
 
 #include "../bridges/common/bridge_axes.h"
 #include "../bridges/common/bridge_interface.h"
-#include "../sensor/sensor_library.h"
+#include "../program/sensor/sensor_library.h"
 #include "messages.h"
 #include "sensorcheck.h"
 

@@ -2,7 +2,7 @@
 // someone slowly rocks from side to side, and the replay of a recorded trace.
 #pragma once
 
-#include "../sensor/sensor_library.h"
+#include "../program/sensor/sensor_library.h"
 
 // The trace that the simulated sensor replays in place of its simulation.
 #define SIMULATED_REPLAY_VARIABLE L"TAMBRILO_SENSOR_REPLAY"

@@ -1,14 +1,13 @@
 # Fails when a shipped source includes, by a path from its own folder, a file
-# of testing/, tests/ or bench/; when the program's own files (sensor/ readout/
-# shell/ res/) include one from outside them; or when another shipped file
-# reaches into the program beyond sensor/. Headers found through a target's
+# of testing/, tests/ or bench/; when the program's own files (program/)
+# include one from outside it; or when another shipped file reaches into the
+# program beyond program/sensor/. Headers found through a target's
 # include folders are checked by the build (cmake/shipped_rules.cmake).
 # Usage: cmake -DROOT=TREE -P shipped_includes.cmake
 cmake_minimum_required(VERSION 3.20)
-set(program sensor readout shell res)
 set(unshipped testing tests bench)
 set(faults)
-foreach(room IN LISTS program ITEMS bridges sensorcheck simulated)
+foreach(room program bridges sensorcheck simulated)
   file(GLOB_RECURSE files LIST_DIRECTORIES false ${ROOT}/${room}/*.cpp ${ROOT}/${room}/*.h ${ROOT}/${room}/*.rc)
   foreach(file IN LISTS files)
     get_filename_component(folder ${file} DIRECTORY)
@@ -24,10 +23,10 @@ foreach(room IN LISTS program ITEMS bridges sensorcheck simulated)
       string(REGEX MATCH "^[^/]*" top "${to}")
       if(top IN_LIST unshipped OR to MATCHES "^\\.\\./")
         list(APPEND faults "${from} includes ${to}, which does not ship")
-      elseif(room IN_LIST program AND NOT top IN_LIST program)
+      elseif(room STREQUAL "program" AND NOT top STREQUAL "program")
         list(APPEND faults "${from} is the program's and includes ${to}")
-      elseif(NOT room IN_LIST program AND top IN_LIST program AND NOT top STREQUAL "sensor")
-        list(APPEND faults "${from} includes the program's ${to}, beyond sensor/")
+      elseif(NOT room STREQUAL "program" AND top STREQUAL "program" AND NOT to MATCHES "^program/sensor/")
+        list(APPEND faults "${from} includes ${to} of the program, beyond program/sensor/")
       endif()
     endforeach()
   endforeach()

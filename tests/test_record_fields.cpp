@@ -8,7 +8,7 @@
 
 #include "sensor/record_fields.h"
 #include "sensor/sensor_rules.h"
-#include "sensorcheck/sensorcheck.h"
+#include "sensorcheck.h"
 
 namespace {
 

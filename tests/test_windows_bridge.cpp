@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bridges/common/bridge_interface.h"
+#include "../bridges/common/bridge_interface.h"
 #include "support/debug_output.h"
 #include "support/fake_sensor_support.h"
 #include "support/test_support.h"

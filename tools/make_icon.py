@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # Draws TAMBRILO's icon (a tilted laptop with a level on its screen above a
-# left-right arrow) and writes res/tambrilo.ico, or the same design as SVG.
+# left-right arrow) and writes program/res/tambrilo.ico, or the same design as SVG.
 # Usage: make_icon.py [OUT.ico] | make_icon.py --svg OUT.svg
 import math
 import os
@@ -380,7 +380,7 @@ def main():
             f.write(svg())
         return
     here = os.path.dirname(os.path.abspath(__file__))
-    target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "res", "tambrilo.ico")
+    target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "program", "res", "tambrilo.ico")
     with open(target, "wb") as f:
         f.write(icon_file())
 

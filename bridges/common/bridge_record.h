@@ -4,7 +4,7 @@
 
 #include "bridge_axes.h"
 #include "bridge_source.h"
-#include "../../sensor/sensor_library.h"
+#include "../../program/sensor/sensor_library.h"
 
 // The classic sensors' scale: a reading of 0 g is 512 counts, 1 g about 156 more.
 const double BRIDGE_COUNTS_PER_G = 156.0;

@@ -14,7 +14,7 @@
 
 #include "bridge_interface.h"
 #include "bridge_source.h"
-#include "../../sensor/system_helpers.h"
+#include "../../program/sensor/system_helpers.h"
 
 extern const WCHAR BRIDGE_NAME[] = L"SensorBridgeWindows";
 

@@ -2,7 +2,7 @@
 // the result, the record's eight fields), written, read and replayed through here.
 #pragma once
 
-#include "../../sensor/record_fields.h"
+#include "../../program/sensor/record_fields.h"
 
 const DWORD TRACE_VERSION = 1;
 // A line longer than this, line end excluded, is refused rather than read.

@@ -2,7 +2,7 @@
 // '/', files in the kernel's formats, and Unix commands for what Win32 cannot make.
 #include "fake_sysfs.h"
 
-#include "../../sensor/system_helpers.h"
+#include "../../program/sensor/system_helpers.h"
 
 #include <vector>
 

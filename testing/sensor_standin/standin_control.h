@@ -2,7 +2,7 @@
 // through which a test or a tool queues samples and reads how many were taken.
 #pragma once
 
-#include "../../sensor/sensor_library.h"
+#include "../../program/sensor/sensor_library.h"
 #include "../census/resource_census.h"
 #include "../../simulated/simulation.h"
 
