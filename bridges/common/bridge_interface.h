@@ -56,6 +56,15 @@ const WCHAR BRIDGE_TEMPERATURE_NONE[] = L"none";
 const WCHAR BRIDGE_AT_REST_NOISY[] = L"noisy";
 const WCHAR BRIDGE_AT_REST_MAY_HOLD_STILL[] = L"may hold still";
 
+// Where the source sits, given where the bridge knows it, after the capability
+// lines: the first word is "base" or "display"; the rest of the line is for
+// people. In the display the window follows the lid, whose front-back tilt is
+// the hinge's angle.
+//   location: base | display <words>
+const WCHAR BRIDGE_LINE_LOCATION[] = L"location: ";
+const WCHAR BRIDGE_LOCATION_BASE[] = L"base";
+const WCHAR BRIDGE_LOCATION_DISPLAY[] = L"display";
+
 // The advice keys and their arguments' names, in both the bridges and the
 // tools that translate them.
 const WCHAR BRIDGE_ADVICE_WINDOWS_NO_ACCELEROMETER[] = L"windows-no-accelerometer";
@@ -67,6 +76,9 @@ const WCHAR BRIDGE_ADVICE_WINDOWS_ACCESS_DENIED[] = L"windows-access-denied";
 const WCHAR BRIDGE_ADVICE_LINUX_LOAD_MODULE[] = L"linux-load-module";    // modules=<m1>,<m2>,...
 const WCHAR BRIDGE_ADVICE_LINUX_PERMISSION[] = L"linux-permission";      // file=<path>
 const WCHAR BRIDGE_ADVICE_LINUX_RAISE_RATE[] = L"linux-raise-rate";      // rate=<Hz>; to=<Hz>; file=<path>
+// Another program streams the device through its buffer (on a desktop,
+// iio-sensor-proxy for the screen's rotation), so its raw reads answer busy.
+const WCHAR BRIDGE_ADVICE_LINUX_DEVICE_BUSY[] = L"linux-device-busy";    // file=<the buffer's enable file>
 const WCHAR BRIDGE_ADVICE_ARG_MODULES[] = L"modules";
 const WCHAR BRIDGE_ADVICE_ARG_FILE[] = L"file";
 const WCHAR BRIDGE_ADVICE_ARG_RATE[] = L"rate";
