@@ -2,6 +2,7 @@
 // pipe as UTF-8; findings wrapped under their label; the closing line.
 #include "check_output.h"
 
+#include "../program/sensor/system_helpers.h"
 #include "check_text.h"
 
 #include <stdarg.h>
@@ -179,9 +180,7 @@ MessageKey AdviceForLibrary(MessageKey undescribed, LibraryKind kind)
 
 void SystemText(DWORD code, LPWSTR szText, DWORD cchText)
 {
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0, szText,
-                                  cchText, NULL);
-    if (length == 0)
+    if (FormatSystemText(code, szText, cchText) == 0)
         StringCchCopyW(szText, cchText, Say(MSG_NO_SYSTEM_TEXT));
     // The path is the file that most errors here are about.
     TidySystemText(szText, cchText, SENSOR_LIBRARY_PATH);

@@ -65,15 +65,18 @@ static const PlatformSource LIS3LV02D = {
     /* Frame */ KERNEL_AXES,
 };
 
-// The open driver, owned by the sampler thread.
-static const LinuxDriver *Driver;
-static const PlatformSource *Platform;
-static LONG Shift[2];                   // hdaps only
-static BOOL HasRest;
-static BridgeAdvice RateAdvice;
-static double Rest[2];                  // on the machine's axes, in the source's unit
-static BOOL HasTemperature;
-static double Temperature;
+// The open driver, owned by the sampler thread: made anew at each opening.
+struct PlatformOpen {
+    const LinuxDriver *Driver;
+    const PlatformSource *Source;
+    LONG Shift[2];                      // hdaps only
+    BOOL HasRest;
+    BridgeAdvice RateAdvice;
+    double Rest[2];                     // on the machine's axes, in the source's unit
+    BOOL HasTemperature;
+    double Temperature;
+};
+static PlatformOpen Platform;
 
 static LPCWSTR TupleForm(int count)
 {
@@ -95,32 +98,30 @@ static BOOL ReadTuple(LPCWSTR name, LONG *values, int count, BridgeProblem *prob
 // A driver's value in the source's unit: counts for hdaps, g for the others.
 static double InUnit(LONG value, int axis)
 {
-    return (static_cast<double>(value) + Shift[axis]) / Platform->StepsPerUnit;
+    return (static_cast<double>(value) + Platform.Shift[axis]) / Platform.Source->StepsPerUnit;
 }
 
 // At the opening, the rest and temperature that the files hold; at each
 // refresh after it, a file gone for a moment keeps its last value, so that
 // zero-g does not jump while the position reads on.
-static BOOL Refresh(BOOL opening, BridgeProblem *problem)
+static BOOL Refresh(BridgeProblem *problem)
 {
-    if (opening)
-        HasRest = HasTemperature = FALSE;
-    if (Platform->HasCalibrate && DeviceFileExists(L"calibrate")) {
+    if (Platform.Source->HasCalibrate && DeviceFileExists(L"calibrate")) {
         LONG rest[2];
         if (!ReadTuple(L"calibrate", rest, 2, problem))
             return FALSE;
         for (int axis = 0; axis < 2; axis++) {
-            int from = Platform->Frame.Axis[axis];
-            Rest[axis] = Platform->Frame.Sign[axis] * InUnit(rest[from], from);
+            int from = Platform.Source->Frame.Axis[axis];
+            Platform.Rest[axis] = Platform.Source->Frame.Sign[axis] * InUnit(rest[from], from);
         }
-        HasRest = TRUE;
+        Platform.HasRest = TRUE;
     }
-    if (Platform->TemperatureFile != NULL && DeviceFileExists(Platform->TemperatureFile)) {
+    if (Platform.Source->TemperatureFile != NULL && DeviceFileExists(Platform.Source->TemperatureFile)) {
         double value;
-        if (!ReadDeviceDecimal(Platform->TemperatureFile, &value, problem))
+        if (!ReadDeviceDecimal(Platform.Source->TemperatureFile, &value, problem))
             return FALSE;
-        Temperature = value / Platform->TemperatureDivisor;
-        HasTemperature = TRUE;
+        Platform.Temperature = value / Platform.Source->TemperatureDivisor;
+        Platform.HasTemperature = TRUE;
     }
     return TRUE;
 }
@@ -138,73 +139,72 @@ static int Discover(const LinuxDriver *driver, int, BridgeProblem *problem)
 
 static BOOL Open(const LinuxDriver *driver, int, BridgeSourceInfo *info, BridgeProblem *problem)
 {
-    Driver = driver;
-    Platform = driver->Platform;
-    SetDeviceDirectory(Platform->Directory);
+    ZeroMemory(&Platform, sizeof(Platform));
+    Platform.Driver = driver;
+    Platform.Source = driver->Platform;
+    SetDeviceDirectory(Platform.Source->Directory);
     NoteDeviceFile(L"position");
-    BOOL calibrated = Platform->HasCalibrate && DeviceFileExists(L"calibrate");
+    BOOL calibrated = Platform.Source->HasCalibrate && DeviceFileExists(L"calibrate");
     if (calibrated)
         NoteDeviceFile(L"calibrate");
-    if (Platform->TemperatureFile != NULL && DeviceFileExists(Platform->TemperatureFile))
-        NoteDeviceFile(Platform->TemperatureFile);
+    if (Platform.Source->TemperatureFile != NULL && DeviceFileExists(Platform.Source->TemperatureFile))
+        NoteDeviceFile(Platform.Source->TemperatureFile);
 
-    info->RateHz = Platform->DefaultRateHz;
-    ClearBridgeAdvice(&RateAdvice);
-    if (Platform->RateFile != NULL && DeviceFileExists(Platform->RateFile) &&
-        !ReadDeviceRate(Platform->RateFile, &info->RateHz, &RateAdvice, problem))
+    info->RateHz = Platform.Source->DefaultRateHz;
+    if (Platform.Source->RateFile != NULL && DeviceFileExists(Platform.Source->RateFile) &&
+        !ReadDeviceRate(Platform.Source->RateFile, &info->RateHz, &Platform.RateAdvice, problem))
         return FALSE;
 
     // An inverted hdaps axis reads negative: told by the rest where there
     // is one, else by the first reading.
-    Shift[0] = Shift[1] = 0;
-    if (Platform->Unit == BRIDGE_UNIT_COUNTS) {
+    if (Platform.Source->Unit == BRIDGE_UNIT_COUNTS) {
         LONG first[2];
         if (!ReadTuple(calibrated ? L"calibrate" : L"position", first, 2, problem))
             return FALSE;
         for (int axis = 0; axis < 2; axis++)
-            Shift[axis] = first[axis] < 0 ? HDAPS_INVERTED_SHIFT : 0;
+            Platform.Shift[axis] = first[axis] < 0 ? HDAPS_INVERTED_SHIFT : 0;
     }
-    info->Unit = Platform->Unit;
-    info->AxisCount = static_cast<DWORD>(Platform->AxisCount);
+    info->Unit = Platform.Source->Unit;
+    info->AxisCount = static_cast<DWORD>(Platform.Source->AxisCount);
     info->HasRest = calibrated;
     // The driver hands out the chip's raw steps, noise and all.
-    info->Resolution = 1.0 / Platform->StepsPerUnit;
+    info->Resolution = 1.0 / Platform.Source->StepsPerUnit;
     info->MayHoldStill = FALSE;
     static LPCWSTR const DATA[] = {L"position"};
-    if (!Refresh(TRUE, problem) || !OpenDeviceData(DATA, 1, problem))
+    if (!Refresh(problem) || !OpenDeviceData(DATA, 1, problem))
         return FALSE;
-    info->HasTemperature = HasTemperature;
+    info->HasTemperature = Platform.HasTemperature;
     return TRUE;
 }
 
 static BridgeRead Read(BOOL refresh, BridgeReading *reading, BridgeProblem *problem)
 {
-    if (refresh && !Refresh(FALSE, problem))
+    if (refresh && !Refresh(problem))
         return BRIDGE_READ_FAILED;
     char text[SYSFS_TEXT_LENGTH];
     if (!ReadDeviceData(0, text, problem))
         return BRIDGE_READ_FAILED;
     LONG values[3] = {0, 0, 0};
-    if (!ParseSysfsTuple(text, values, Platform->AxisCount)) {
-        DeviceFileMalformed(L"position", TupleForm(Platform->AxisCount), problem);
+    if (!ParseSysfsTuple(text, values, Platform.Source->AxisCount)) {
+        DeviceFileMalformed(L"position", TupleForm(Platform.Source->AxisCount), problem);
         return BRIDGE_READ_FAILED;
     }
-    for (int axis = 0; axis < Platform->AxisCount; axis++) {
-        int from = Platform->Frame.Axis[axis];
-        reading->Value[axis] = Platform->Frame.Sign[axis] * InUnit(values[from], from);
+    for (int axis = 0; axis < Platform.Source->AxisCount; axis++) {
+        int from = Platform.Source->Frame.Axis[axis];
+        reading->Value[axis] = Platform.Source->Frame.Sign[axis] * InUnit(values[from], from);
     }
-    reading->HasRest = HasRest;
-    reading->Rest[0] = Rest[0];
-    reading->Rest[1] = Rest[1];
-    reading->HasTemperature = HasTemperature;
-    reading->Temperature = Temperature;
+    reading->HasRest = Platform.HasRest;
+    reading->Rest[0] = Platform.Rest[0];
+    reading->Rest[1] = Platform.Rest[1];
+    reading->HasTemperature = Platform.HasTemperature;
+    reading->Temperature = Platform.Temperature;
     return BRIDGE_READ_GOOD;
 }
 
 static void Describe(LPWSTR text, DWORD capacity, BridgeAdvice *advice)
 {
-    DescribeDevice(Driver->Name, L"matrix: none", text, capacity);
-    *advice = RateAdvice;
+    DescribeDevice(Platform.Driver->Name, L"matrix: none", text, capacity);
+    *advice = Platform.RateAdvice;
 }
 
 static void Close(void)

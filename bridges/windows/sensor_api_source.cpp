@@ -50,29 +50,38 @@ static const DWORD NOT_READY_LASTS_MS = 3000;
 static const DWORD ASK_WAIT_LONGEST_MS = 4000;
 static const DWORD ASK_WAIT_FIRST_MS = 1000;
 
-// The sampler thread's alone. The apartment and the manager last from the
-// first opening to the end of the sampler; the sensor from its finding until
-// it leaves or fails for good, so that a sensor not ready yet is only asked
-// for its state again. No event sink: the state is read before each reading
-// and after a failing one, and nothing of the Sensor API calls into this library.
-static BOOL ComStarted;
-static ISensorManager *Manager;
-static ISensor *Sensor;
-static BOOL SensorBroken;           // left, or failing for good: the next close lets go of it
-static BOOL Failing;                // GetData failed, and has not given a report since
-static DWORD FailingSince;          // tick of the first failing GetData of that run
-static BOOL Stuck;                  // in a state that does not turn ready by itself
-static DWORD StuckSince;            // tick of the first reading that found it so
-static DWORD NextAsk;               // the manager is not asked again before this tick
-static DWORD AskWait;               // 0 while asking works
-static BridgeProblem AskProblem;    // what the last asking found wrong
-static ULONG IntervalNow;           // ms, the sensor's report interval after asking for ours
-static BOOL ByTimestamp;            // it took a change sensitivity of 0: a report every interval
-static ULONGLONG LastReportTime;    // the time stamp of the last report handed out
-static WCHAR Found[LIST_LENGTH];
-static WCHAR InUse[2 * NAME_LENGTH + 64];
-static WCHAR Interval[160];
-static WCHAR Sensitivity[160];
+// The sensor taken, from its finding until it leaves or fails for good, so
+// that a sensor not ready yet is only asked for its state again: nothing of
+// it is kept once it is let go.
+struct SensorConnection {
+    ISensor *Object;
+    BOOL Broken;                    // left, or failing for good: the next close lets go of it
+    BOOL Failing;                   // GetData failed, and has not given a report since
+    DWORD FailingSince;             // tick of the first failing GetData of that run
+    BOOL Stuck;                     // in a state that does not turn ready by itself
+    DWORD StuckSince;               // tick of the first reading that found it so
+    ULONG IntervalNow;              // ms, its report interval after asking for ours
+    BOOL ByTimestamp;               // it took a change sensitivity of 0: a report every interval
+    ULONGLONG LastReportTime;       // the time stamp of the last report handed out
+};
+// The sampler thread's alone. The apartment, the manager and the asking last
+// from the first opening to the end of the sampler. No event sink: the state
+// is read before each reading and after a failing one, and nothing of the
+// Sensor API calls into this library.
+struct SensorApiState {
+    BOOL ComStarted;
+    ISensorManager *Manager;
+    DWORD NextAsk;                  // the manager is not asked again before this tick
+    DWORD AskWait;                  // 0 while asking works
+    BridgeProblem AskProblem;       // what the last asking found wrong
+    SensorConnection Sensor;
+    // What the last asking found and set, for the description.
+    WCHAR Found[LIST_LENGTH];
+    WCHAR InUse[2 * NAME_LENGTH + 64];
+    WCHAR Interval[160];
+    WCHAR Sensitivity[160];
+};
+static SensorApiState Api;
 
 // The bridge's problems, one row each; a text takes the problem's
 // particulars, a result as ResultText gives it ("0x80070005: Access is
@@ -143,9 +152,8 @@ static const StateRow *StateRowOf(LONG state)
 // "0x80070005: Access is denied": the code and the system's text.
 static void ResultText(HRESULT hr, LPWSTR result, DWORD capacity)
 {
-    WCHAR text[160] = L"";
-    DWORD written = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL,
-                                   static_cast<DWORD>(hr), 0, text, 160, NULL);
+    WCHAR text[160];
+    DWORD written = FormatSystemText(static_cast<DWORD>(hr), text, 160);
     // Set in parentheses: without its line end and its full stop.
     int length = LengthWithoutLineEnd(text, static_cast<int>(written));
     while (length > 0 && (text[length - 1] == L' ' || text[length - 1] == L'.'))
@@ -273,7 +281,7 @@ static ISensor *ChooseSensor(ISensorCollection *found)
 {
     ULONG count = 0;
     ISensorCollection_GetCount(found, &count);
-    StringCchPrintfW(Found, LIST_LENGTH, L"accelerometers found: %lu", static_cast<unsigned long>(count));
+    StringCchPrintfW(Api.Found, LIST_LENGTH, L"accelerometers found: %lu", static_cast<unsigned long>(count));
     ISensor *best = NULL;
     int bestRank = 0;
     for (ULONG i = 0; i < count; i++) {
@@ -286,10 +294,10 @@ static ISensor *ChooseSensor(ISensorCollection *found)
         StringCchPrintfW(both, 2 * NAME_LENGTH + 4, L"\"%s\" (%s)", name, description);
         SensorState state = SENSOR_STATE_ERROR;
         BOOL known = SUCCEEDED(ISensor_GetState(sensor, &state));
-        StringCchCatW(Found, LIST_LENGTH, i == 0 ? L": " : L", ");
-        StringCchCatW(Found, LIST_LENGTH, both);
-        StringCchCatW(Found, LIST_LENGTH, L": ");
-        StringCchCatW(Found, LIST_LENGTH, known ? StateRowOf(state)->Words : UNKNOWN_STATE.Words);
+        StringCchCatW(Api.Found, LIST_LENGTH, i == 0 ? L": " : L", ");
+        StringCchCatW(Api.Found, LIST_LENGTH, both);
+        StringCchCatW(Api.Found, LIST_LENGTH, L": ");
+        StringCchCatW(Api.Found, LIST_LENGTH, known ? StateRowOf(state)->Words : UNKNOWN_STATE.Words);
         Placement placement = PlacementOf(both);
         // One rank: whether it can give readings, then its place.
         int rank = 1 + (known && OnItsWay(state) ? 3 : 0) + placement;
@@ -298,7 +306,7 @@ static ISensor *ChooseSensor(ISensorCollection *found)
                 ISensor_Release(best);
             best = sensor;
             bestRank = rank;
-            StringCchPrintfW(InUse, ARRAYSIZE(InUse), L"in use: %s%s", both,
+            StringCchPrintfW(Api.InUse, ARRAYSIZE(Api.InUse), L"in use: %s%s", both,
                              placement == PLACEMENT_BASE  ? L", in the base"
                              : placement == PLACEMENT_LID ? L", in the lid"
                                                           : L"");
@@ -386,42 +394,43 @@ static void SetReporting(ISensor *sensor)
     if (request != NULL)
         IPortableDeviceValues_Release(request);
 
-    IntervalNow = NumberProperty(sensor, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL);
+    Api.Sensor.IntervalNow = NumberProperty(sensor, SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL);
     if (FAILED(interval))
-        StringCchPrintfW(Interval, ARRAYSIZE(Interval),
+        StringCchPrintfW(Api.Interval, ARRAYSIZE(Api.Interval),
                          L"report interval: %lu ms asked, refused (0x%08lX); %lu ms now",
                          static_cast<unsigned long>(asked), static_cast<unsigned long>(interval),
-                         static_cast<unsigned long>(IntervalNow));
+                         static_cast<unsigned long>(Api.Sensor.IntervalNow));
     else
-        StringCchPrintfW(Interval, ARRAYSIZE(Interval),
+        StringCchPrintfW(Api.Interval, ARRAYSIZE(Api.Interval),
                          L"report interval: %lu ms asked (minimum %lu ms), %lu ms now",
                          static_cast<unsigned long>(asked), static_cast<unsigned long>(minimum),
-                         static_cast<unsigned long>(IntervalNow));
-    ByTimestamp = SUCCEEDED(sensitivity);
-    if (ByTimestamp)
-        StringCchCopyW(Sensitivity, ARRAYSIZE(Sensitivity),
+                         static_cast<unsigned long>(Api.Sensor.IntervalNow));
+    Api.Sensor.ByTimestamp = SUCCEEDED(sensitivity);
+    if (Api.Sensor.ByTimestamp)
+        StringCchCopyW(Api.Sensitivity, ARRAYSIZE(Api.Sensitivity),
                        L"change sensitivity: 0 g asked and taken; a report no newer than the last is not handed out");
     else
-        StringCchPrintfW(Sensitivity, ARRAYSIZE(Sensitivity),
+        StringCchPrintfW(Api.Sensitivity, ARRAYSIZE(Api.Sensitivity),
                          L"change sensitivity: 0 g asked, refused (0x%08lX); the latest report is handed out, new or not",
                          static_cast<unsigned long>(sensitivity));
 }
 
 static void ReleaseSensor(void)
 {
-    if (Sensor != NULL)
-        ISensor_Release(Sensor);
-    Sensor = NULL;
-    SensorBroken = FALSE;
+    if (Api.Sensor.Object != NULL)
+        ISensor_Release(Api.Sensor.Object);
+    ZeroMemory(&Api.Sensor, sizeof(Api.Sensor));
 }
 
 // Noted as the asking's problem, said again while the wait before the next
 // asking runs, and the wait grows.
 static BOOL AskingFailed(const BridgeProblem *problem)
 {
-    AskProblem = *problem;
-    NextAsk = GetTickCount() + AskWait;
-    AskWait = AskWait == 0 ? ASK_WAIT_FIRST_MS : AskWait * 2 > ASK_WAIT_LONGEST_MS ? ASK_WAIT_LONGEST_MS : AskWait * 2;
+    Api.AskProblem = *problem;
+    Api.NextAsk = GetTickCount() + Api.AskWait;
+    Api.AskWait = Api.AskWait == 0                          ? ASK_WAIT_FIRST_MS
+                  : Api.AskWait * 2 > ASK_WAIT_LONGEST_MS ? ASK_WAIT_LONGEST_MS
+                                                          : Api.AskWait * 2;
     return FALSE;
 }
 
@@ -429,15 +438,15 @@ static BOOL AskingFailed(const BridgeProblem *problem)
 // takes one.
 static BOOL FindSensor(BridgeProblem *problem)
 {
-    if (AskWait != 0 && static_cast<LONG>(GetTickCount() - NextAsk) < 0) {
-        *problem = AskProblem;
+    if (Api.AskWait != 0 && static_cast<LONG>(GetTickCount() - Api.NextAsk) < 0) {
+        *problem = Api.AskProblem;
         return FALSE;
     }
-    Found[0] = InUse[0] = Interval[0] = Sensitivity[0] = L'\0';
+    Api.Found[0] = Api.InUse[0] = Api.Interval[0] = Api.Sensitivity[0] = L'\0';
     HRESULT hr = S_OK;
-    if (Manager == NULL)
+    if (Api.Manager == NULL)
         hr = CoCreateInstance(CLSID_SensorManager, NULL, CLSCTX_INPROC_SERVER, IID_ISensorManager,
-                              reinterpret_cast<void **>(&Manager));
+                              reinterpret_cast<void **>(&Api.Manager));
     if (hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DISABLED_BY_POLICY)) {
         SayBridgeProblem(problem, &POLICY);
         return AskingFailed(problem);
@@ -452,23 +461,20 @@ static BOOL FindSensor(BridgeProblem *problem)
     }
 
     ISensorCollection *found = NULL;
-    hr = ISensorManager_GetSensorsByType(Manager, SENSOR_TYPE_ACCELEROMETER_3D, &found);
+    hr = ISensorManager_GetSensorsByType(Api.Manager, SENSOR_TYPE_ACCELEROMETER_3D, &found);
     if (SUCCEEDED(hr) && found != NULL)
-        Sensor = ChooseSensor(found);
+        Api.Sensor.Object = ChooseSensor(found);
     if (found != NULL)
         ISensorCollection_Release(found);
     if (FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_NOT_FOUND)) {
         SayFailure(problem, &LIST_FAILED, hr);
         return AskingFailed(problem);
     }
-    if (Sensor == NULL) {
+    if (Api.Sensor.Object == NULL) {
         SayBridgeProblem(problem, &NO_ACCELEROMETER);
         return AskingFailed(problem);
     }
-    SetReporting(Sensor);
-    Failing = FALSE;
-    Stuck = FALSE;
-    LastReportTime = 0;
+    SetReporting(Api.Sensor.Object);
     return TRUE;
 }
 
@@ -480,7 +486,7 @@ static BridgeRead SensorLost(BridgeProblem *problem, HRESULT hr)
         SayBridgeProblem(problem, &LEFT);
     else
         SayFailure(problem, &STATE_UNREADABLE, hr);
-    SensorBroken = TRUE;
+    Api.Sensor.Broken = TRUE;
     return BRIDGE_READ_FAILED;
 }
 
@@ -491,17 +497,17 @@ static BridgeRead NotReady(BridgeProblem *problem, SensorState state)
 {
     SayState(problem, state);
     if (OnItsWay(state)) {
-        Stuck = FALSE;
+        Api.Sensor.Stuck = FALSE;
         return BRIDGE_READ_NOT_YET;
     }
     DWORD now = GetTickCount();
-    if (!Stuck)
-        StuckSince = now;
-    Stuck = TRUE;
+    if (!Api.Sensor.Stuck)
+        Api.Sensor.StuckSince = now;
+    Api.Sensor.Stuck = TRUE;
     // Asked again as after a failed asking, so that a lone sensor in error
     // is not connected anew every few seconds for as long as it stays so.
-    if (now - StuckSince >= NOT_READY_LASTS_MS) {
-        SensorBroken = TRUE;
+    if (now - Api.Sensor.StuckSince >= NOT_READY_LASTS_MS) {
+        Api.Sensor.Broken = TRUE;
         AskingFailed(problem);
     }
     return BRIDGE_READ_FAILED;
@@ -511,26 +517,26 @@ static BridgeRead NotReady(BridgeProblem *problem, SensorState state)
 static BridgeRead StateNow(BridgeProblem *problem)
 {
     SensorState state = SENSOR_STATE_ERROR;
-    HRESULT hr = ISensor_GetState(Sensor, &state);
+    HRESULT hr = ISensor_GetState(Api.Sensor.Object, &state);
     if (FAILED(hr))
         return SensorLost(problem, hr);
     if (state != SENSOR_STATE_READY)
         return NotReady(problem, state);
-    Stuck = FALSE;
+    Api.Sensor.Stuck = FALSE;
     return BRIDGE_READ_GOOD;
 }
 
 BOOL BridgeOpenSource(BridgeSourceInfo *info, BridgeProblem *problem)
 {
-    if (!ComStarted) {
+    if (!Api.ComStarted) {
         HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);
         if (FAILED(hr)) {
             SayFailure(problem, &COM_FAILED, hr);
             return FALSE;
         }
-        ComStarted = TRUE;
+        Api.ComStarted = TRUE;
     }
-    if (Sensor == NULL && !FindSensor(problem))
+    if (Api.Sensor.Object == NULL && !FindSensor(problem))
         return FALSE;
     // Opened while it is on its way to ready: the reads wait for it.
     if (StateNow(problem) == BRIDGE_READ_FAILED) {
@@ -539,7 +545,7 @@ BOOL BridgeOpenSource(BridgeSourceInfo *info, BridgeProblem *problem)
     }
     info->Unit = BRIDGE_UNIT_G;
     info->AxisCount = 3;
-    info->RateHz = IntervalNow > 0 ? 1000 / IntervalNow : BRIDGE_LOWEST_RATE_HZ;
+    info->RateHz = Api.Sensor.IntervalNow > 0 ? 1000 / Api.Sensor.IntervalNow : BRIDGE_LOWEST_RATE_HZ;
     // The Sensor API has no temperature, and says no step here; an
     // accelerometer reports only a change beyond its sensitivity, and one
     // that took 0 may still hold its values while the machine lies still.
@@ -581,12 +587,12 @@ static BridgeRead FailedReport(BridgeProblem *problem, HRESULT hr)
         return state;
     SayFailure(problem, &NO_REPORT, hr);
     DWORD now = GetTickCount();
-    if (!Failing)
-        FailingSince = now;
-    Failing = TRUE;
-    if (now - FailingSince < FAILURE_LASTS_MS)
+    if (!Api.Sensor.Failing)
+        Api.Sensor.FailingSince = now;
+    Api.Sensor.Failing = TRUE;
+    if (now - Api.Sensor.FailingSince < FAILURE_LASTS_MS)
         return BRIDGE_READ_NOT_YET;
-    SensorBroken = TRUE;
+    Api.Sensor.Broken = TRUE;
     AskingFailed(problem);
     return BRIDGE_READ_FAILED;
 }
@@ -598,11 +604,11 @@ static BOOL IsNewReport(ISensorDataReport *report, ULONGLONG *time)
     SYSTEMTIME stamp;
     FILETIME file;
     *time = 0;
-    if (!ByTimestamp || FAILED(ISensorDataReport_GetTimestamp(report, &stamp)) ||
+    if (!Api.Sensor.ByTimestamp || FAILED(ISensorDataReport_GetTimestamp(report, &stamp)) ||
         !SystemTimeToFileTime(&stamp, &file))
         return TRUE;
     *time = (static_cast<ULONGLONG>(file.dwHighDateTime) << 32) | file.dwLowDateTime;
-    return *time != LastReportTime;
+    return *time != Api.Sensor.LastReportTime;
 }
 
 BridgeRead BridgeReadSource(BridgeReading *reading, BridgeProblem *problem)
@@ -611,7 +617,7 @@ BridgeRead BridgeReadSource(BridgeReading *reading, BridgeProblem *problem)
     if (state != BRIDGE_READ_GOOD)
         return state;
     ISensorDataReport *report = NULL;
-    HRESULT hr = ISensor_GetData(Sensor, &report);
+    HRESULT hr = ISensor_GetData(Api.Sensor.Object, &report);
     if (hr == HRESULT_FROM_WIN32(ERROR_NO_DATA)) {
         SayBridgeProblem(problem, &NO_DATA_YET);
         return BRIDGE_READ_NOT_YET;
@@ -622,7 +628,7 @@ BridgeRead BridgeReadSource(BridgeReading *reading, BridgeProblem *problem)
     }
     if (FAILED(hr) || report == NULL)
         return FailedReport(problem, FAILED(hr) ? hr : E_POINTER);
-    Failing = FALSE;
+    Api.Sensor.Failing = FALSE;
     ULONGLONG time;
     if (!IsNewReport(report, &time)) {
         ISensorDataReport_Release(report);
@@ -635,8 +641,8 @@ BridgeRead BridgeReadSource(BridgeReading *reading, BridgeProblem *problem)
     ISensorDataReport_Release(report);
     if (!good)
         return BRIDGE_READ_FAILED;
-    LastReportTime = time;
-    AskWait = 0;
+    Api.Sensor.LastReportTime = time;
+    Api.AskWait = 0;
     for (int axis = 0; axis < 3; axis++)
         reading->Value[axis] = FRAME[axis].Sign * g[FRAME[axis].Axis];
     reading->HasRest = FALSE;
@@ -648,22 +654,22 @@ BridgeRead BridgeReadSource(BridgeReading *reading, BridgeProblem *problem)
 // kept: the next opening asks it for its state, not the manager for a sensor.
 void BridgeCloseSource(void)
 {
-    if (SensorBroken)
+    if (Api.Sensor.Broken)
         ReleaseSensor();
 }
 
 void BridgeEndSource(void)
 {
     ReleaseSensor();
-    if (Manager != NULL) {
-        ISensorManager_Release(Manager);
-        Manager = NULL;
+    if (Api.Manager != NULL) {
+        ISensorManager_Release(Api.Manager);
+        Api.Manager = NULL;
     }
-    if (ComStarted) {
+    if (Api.ComStarted) {
         CoUninitialize();
-        ComStarted = FALSE;
+        Api.ComStarted = FALSE;
     }
-    AskWait = 0;
+    Api.AskWait = 0;
 }
 
 // The source as it is needs no advice: each problem brings its own.
@@ -675,10 +681,10 @@ void BridgeDescribeSource(LPWSTR text, DWORD capacity, BridgeAdvice *)
     StringCchPrintfW(text, capacity,
                      L"source: Windows Sensor API, 3D accelerometers\n%s\n%s\n%s\n%s\n"
                      L"frame: x = %s%s, y = %s%s, z = %s%s of the sensor's axes",
-                     Found[0] != L'\0' ? Found : L"accelerometers found: none",
-                     InUse[0] != L'\0' ? InUse : L"in use: none",
-                     Interval[0] != L'\0' ? Interval : L"report interval: not set",
-                     Sensitivity[0] != L'\0' ? Sensitivity : L"change sensitivity: not set", signs[0],
+                     Api.Found[0] != L'\0' ? Api.Found : L"accelerometers found: none",
+                     Api.InUse[0] != L'\0' ? Api.InUse : L"in use: none",
+                     Api.Interval[0] != L'\0' ? Api.Interval : L"report interval: not set",
+                     Api.Sensitivity[0] != L'\0' ? Api.Sensitivity : L"change sensitivity: not set", signs[0],
                      AXIS_NAMES[FRAME[0].Axis], signs[1], AXIS_NAMES[FRAME[1].Axis], signs[2],
                      AXIS_NAMES[FRAME[2].Axis]);
 }

@@ -58,15 +58,6 @@ void StopSensorLink(HWND hWnd)
 
 LPWSTR FormatSystemError(LPWSTR szBuff, DWORD cchBuff)
 {
-    DWORD code = GetLastError();
-    if (cchBuff == 0)
-        return szBuff;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  NULL, code, 0, szBuff, cchBuff, NULL);
-    // A failed FormatMessageW may leave the buffer untouched or holding a cut
-    // text (Wine cuts a text that does not fit and then fails); either way the
-    // failure shows as the empty text.
-    if (length == 0)
-        szBuff[0] = L'\0';
+    FormatSystemText(GetLastError(), szBuff, cchBuff);
     return szBuff;
 }

@@ -1,5 +1,6 @@
 // What the program and the tools do alike with two system calls: an export
-// resolved as its own function type, and a message text shown without its line end.
+// resolved as its own function type, and an error's system text, shown with
+// or without its line end.
 #pragma once
 
 #include <windows.h>
@@ -18,5 +19,20 @@ inline int LengthWithoutLineEnd(LPCWSTR szText, int length)
 {
     while (length > 0 && (szText[length - 1] == L'\r' || szText[length - 1] == L'\n'))
         length--;
+    return length;
+}
+
+// The system's text for an error code in szText, line end and all, and its
+// length; where it has none or it does not fit, the empty text and 0. A
+// failed FormatMessageW may leave the buffer untouched or holding a cut text
+// (Wine cuts a text that does not fit and then fails).
+inline DWORD FormatSystemText(DWORD code, LPWSTR szText, DWORD cchText)
+{
+    if (cchText == 0)
+        return 0;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0, szText,
+                                  cchText, NULL);
+    if (length == 0)
+        szText[0] = L'\0';
     return length;
 }
