@@ -1125,8 +1125,35 @@ FunctionEnd
 
 !macroundef RELEASE_FILE
 
+; The end of a quiet uninstall, in a copy of the uninstaller that it started
+; in the temporary folder: once the uninstaller of the process id given has
+; ended, its file and the folder go, and this copy itself at the next restart,
+; as NSIS's own copy for an uninstall from Apps and Features does.
+Function un.FinishAfter
+  Exch $0
+  ; SYNCHRONIZE
+  System::Call 'kernel32::OpenProcess(i 0x100000, i 0, i r0) p .r0'
+  ${If} $0 <> 0
+    System::Call 'kernel32::WaitForSingleObject(p r0, i ${CLOSE_WAIT_MS}) i'
+    System::Call 'kernel32::CloseHandle(p r0)'
+  ${EndIf}
+  Delete /REBOOTOK "$INSTDIR\uninstall.exe"
+  RMDir /REBOOTOK "$INSTDIR"
+  Push $EXEPATH
+  Call un.DeleteAtRestart
+  Pop $0
+FunctionEnd
+
 ; What the uninstall confirmation says of the library path.
 Function un.onInit
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/FINISH=" $1
+  ${IfNot} ${Errors}
+    Push $1
+    Call un.FinishAfter
+    Quit
+  ${EndIf}
   Call un.RecallPlacedBridge
   ${If} $PathState == "ours"
     StrCpy $BridgeNote "$(UNCONFIRM_OURS)"
@@ -1193,22 +1220,18 @@ Section "Uninstall"
   !macroend
   !include "${RELEASE_FILES}"
   Delete "$INSTDIR\${LOG_NAME}"
-  ; Run in place (the quiet uninstall), the uninstaller cannot delete itself
-  ; on Windows: it moves to the temporary folder, where it goes at the next
-  ; restart as the copy that an uninstall from Apps and Features runs does.
+  ; Run in place (the quiet uninstall), the uninstaller cannot delete
+  ; itself: a copy of it in the temporary folder does so once this one has
+  ; ended, and removes the folder (un.onInit, /FINISH).
   ClearErrors
   Delete "$INSTDIR\uninstall.exe"
   ${If} ${Errors}
     GetTempFileName $0
     Delete $0
-    ClearErrors
-    Rename "$INSTDIR\uninstall.exe" $0
-    ${If} ${Errors}
-      Delete /REBOOTOK "$INSTDIR\uninstall.exe"
-    ${Else}
-      Push $0
-      Call un.DeleteAtRestart
-    ${EndIf}
+    StrCpy $0 "$0.exe"
+    CopyFiles /SILENT $EXEPATH $0
+    System::Call 'kernel32::GetCurrentProcessId() i .r1'
+    Exec '"$0" /S /FINISH=$1 _?=$INSTDIR'
   ${EndIf}
   SetShellVarContext all
   Delete "${SHORTCUT}"

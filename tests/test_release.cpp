@@ -526,8 +526,10 @@ protected:
     void Uninstall()
     {
         EXPECT_EQ(0u, RunUninstaller()) << Log(L"uninstall.log");
-        EXPECT_FALSE(Exists(InstallFolder())) << "the installation folder goes";
         EXPECT_FALSE(UninstallKeyExists(0)) << "the entry goes";
+        // The uninstaller's file and the folder go when it has ended.
+        EXPECT_TRUE(PumpUntil(RUN_BOUND_MS, [&] { return !Exists(InstallFolder()); }))
+            << "the installation folder goes";
     }
 
     // An uninstall that stops before it removes anything: it fails, and its log says why.
