@@ -62,6 +62,8 @@ UninstallButtonText "$(UNINSTALL_BUTTON)"
 !define CHECK_RESULT_BYTES 16384
 ; Pixels that the Install and the Uninstall button grow by in Japanese.
 !define BUTTON_GROWTH 24
+; Pixels that the finish page's boxes move down by, and its text grows by.
+!define FINISH_ROOM 72
 !define un.BUTTON_GROWTH 44
 
 ; The open install or uninstall log (UTF-16 with a byte-order mark, in the
@@ -122,6 +124,10 @@ Var CheckTicked
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "$(FOLDER_DESTINATION)"
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW RoomForTheButtonText
 !insertmacro MUI_PAGE_DIRECTORY
+; A stop is no failure of setup's own: the details say why it stopped. (One
+; header for the uninstaller's page too: MUI keeps it for both.)
+!define MUI_INSTFILESPAGE_ABORTHEADER_TEXT "$(STOPPED_TITLE)"
+!define MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT "$(STOPPED_SUBTITLE)"
 !insertmacro MUI_PAGE_INSTFILES
 ; The details stay within reach: they say what was done at the library path.
 !define MUI_FINISHPAGE_NOAUTOCLOSE
@@ -134,7 +140,7 @@ Var CheckTicked
   !define MUI_FINISHPAGE_SHOWREADME_TEXT "$(FINISH_CHECK)"
   !define MUI_FINISHPAGE_SHOWREADME_FUNCTION CheckTheSensor
   !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
-  !define MUI_PAGE_CUSTOMFUNCTION_SHOW TickTheCheck
+  !define MUI_PAGE_CUSTOMFUNCTION_SHOW ShowTheFinish
 !endif
 !define MUI_FINISHPAGE_TEXT_REBOOT "$(FINISH_REBOOT)"
 !insertmacro MUI_PAGE_FINISH
@@ -524,6 +530,7 @@ Section "TAMBRILO" SEC_PROGRAM
   ${EndIf}
   ${If} $0 < 1
     FileClose $Log
+    Call WidenTheDetails
     Abort
   ${EndIf}
   ${If} $PlacedState == "gone"
@@ -744,9 +751,26 @@ Function CheckTheSensor
   Exec '"$INSTDIR\sensorcheck.exe"'
 FunctionEnd
 
-; The finish page ticks "Check the sensor" when the quiet check found no
-; sensor that works.
-Function TickTheCheck
+; The finish page with its two boxes at the foot of the page and its text
+; taller by as much, so that what it says of the bridge, the check and the
+; fonts shows whole in either language; it ticks "Check the sensor" when
+; the quiet check found no sensor that works.
+Function ShowTheFinish
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  System::Call '*(i, i, i, i) p .r0'
+  !insertmacro MoveControl $mui.FinishPage $mui.FinishPage.Text 0 0 0 ${FINISH_ROOM}
+  !insertmacro MoveControl $mui.FinishPage $mui.FinishPage.Run 0 -${FINISH_ROOM} 0 0
+  !insertmacro MoveControl $mui.FinishPage $mui.FinishPage.ShowReadme 0 -${FINISH_ROOM} 0 0
+  System::Free $0
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
   ${If} $CheckTicked = 1
     SendMessage $mui.FinishPage.ShowReadme ${BM_SETCHECK} ${BST_CHECKED} 0
   ${EndIf}
@@ -1168,6 +1192,7 @@ FunctionEnd
 !macro StopUninstall text
   !insertmacro Note "${text}"
   FileClose $Log
+  Call un.WidenTheDetails
   Abort
 !macroend
 
