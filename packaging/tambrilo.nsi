@@ -62,8 +62,12 @@ UninstallButtonText "$(UNINSTALL_BUTTON)"
 !define CHECK_RESULT_BYTES 16384
 ; Pixels that the Install and the Uninstall button grow by in Japanese.
 !define BUTTON_GROWTH 24
-; Pixels that the finish page's boxes move down by, and its text grows by.
-!define FINISH_ROOM 72
+; Pixels that the finish page's text grows by and its first box moves down
+; by; its second box, closer to the first, moves less.
+!define FINISH_ROOM 96
+!define FINISH_SECOND_BOX 84
+; Pixels that the uninstall confirmation's text grows by: a line.
+!define CONFIRM_ROOM 16
 !define un.BUTTON_GROWTH 44
 
 ; The open install or uninstall log (UTF-16 with a byte-order mark, in the
@@ -148,7 +152,7 @@ Var CheckTicked
 !define MUI_PAGE_HEADER_SUBTEXT "$(UNCONFIRM_SUBTITLE)"
 !define MUI_UNCONFIRMPAGE_TEXT_TOP "$(UNCONFIRM_TEXT)"
 !define MUI_UNCONFIRMPAGE_TEXT_LOCATION "$(UNCONFIRM_FOLDER)"
-!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.RoomForTheButtonText
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.ShowTheConfirmation
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
@@ -764,7 +768,7 @@ Function ShowTheFinish
   System::Call '*(i, i, i, i) p .r0'
   !insertmacro MoveControl $mui.FinishPage $mui.FinishPage.Text 0 0 0 ${FINISH_ROOM}
   !insertmacro MoveControl $mui.FinishPage $mui.FinishPage.Run 0 -${FINISH_ROOM} 0 0
-  !insertmacro MoveControl $mui.FinishPage $mui.FinishPage.ShowReadme 0 -${FINISH_ROOM} 0 0
+  !insertmacro MoveControl $mui.FinishPage $mui.FinishPage.ShowReadme 0 -${FINISH_SECOND_BOX} 0 0
   System::Free $0
   Pop $4
   Pop $3
@@ -1165,6 +1169,35 @@ Function un.FinishAfter
   RMDir /REBOOTOK "$INSTDIR"
   Push $EXEPATH
   Call un.DeleteAtRestart
+  Pop $0
+FunctionEnd
+
+; The uninstall confirmation with room for a fourth line of its text: the
+; folder's label and field lower by a line.
+Function un.ShowTheConfirmation
+  Call un.RoomForTheButtonText
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  System::Call '*(i, i, i, i) p .r0'
+  FindWindow $6 "#32770" "" $HWNDPARENT
+  GetDlgItem $5 $6 1006
+  !insertmacro MoveControl $6 $5 0 0 0 ${CONFIRM_ROOM}
+  GetDlgItem $5 $6 1029
+  !insertmacro MoveControl $6 $5 0 -${CONFIRM_ROOM} 0 0
+  GetDlgItem $5 $6 1000
+  !insertmacro MoveControl $6 $5 0 -${CONFIRM_ROOM} 0 0
+  System::Free $0
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
   Pop $0
 FunctionEnd
 

@@ -736,6 +736,11 @@ TEST_F(InstallerTest, TheDefaultInstallPlacesTheBridgeThatFitsWhereNoLibraryIs)
         } else {
             EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == ReadFileBytes(linux->source)) << "the Linux bridge";
             EXPECT_NE(std::string::npos, log.find(PlacedNote(*linux))) << log;
+            // The sensor check ran quietly on the bridge just placed, and its verdict is in the log.
+            std::string checked = JapaneseSystem() ? "センサー チェック: " : "Sensor check: ";
+            size_t check = log.find(checked, log.find(PlacedNote(*linux)));
+            EXPECT_NE(std::string::npos, check) << log;
+            EXPECT_GT(log.find('\r', check), check + checked.size()) << "a verdict after it: " << log;
 
             PROCESS_INFORMATION program = {};
             ASSERT_TRUE(LaunchProgram((InstallFolder() + L"\\TAMBRILO.exe").c_str(), SW_SHOWNORMAL, &program));
