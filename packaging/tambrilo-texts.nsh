@@ -155,7 +155,7 @@ LangString UNCONFIRM_SUBTITLE ${LANG_JAPANESE} "TAMBRILO ${VERSION} をこの PC
 LangString STOPPED_TITLE ${LANG_ENGLISH} "Stopped"
 LangString STOPPED_TITLE ${LANG_JAPANESE} "中止しました"
 LangString STOPPED_SUBTITLE ${LANG_ENGLISH} "Nothing was installed or removed: Show details says why."
-LangString STOPPED_SUBTITLE ${LANG_JAPANESE} "インストールも削除も行っていません。理由は [詳細を表示] で確認できます。"
+LangString STOPPED_SUBTITLE ${LANG_JAPANESE} "インストールも削除もしていません。理由は詳細をご覧ください。"
 LangString FINISH_REBOOT ${LANG_ENGLISH} "This PC must be restarted to complete the installation of TAMBRILO ${VERSION}. Do you want to restart now?"
 LangString FINISH_REBOOT ${LANG_JAPANESE} "TAMBRILO ${VERSION} のインストールを完了するには、この PC を再起動する必要があります。今すぐ再起動しますか?"
 
