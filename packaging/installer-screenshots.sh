@@ -83,10 +83,14 @@ for language in en ja; do
   press Return
   sleep 8
   shoot "setup-$language-4-installed"
+  # Show details.
+  press alt+d
+  shoot "setup-$language-4b-details"
   press Return
   shoot "setup-$language-5-finish"
-  # Unticks "Run TAMBRILO" (the first box has the focus), then Finish.
-  press space Return
+  # Unticks "Run TAMBRILO" (the first box has the focus) and "Check the
+  # sensor", which the sensor check without a sensor ticked, then Finish.
+  press space Tab space Return
   wait "$running" || true
 
   # Again, with a library of someone else's at the fixed path.
@@ -101,13 +105,31 @@ for language in en ja; do
   press Return
   wait "$running" || true
 
+  # The uninstaller while TAMBRILO runs: its question, Cancel, and then OK.
+  wine 'C:\Program Files\TAMBRILO\TAMBRILO.exe' &
+  sleep 4
   wine 'C:\Program Files\TAMBRILO\uninstall.exe' &
   running=$!
   sleep 6
   shoot "uninstall-$language-1-confirm"
   press Return
+  sleep 3
+  shoot "uninstall-$language-2-running"
+  press Escape
+  sleep 3
+  press alt+d
+  shoot "uninstall-$language-3-kept-running"
+  press Return
+  wait "$running" || true
+  wait_for_process_end Au_.exe
+  wine 'C:\Program Files\TAMBRILO\uninstall.exe' &
+  running=$!
   sleep 6
-  shoot "uninstall-$language-2-done"
+  press Return
+  sleep 3
+  press Return
+  sleep 6
+  shoot "uninstall-$language-4-done"
   press Return
   wait "$running" || true
   wait_for_process_end Au_.exe

@@ -52,7 +52,7 @@ release_bridge(SensorBridgeWindows.dll SensorBridgeWindows windows "Windows Sens
                "Windows 10、11 (Windows 7 以降) で使う場合に選択します。Windows センサー API から加速度センサーを読み取ります。")
 release_text(README.txt ${CMAKE_SOURCE_DIR}/packaging/README.windows.txt)
 release_text(README.ja.txt ${CMAKE_SOURCE_DIR}/packaging/README.windows.ja.txt)
-release_file(LICENSE.txt ${CMAKE_SOURCE_DIR}/LICENSE)
+release_text(LICENSE.txt ${CMAKE_SOURCE_DIR}/LICENSE)
 
 file(GENERATE OUTPUT ${TAMBRILO_RELEASE_LIST} CONTENT "${release_lines}")
 
@@ -65,7 +65,8 @@ add_custom_target(release_epoch
   BYPRODUCTS ${release_epoch}
   VERBATIM)
 
-set(installer_script ${CMAKE_SOURCE_DIR}/packaging/tambrilo.nsi ${CMAKE_SOURCE_DIR}/packaging/tambrilo-texts.nsh)
+set(installer_script ${CMAKE_SOURCE_DIR}/packaging/tambrilo.nsi ${CMAKE_SOURCE_DIR}/packaging/tambrilo-texts.nsh
+    ${CMAKE_SOURCE_DIR}/packaging/japanese-fonts.sh ${CMAKE_SOURCE_DIR}/packaging/wine-boot.sh)
 add_custom_command(OUTPUT ${TAMBRILO_ZIP} ${TAMBRILO_SETUP}
   COMMAND ${CMAKE_SOURCE_DIR}/packaging/make-dist.sh ${TAMBRILO_RELEASE_LIST} ${PROJECT_VERSION}
           ${TAMBRILO_ZIP} ${TAMBRILO_SETUP} ${release_epoch}

@@ -514,33 +514,30 @@ protected:
         return RunAndWait(L"\"" + installer + L"\" /S" + options);
     }
 
-    // As Apps and Features does it, silently; the uninstaller runs on as a
-    // copy of itself, so the end shows in what it removes.
-    void RunUninstaller()
+    // As a script does it, with the entry's quiet command, which ends when
+    // the uninstall is done; its exit code.
+    DWORD RunUninstaller()
     {
         std::wstring command = UninstallValue(L"QuietUninstallString");
-        ASSERT_FALSE(command.empty()) << "the entry says how to uninstall quietly";
-        EXPECT_EQ(0u, RunAndWait(command));
+        EXPECT_FALSE(command.empty()) << "the entry says how to uninstall quietly";
+        return command.empty() ? ~0u : RunAndWait(command);
     }
 
     void Uninstall()
     {
-        RunUninstaller();
-        EXPECT_TRUE(PumpUntil(RUN_BOUND_MS, [&] { return !Exists(InstallFolder()) && !UninstallKeyExists(0); }))
-            << "the installation folder and the entry go";
+        EXPECT_EQ(0u, RunUninstaller()) << Log(L"uninstall.log");
+        EXPECT_FALSE(UninstallKeyExists(0)) << "the entry goes";
+        // The uninstaller's file and the folder go when it has ended.
+        EXPECT_TRUE(PumpUntil(RUN_BOUND_MS, [&] { return !Exists(InstallFolder()); }))
+            << "the installation folder goes";
     }
 
-    // An uninstall that stops before it removes anything: its log says why.
+    // An uninstall that stops before it removes anything: it fails, and its log says why.
     void UninstallThatStops(const std::string &why)
     {
-        RunUninstaller();
-        std::string log;
-        EXPECT_TRUE(PumpUntil(RUN_BOUND_MS, [&] {
-            log = Log(L"uninstall.log");
-            return log.find(why) != std::string::npos;
-        })) << log;
-        // Its copy has ended once nothing else changes.
-        PumpMessages(2000);
+        EXPECT_EQ(2u, RunUninstaller()) << "an uninstall that stops says so in its exit code";
+        std::string log = Log(L"uninstall.log");
+        EXPECT_NE(std::string::npos, log.find(why)) << log;
     }
 
     std::string Log(const wchar_t *name)
@@ -624,6 +621,17 @@ TEST_F(InstallerTest, SilentInstallPutsFilesShortcutsAndEntryInPlaceAndTheInstal
         Bytes installed = ReadFileBytes(InstallFolder() + L"\\" + f.name);
         ASSERT_FALSE(installed.empty());
         EXPECT_TRUE(installed == ReadFileBytes(f.source)) << "the build's file, unchanged";
+        // A text for Notepad of Windows 7 has CR LF line ends, each one.
+        if (Lower(f.name).size() > 4 && Lower(f.name).substr(Lower(f.name).size() - 4) == ".txt") {
+            size_t lines = 0;
+            for (size_t at = 0; at < installed.size(); at++) {
+                if (installed[at] == '\n') {
+                    lines++;
+                    EXPECT_TRUE(at > 0 && installed[at - 1] == '\r') << "a bare LF at byte " << at;
+                }
+            }
+            EXPECT_GT(lines, 1u);
+        }
     }
     EXPECT_EQ(expected, NamesIn(InstallFolder()));
     EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH)) << "no bridge with /BRIDGE=none";
@@ -636,10 +644,20 @@ TEST_F(InstallerTest, SilentInstallPutsFilesShortcutsAndEntryInPlaceAndTheInstal
         << Narrow(CheckShortcut());
     EXPECT_EQ(2u, NamesIn(ShortcutFolder()).size()) << "TAMBRILO and the sensor check";
 
-    // The Apps and Features entry, with its uninstaller.
+    // The Apps and Features entry, with its uninstaller, its publisher, and
+    // the installed README in the installer's language as its readme and help.
     EXPECT_EQ("TAMBRILO", Narrow(UninstallValue(L"DisplayName")));
     EXPECT_EQ(Narrow(Environment(L"TAMBRILO_VERSION")), Narrow(UninstallValue(L"DisplayVersion")));
     EXPECT_EQ(Lower(L"\"" + InstallFolder() + L"\\uninstall.exe\""), Lower(UninstallValue(L"UninstallString")));
+    EXPECT_EQ(Lower(L"\"" + InstallFolder() + L"\\uninstall.exe\" /S _?=" + InstallFolder()),
+              Lower(UninstallValue(L"QuietUninstallString")));
+    EXPECT_EQ("The TAMBRILO developers", Narrow(UninstallValue(L"Publisher")));
+    std::wstring readme = InstallFolder() + (JapaneseSystem() ? L"\\README.ja.txt" : L"\\README.txt");
+    for (const wchar_t *name : {L"Readme", L"HelpLink"}) {
+        SCOPED_TRACE(Narrow(name));
+        EXPECT_EQ(Lower(readme), Lower(UninstallValue(name)));
+    }
+    EXPECT_TRUE(Exists(readme));
 
     // Started where the shortcut leads, as the shell does, it shows its window.
     ExpectStartsAndShowsItsWindow(ShortcutTarget(Shortcut()));
@@ -660,8 +678,18 @@ TEST_F(InstallerTest, SpeaksTheSystemLanguageSilentlyToo)
     }
     ASSERT_EQ(0u, Install(L""));
     std::string log = InstallLog();
-    EXPECT_NE(std::string::npos,
-              log.substr(0, log.find('\n')).find(japanese ? "にインストールします (言語 1041)" : "(language 1033)"))
+    std::string folder = Narrow(InstallFolder());
+    EXPECT_EQ(japanese ? "TAMBRILO " + Narrow(Environment(L"TAMBRILO_VERSION")) + " を " + folder + " にインストールします"
+                       : "Installing TAMBRILO " + Narrow(Environment(L"TAMBRILO_VERSION")) + " into " + folder,
+              log.substr(0, log.find('\r')))
+        << log;
+    // The language itself is the user's to know, not the log's to say.
+    for (const char *code : {"1033", "1041", "language", "言語"})
+        EXPECT_EQ(std::string::npos, log.find(code)) << code << " in " << log;
+    // Under Wine, the Japanese font is linked into the UI fonts (the font's
+    // drawing is tested in a prefix of a Wine user's, installer_plain_prefix).
+    EXPECT_NE(std::string::npos, log.find(japanese ? "日本語フォント IPAGothic を Wine のメニューとダイアログのフォントにリンクしました"
+                                                   : "Linked the Japanese font IPAGothic into Wine's menu and dialog fonts"))
         << log;
     Uninstall();
 }
@@ -708,6 +736,11 @@ TEST_F(InstallerTest, TheDefaultInstallPlacesTheBridgeThatFitsWhereNoLibraryIs)
         } else {
             EXPECT_TRUE(ReadFileBytes(SENSOR_LIBRARY_PATH) == ReadFileBytes(linux->source)) << "the Linux bridge";
             EXPECT_NE(std::string::npos, log.find(PlacedNote(*linux))) << log;
+            // The sensor check ran quietly on the bridge just placed, and its verdict is in the log.
+            std::string checked = JapaneseSystem() ? "センサー チェック: " : "Sensor check: ";
+            size_t check = log.find(checked, log.find(PlacedNote(*linux)));
+            EXPECT_NE(std::string::npos, check) << log;
+            EXPECT_GT(log.find('\r', check), check + checked.size()) << "a verdict after it: " << log;
 
             PROCESS_INFORMATION program = {};
             ASSERT_TRUE(LaunchProgram((InstallFolder() + L"\\TAMBRILO.exe").c_str(), SW_SHOWNORMAL, &program));
@@ -979,46 +1012,95 @@ TEST_F(InstallerTest, ABridgeInUseAtTheUninstallIsNeverDeletedByItsPathAtTheRest
     }
 }
 
-struct RunningCase {
-    const char *name;
-    bool stuck;     // the program's thread suspended: it cannot answer its menu's Exit
+// Copies of the installed TAMBRILO, each started as the shell starts it,
+// with its main window up.
+class RunningCopies {
+public:
+    explicit RunningCopies(int count)
+    {
+        for (int i = 0; i < count; i++) {
+            PROCESS_INFORMATION program = {};
+            EXPECT_TRUE(LaunchProgram((InstallFolder() + L"\\TAMBRILO.exe").c_str(), SW_SHOWNORMAL, &program));
+            EXPECT_TRUE(PumpUntil(START_BOUND_MS, [&] {
+                return FindTopLevelWindow(program.dwProcessId, L"TAMBRILO", NULL) != NULL;
+            })) << "the main window of copy " << i + 1 << " appears";
+            programs.push_back(program);
+        }
+    }
+    ~RunningCopies()
+    {
+        for (PROCESS_INFORMATION &program : programs) {
+            ResumeThread(program.hThread);
+            if (WaitForSingleObject(program.hProcess, 0) == WAIT_TIMEOUT)
+                TerminateProcess(program.hProcess, 1);
+            CloseHandle(program.hProcess);
+            CloseHandle(program.hThread);
+        }
+    }
+    // Each has ended with 0, as its File menu's Exit ends it, and the log
+    // (where it is kept) says it closed.
+    void ExpectAllClosedAsByExit(const std::string &log = "")
+    {
+        for (PROCESS_INFORMATION &program : programs) {
+            SCOPED_TRACE("process " + std::to_string(program.dwProcessId));
+            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program.hProcess, 0)) << "closed";
+            DWORD code = 1;
+            GetExitCodeProcess(program.hProcess, &code);
+            EXPECT_EQ(0u, code) << "as its File menu's Exit ends it";
+            if (!log.empty()) {
+                EXPECT_NE(std::string::npos, log.find(ClosedNote(program.dwProcessId))) << log;
+            }
+        }
+    }
+    static std::string ClosedNote(DWORD process)
+    {
+        return JapaneseSystem() ? "実行中だった TAMBRILO (プロセス " + std::to_string(process) + ") を終了しました"
+                                : "Closed TAMBRILO (process " + std::to_string(process) + "), which was running";
+    }
+    std::vector<PROCESS_INFORMATION> programs;
 };
 
-// The installed TAMBRILO runs, on the bridge that the installer put there.
-// The silent uninstall closes it as its File menu's Exit does, and then
-// removes everything of ours; a TAMBRILO that does not close stops the
-// uninstall, and the log says why.
-TEST_F(InstallerTest, AnUninstallWhileTambriloRunsClosesItAndLeavesNothingOfOurs)
+// The installed TAMBRILO runs, twice, on the bridge that the installer put
+// there. The silent uninstall closes both in one pass as their File menu's
+// Exit does, and then removes everything of ours; a copy that does not close
+// stops the uninstall, which then fails, and the log names that copy alone.
+TEST_F(InstallerTest, AnUninstallWhileTambriloRunsClosesEveryCopyAndLeavesNothingOfOurs)
 {
-    const RunningCase cases[] = {
-        {"it closes", false},
-        {"it does not close", true},
-    };
-    for (const RunningCase &c : cases) {
-        SCOPED_TRACE(c.name);
+    for (bool stuck : {false, true}) {
+        SCOPED_TRACE(stuck ? "the second copy does not close" : "both close");
         Snapshot before = TakeSnapshot();
         ASSERT_EQ(0u, Install(L""));
-        PROCESS_INFORMATION program = {};
-        ASSERT_TRUE(LaunchProgram((InstallFolder() + L"\\TAMBRILO.exe").c_str(), SW_SHOWNORMAL, &program));
-        EXPECT_TRUE(PumpUntil(START_BOUND_MS, [&] {
-            return FindTopLevelWindow(program.dwProcessId, L"TAMBRILO", NULL) != NULL;
-        })) << "the main window appears";
-        if (c.stuck) {
-            ASSERT_NE(static_cast<DWORD>(-1), SuspendThread(program.hThread));
+        RunningCopies copies(2);
+        if (stuck) {
+            const PROCESS_INFORMATION &second = copies.programs[1];
+            ASSERT_NE(static_cast<DWORD>(-1), SuspendThread(second.hThread));
             std::set<std::string> installed = Installed();
-            UninstallThatStops("TAMBRILO is running and did not close: nothing was uninstalled.");
+            UninstallThatStops("TAMBRILO (process " + std::to_string(second.dwProcessId) +
+                               ") was asked to close and is still running: nothing was uninstalled.");
+            std::string log = Log(L"uninstall.log");
+            EXPECT_EQ(std::string::npos, log.find("(process " + std::to_string(copies.programs[0].dwProcessId) +
+                                                  ") was asked to close"))
+                << "only the copy that stays is said not to close: " << log;
             EXPECT_EQ(installed, Installed()) << "nothing removed";
             EXPECT_TRUE(UninstallKeyExists(0));
-            EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(program.hProcess, 0)) << "still running";
-            ResumeThread(program.hThread);
+            EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(second.hProcess, 0)) << "still running";
+            ResumeThread(second.hThread);
+            EXPECT_TRUE(PumpUntil(START_BOUND_MS, [&] {
+                return FindTopLevelWindow(second.dwProcessId, L"TAMBRILO", NULL) != NULL;
+            }));
+            // The first copy was asked and closed: the second starts anew.
+            PROCESS_INFORMATION again = {};
+            ASSERT_TRUE(LaunchProgram((InstallFolder() + L"\\TAMBRILO.exe").c_str(), SW_SHOWNORMAL, &again));
+            CloseHandle(copies.programs[0].hProcess);
+            CloseHandle(copies.programs[0].hThread);
+            copies.programs[0] = again;
+            EXPECT_TRUE(PumpUntil(START_BOUND_MS, [&] {
+                return FindTopLevelWindow(again.dwProcessId, L"TAMBRILO", NULL) != NULL;
+            }));
         }
         Uninstall();
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program.hProcess, START_BOUND_MS)) << "closed";
-        DWORD code = 1;
-        GetExitCodeProcess(program.hProcess, &code);
-        EXPECT_EQ(0u, code) << "as its File menu's Exit ends it";
-        CloseHandle(program.hProcess);
-        CloseHandle(program.hThread);
+        // The uninstall's log goes with the folder.
+        copies.ExpectAllClosedAsByExit();
         EXPECT_FALSE(Exists(SENSOR_LIBRARY_PATH)) << "the bridge goes with it";
         EXPECT_TRUE(MovedAsideBridges().empty()) << "nothing left for a restart";
         // But the uninstaller's own copy in the temporary folder.
@@ -1031,9 +1113,9 @@ TEST_F(InstallerTest, AnUninstallWhileTambriloRunsClosesItAndLeavesNothingOfOurs
     }
 }
 
-// An upgrade while the installed TAMBRILO runs closes it the same way, and
-// then replaces its files and its bridge, which it no longer holds.
-TEST_F(InstallerTest, AnUpgradeWhileTambriloRunsClosesItFirst)
+// An upgrade while two copies of the installed TAMBRILO run closes both the
+// same way, and then replaces its files and its bridge, which they no longer hold.
+TEST_F(InstallerTest, AnUpgradeWhileTambriloRunsClosesEveryCopyFirst)
 {
     std::vector<ReleaseFile> bridges = Bridges();
     if (bridges.empty())
@@ -1042,17 +1124,11 @@ TEST_F(InstallerTest, AnUpgradeWhileTambriloRunsClosesItFirst)
     const std::wstring option = L" /BRIDGE=" + std::wstring(bridges[0].bridge.begin(), bridges[0].bridge.end());
     Snapshot before = TakeSnapshot();
     ASSERT_EQ(0u, Install(option));
-    PROCESS_INFORMATION program = {};
-    ASSERT_TRUE(LaunchProgram((InstallFolder() + L"\\TAMBRILO.exe").c_str(), SW_SHOWNORMAL, &program));
-    EXPECT_TRUE(PumpUntil(START_BOUND_MS, [&] {
-        return FindTopLevelWindow(program.dwProcessId, L"TAMBRILO", NULL) != NULL;
-    })) << "the main window appears";
-
-    ASSERT_EQ(0u, InstallFrom(nextSetup, option)) << InstallLog();
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program.hProcess, 0)) << "closed before the files were replaced";
-    std::string log = InstallLog();
-    EXPECT_NE(std::string::npos, log.find("Closed TAMBRILO (process " + std::to_string(program.dwProcessId) +
-                                          "), which was running")) << log;
+    {
+        RunningCopies copies(2);
+        ASSERT_EQ(0u, InstallFrom(nextSetup, option)) << InstallLog();
+        copies.ExpectAllClosedAsByExit(InstallLog());
+    }
     EXPECT_EQ(Narrow(Environment(L"TAMBRILO_NEXT_VERSION")), Narrow(UninstallValue(L"DisplayVersion")));
     for (const ReleaseFile &f : ReleaseFiles(L"TAMBRILO_NEXT_RELEASE_LIST")) {
         SCOPED_TRACE(Narrow(f.name));
@@ -1062,8 +1138,6 @@ TEST_F(InstallerTest, AnUpgradeWhileTambriloRunsClosesItFirst)
         }
     }
     EXPECT_TRUE(MovedAsideBridges().empty()) << "no program held the bridge any more";
-    CloseHandle(program.hProcess);
-    CloseHandle(program.hThread);
     Uninstall();
     ExpectNothingOfTambriloLeft(before);
 }
