@@ -1940,32 +1940,43 @@ TEST_F(FuseSysfsTest, ABusyDeviceIsNamedAdvisedAskedSeldomAndReadAgainOnceItsBuf
     }
 }
 
-// A driver's read errors, through Wine's words for them: each gives 0 and is
-// said once, and readings come again once the driver answers.
-TEST_F(FuseSysfsTest, ReadErrorsGiveZeroAreSaidOnceAndReadingsComeAgain)
+// A driver's faults, through Wine's words for them: read errors, a read that
+// blocks in the driver, and EAGAIN, which Wine's read of a file tries again
+// without end. The program's calls stay quick and answer 0, each fault is
+// said once (a read that never returns while the sampler still waits in it),
+// and once the driver answers the sampler goes on with fresh readings, and
+// ends when the calls stop.
+TEST_F(FuseSysfsTest, EachFaultOfTheDriverGivesZeroIsSaidOnceAndReadingsComeAgain)
 {
+    const char neverReturns[] = "last problem: the source's read has not returned for more than";
     const struct {
-        const char *error;
-        const char *file;
-        const char *said;
+        const char *name;
+        const char *start;
+        const char *end;
+        std::string said;
     } cases[] = {
-        {"EIO", "in_accel_y_raw", "in_accel_y_raw cannot be read (error 21)"},
-        {"ETIMEDOUT", "in_accel_z_raw", "in_accel_z_raw cannot be read (error 31)"},
+        {"EIO", "fail in_accel_y_raw EIO", "fail in_accel_y_raw none",
+         Device("in_accel_y_raw") + " cannot be read (error 21)"},
+        {"ETIMEDOUT", "fail in_accel_z_raw ETIMEDOUT", "fail in_accel_z_raw none",
+         Device("in_accel_z_raw") + " cannot be read (error 31)"},
+        {"a read that blocks", "block in_accel_x_raw", "release", neverReturns},
+        {"EAGAIN", "fail in_accel_x_raw EAGAIN", "fail in_accel_x_raw none", neverReturns},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.error);
+        SCOPED_TRACE(c.name);
         Tell("reset");
         ASSERT_TRUE(LoadBridge(&bridge));
         ASSERT_TRUE(ComesToShow(bridge, IIO_LEVEL));
         BridgeDiagnostics();
-        Tell(std::string("fail ") + c.file + " " + c.error);
+        Tell(c.start);
         EXPECT_TRUE(ComesToZero());
-        EXPECT_TRUE(ComesToSay(std::string("last problem: ") + TreeUnixPath(fuse, IIO0) + c.said));
-        EXPECT_TRUE(StaysZero(1500));
-        EXPECT_EQ(1, Said(c.said)) << "said once";
+        EXPECT_TRUE(ComesToSay(c.said));
+        EXPECT_TRUE(StaysZero(2000));
         Tell(FRONT_LOWER);
-        Tell(std::string("fail ") + c.file + " none");
+        Tell(c.end);
         EXPECT_TRUE(ComesToShow(bridge, IIO_FRONT_LOWER));
+        std::string problem = c.said.compare(0, 14, "last problem: ") == 0 ? c.said.substr(14) : c.said;
+        EXPECT_EQ(1, Said(problem)) << "said once";
         EXPECT_TRUE(UnloadBridge(&bridge));
     }
 }
@@ -1986,40 +1997,6 @@ TEST_F(FuseSysfsTest, AnUnpluggedDeviceGivesZeroAndItsReturnReadingsAgain)
     Tell(FRONT_LOWER);
     Tell("plug");
     EXPECT_TRUE(ComesToShow(bridge, IIO_FRONT_LOWER));
-}
-
-// A read that never returns: one that blocks in the driver, and EAGAIN, which
-// Wine's read of a file tries again without end. The program's calls stay
-// quick and answer 0, the cause is said while the sampler waits in the read,
-// and once the read returns the sampler goes on with fresh readings.
-TEST_F(FuseSysfsTest, AReadThatNeverReturnsLeavesCallsQuickAndTheSamplerGoesOnOnceItDoes)
-{
-    const struct {
-        const char *name;
-        const char *start;
-        const char *end;
-    } cases[] = {
-        {"a read that blocks", "block in_accel_x_raw", "release"},
-        {"EAGAIN", "fail in_accel_x_raw EAGAIN", "fail in_accel_x_raw none"},
-    };
-    const char cause[] = "the source's read has not returned for more than";
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        Tell("reset");
-        ASSERT_TRUE(LoadBridge(&bridge));
-        ASSERT_TRUE(ComesToShow(bridge, IIO_LEVEL));
-        BridgeDiagnostics();
-        Tell(c.start);
-        EXPECT_TRUE(ComesToZero());
-        EXPECT_TRUE(ComesToSay(std::string("last problem: ") + cause));
-        EXPECT_TRUE(StaysZero(2000));
-        Tell(FRONT_LOWER);
-        Tell(c.end);
-        EXPECT_TRUE(ComesToShow(bridge, IIO_FRONT_LOWER));
-        EXPECT_EQ(1, Said(cause)) << "said once";
-        // The sampler is not stuck: it ends after the calls stop, and the library unloads.
-        EXPECT_TRUE(UnloadBridge(&bridge));
-    }
 }
 
 }  // namespace
