@@ -151,5 +151,7 @@ BOOL SayAdvice(const AdviceKey *advice, LPCWSTR library, LPWSTR szText, DWORD cc
         return rate != NULL && to != NULL && IsNumber(rate) && IsNumber(to) && IsPath(file) &&
                SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_LINUX_RAISE_RATE), rate, to, file));
     }
+    if (lstrcmpW(advice->Key, BRIDGE_ADVICE_LINUX_DEVICE_BUSY) == 0)
+        return IsPath(file) && SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_LINUX_DEVICE_BUSY), file));
     return FALSE;
 }

@@ -338,6 +338,13 @@ const Message TEXTS[] = {
                                   L"the next boot; a udev rule keeps it), then start TAMBRILO again."},
     {MSG_ADVICE_LINUX_RAISE_RATE, L"This device's sampling rate is %s Hz, too low; to raise it, as root: echo %s > %s "
                                   L"(until the next boot; a udev rule keeps it, see docs/bridges.md)."},
+    {MSG_ADVICE_LINUX_DEVICE_BUSY, L"Another program streams this accelerometer through its buffer (%s reads 1), "
+                                   L"and its driver refuses TAMBRILO's reads meanwhile. On a desktop, that is "
+                                   L"iio-sensor-proxy while screen rotation is on: turn rotation off (GNOME: Auto "
+                                   L"Rotate off in the quick settings; KDE Plasma: a fixed orientation for the "
+                                   L"built-in screen in System Settings, Display and Monitor), or stop the service "
+                                   L"until the next boot (as root: systemctl stop iio-sensor-proxy). Readings resume "
+                                   L"by themselves once the buffer stops."},
 };
 
 } // namespace

@@ -317,6 +317,14 @@ const Message TEXTS[] = {
     {MSG_ADVICE_LINUX_RAISE_RATE, L"このデバイスのサンプリング レートは %s Hz で、低すぎます。上げるには、root 権限で "
                                   L"echo %s > %s を実行します (次回の起動まで有効です。udev ルールを使うと"
                                   L"保持できます。docs/bridges.md を参照してください)。"},
+    {MSG_ADVICE_LINUX_DEVICE_BUSY, L"別のプログラムがこの加速度センサーのバッファーからデータを読み取っているため "
+                                   L"(%s が 1 です)、ドライバーは TAMBRILO からの読み取りを受け付けません。"
+                                   L"デスクトップでは、画面の自動回転がオンのあいだ iio-sensor-proxy がこうして"
+                                   L"読み取っています。画面の回転をオフにするか (GNOME ではクイック設定の "
+                                   L"[自動回転] をオフにします。KDE Plasma では [システム設定] の [ディスプレイと"
+                                   L"モニター] で、内蔵画面の向きを固定します)、次回の起動までこのサービスを停止"
+                                   L"してください (root 権限で systemctl stop iio-sensor-proxy を実行します)。"
+                                   L"バッファーが止まると、読み取りは自動的に再開します。"},
 
     // The check's words by the library at the path and what its source can know.
     {MSG_USAGE_RECORD_IN_A_TREE, L"  --record FILE   すべてのサンプルを FILE に書き込みます。FILE は CSV 形式のトレースで、"

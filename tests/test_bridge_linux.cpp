@@ -629,7 +629,7 @@ SensorRecord Record(const Expected &e)
 }
 
 // Calls as a program does, every 10 ms, until a call returns that record.
-::testing::AssertionResult ComesToShow(const Bridge &bridge, const Expected &e)
+::testing::AssertionResult ComesToShow(const Bridge &bridge, const Expected &e, DWORD bound = EFFECT_BOUND_MS)
 {
     SensorRecord wanted = Record(e);
     SensorRecord last = {};
@@ -640,7 +640,7 @@ SensorRecord Record(const Expected &e)
         if (result != 0 && memcmp(&last, &wanted, sizeof(last)) == 0)
             return ::testing::AssertionSuccess();
         Sleep(10);
-    } while (GetTickCount() - start < EFFECT_BOUND_MS);
+    } while (GetTickCount() - start < bound);
     return ::testing::AssertionFailure() << "wanted " << Show(wanted) << "; last result " << result << ": "
                                          << Show(last) << "\n" << Description(bridge);
 }
@@ -942,6 +942,14 @@ TEST_F(BridgeTest, EachSourceSaysWhatItCanKnow)
         {"a HID sensor hub, which reports only changes",
          Join(IioDevice(IIO0, "0\n", "0\n", "-1000\n"), {{IIO0 + "name", "accel_3d\n"}}),
          "temperature: none\\nresolution: 0.156\\nat rest: may hold still\\n"},
+        {"the display's MEMS chip, by its label",
+         Join(IioDevice(IIO0, "0\n", "0\n", "1000\n"), {{IIO0 + "label", "accel-display\n"}}),
+         "temperature: none\\nresolution: 0.156\\nat rest: may hold still\\nlocation: display (the window follows "
+         "the lid, whose front-back tilt changes with the hinge's angle)\\n"},
+        {"the base's MEMS chip, by udev",
+         Join(IioDevice(IIO0, "0\n", "0\n", "1000\n"),
+              {{IIO0 + "dev", "243:1\n"}, {"/run/udev/data/c243:1", "E:ACCEL_LOCATION=base\n"}}),
+         "temperature: none\\nresolution: 0.156\\nat rest: may hold still\\nlocation: base\\n"},
         {"no accelerometer", {{"/sys/devices/platform/other/position", "(1,2)\n"}}, NULL},
     };
     for (const auto &c : cases) {
@@ -1392,6 +1400,17 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
          "/in_accel_scale does not hold a positive scale"},
         {"a negative scale of one axis", {}, IioWith("in_accel_y_scale", "-0.009806650\n"), AS_WRITTEN,
          "/in_accel_y_scale does not hold a positive scale"},
+        {"a scale so fine that 1 g is beyond any raw value", {}, IioWith("in_accel_scale", "0.000000000000001\n"),
+         AS_WRITTEN, "/in_accel_scale holds the scale 0.000000000000001, by which 1 g is more than 1000000000 raw "
+                     "counts, beyond what a raw value holds"},
+        {"a scale so coarse that 1 g is no count", {}, IioWith("in_accel_scale", "1000000\n"), AS_WRITTEN,
+         "/in_accel_scale holds the scale 1000000, by which 1 g is fewer than 2 raw counts: no tilt would show"},
+        {"a scale by which 1 g is one count", {}, IioWith("in_accel_z_scale", "9.80665\n"), AS_WRITTEN,
+         "/in_accel_z_scale holds the scale 9.80665, by which 1 g is fewer than 2 raw counts"},
+        {"an offset of 1000 g", {}, IioWith("in_accel_offset", "1000000\n"), AS_WRITTEN,
+         "/in_accel_offset holds the offset 1000000, more than 16 g at its scale: no accelerometer's range is wider"},
+        {"an offset of -20 g on one axis", {}, IioWith("in_accel_x_offset", "-20000\n"), AS_WRITTEN,
+         "/in_accel_x_offset holds the offset -20000, more than 16 g at its scale"},
         {"a mount matrix of 1e18 on its diagonal", {},
          IioWith("mount_matrix", "999999999999999999, 0, 0; 0, 999999999999999999, 0; 0, 0, 999999999999999999\n"),
          AS_WRITTEN, "/mount_matrix does not hold nine numbers \"a, b, c; d, e, f; g, h, i\" whose rows are each about 1 long"},
@@ -1736,6 +1755,248 @@ TEST_F(BridgeTest, ANullRecordGivesZeroAndIsSaidOnce)
     EXPECT_NE(std::string::npos, said[0].find("without a record")) << said[0];
     SensorRecord record;
     EXPECT_EQ(1, bridge.sample(&record));
+}
+
+// ---- A device with the kernel's ways (a FUSE file system) ----
+
+// The bridge on fuse_sysfs.py's IIO accelerometer: each attribute 4096 bytes
+// long, a value made at each read, changed in place, and a driver's errors,
+// which plain files cannot give. The ctest entry's fixture mounts it; without
+// it every test here fails, and says why.
+class FuseSysfsTest : public BridgeTest {
+protected:
+    void SetUp() override
+    {
+        BridgeTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::string why;
+        ASSERT_TRUE(FindFuseTree(&fuse, &why)) << why;
+        ASSERT_TRUE(TellFuseTree(fuse, "reset"));
+        SetEnvironmentVariableW(SYSFS_ROOT_VARIABLE, TreeRoot(fuse).c_str());
+    }
+
+    void TearDown() override
+    {
+        // No read waits on in the file system after the test.
+        if (!fuse.unix.empty())
+            TellFuseTree(fuse, "reset");
+        BridgeTest::TearDown();
+    }
+
+    void Tell(const std::string &command)
+    {
+        EXPECT_TRUE(TellFuseTree(fuse, command)) << command;
+    }
+
+    // Reads of the device's raw files so far.
+    int RawReads()
+    {
+        std::string counts = ReadTreeText(fuse, "/counts");
+        int reads = 0;
+        for (const char *axis : {"x", "y", "z"}) {
+            std::string name = std::string("in_accel_") + axis + "_raw ";
+            size_t at = counts.find(name);
+            if (at != std::string::npos)
+                reads += atoi(counts.c_str() + at + name.size());
+        }
+        return reads;
+    }
+
+    // Calls as a program does until one answers 0; each call quick.
+    ::testing::AssertionResult ComesToZero()
+    {
+        SensorRecord record;
+        DWORD start = GetTickCount();
+        while (GetTickCount() - start < EFFECT_BOUND_MS) {
+            DWORD called = GetTickCount();
+            LONG result = bridge.sample(&record);
+            if (GetTickCount() - called >= 100)
+                return ::testing::AssertionFailure() << "a call took " << GetTickCount() - called << " ms";
+            if (result == 0)
+                return ::testing::AssertionSuccess();
+            Sleep(10);
+        }
+        return ::testing::AssertionFailure() << "calls still answer 1\n" << Description(bridge);
+    }
+
+    // Calls for that long: every one answers 0, and at once.
+    ::testing::AssertionResult StaysZero(DWORD milliseconds)
+    {
+        SensorRecord record;
+        DWORD longest = 0;
+        int nonZero = 0;
+        for (DWORD start = GetTickCount(); GetTickCount() - start < milliseconds; Sleep(10)) {
+            DWORD called = GetTickCount();
+            nonZero += bridge.sample(&record) != 0;
+            longest = std::max(longest, GetTickCount() - called);
+        }
+        if (nonZero != 0 || longest >= 100)
+            return ::testing::AssertionFailure() << nonZero << " calls answered 1; the longest took " << longest
+                                                 << " ms\n" << Description(bridge);
+        return ::testing::AssertionSuccess();
+    }
+
+    // Calls until the description holds that text.
+    ::testing::AssertionResult ComesToSay(const std::string &text, DWORD bound = EFFECT_BOUND_MS)
+    {
+        SensorRecord record;
+        std::string described;
+        for (DWORD start = GetTickCount(); GetTickCount() - start < bound; Sleep(10)) {
+            bridge.sample(&record);
+            described = Description(bridge);
+            if (described.find(text) != std::string::npos)
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "not said: " << text << "\n" << described;
+    }
+
+    int Said(const std::string &text)
+    {
+        std::vector<std::string> said = BridgeDiagnostics();
+        return static_cast<int>(std::count_if(said.begin(), said.end(), [&](const std::string &line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
+
+    std::string Device(const std::string &name)
+    {
+        return TreeUnixPath(fuse, IIO0 + name);
+    }
+
+    FakeTree fuse;
+};
+
+// Level, at 1024 counts a g with a count of noise: 512 on both axes. The
+// front edge lower by 0.25 g: 551 on X.
+const Expected IIO_LEVEL = {512, 512, 0, 512, 512};
+const Expected IIO_FRONT_LOWER = {551, 512, 0, 512, 512};
+const char FRONT_LOWER[] = "pose 0 0.25 0.97";
+
+// Another program enables the device's buffer (iio-sensor-proxy, for the
+// screen's rotation), and the driver answers every raw read EBUSY: the bridge
+// names it and its enable file, advises, asks again ever more seldom, and
+// reads again by itself once the buffer stops. A busy read without a
+// streaming buffer is said as it is, without that advice.
+TEST_F(FuseSysfsTest, ABusyDeviceIsNamedAdvisedAskedSeldomAndReadAgainOnceItsBufferStops)
+{
+    const struct {
+        const char *enable;         // NULL: the driver's busy without a buffer that streams
+    } cases[] = {{"buffer/enable"}, {"buffer0/enable"}, {NULL}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.enable != NULL ? c.enable : "busy without a buffer");
+        Tell("reset");
+        ASSERT_TRUE(LoadBridge(&bridge));
+        ASSERT_TRUE(ComesToShow(bridge, IIO_LEVEL));
+        BridgeDiagnostics();
+        if (c.enable != NULL)
+            ASSERT_TRUE(WriteTreeInPlace(fuse, IIO0 + c.enable, "1\n"));
+        else
+            Tell("fail in_accel_x_raw EBUSY");
+        EXPECT_TRUE(ComesToZero());
+        std::string problem = c.enable != NULL
+                                  ? Device(c.enable) + " reads 1: another program streams this accelerometer through "
+                                                       "its buffer, and its driver refuses other reads meanwhile"
+                                  : Device("in_accel_x_raw") + " cannot be read (error 170: the device is busy)";
+        EXPECT_TRUE(ComesToSay("last problem: " + problem));
+        std::string described = Description(bridge);
+        if (c.enable != NULL) {
+            EXPECT_NE(std::string::npos,
+                      described.find("advice: Another program streams this accelerometer through its buffer (" +
+                                     Device(c.enable) + " reads 1), and its driver refuses TAMBRILO's reads"))
+                << described;
+            EXPECT_NE(std::string::npos, described.find("(as root: systemctl stop iio-sensor-proxy). Readings "
+                                                        "resume by themselves once the buffer stops.\\n"))
+                << described;
+            EXPECT_NE(std::string::npos,
+                      described.find("\\nadvice key: linux-device-busy; file=" + Device(c.enable) + "\\n"))
+                << described;
+        } else {
+            EXPECT_EQ(std::string::npos, described.find("advice")) << described;
+        }
+        // Over 8 s of a busy device: the waits between the openings grow
+        // from 0.5 s to 4 s, a handful of reads, not one every 0.5 s (16) or
+        // at the device's rate (800). The program's calls stay quick.
+        int before = RawReads();
+        EXPECT_TRUE(StaysZero(8000));
+        int asked = RawReads() - before;
+        EXPECT_GE(asked, 2) << "the bridge asks again";
+        EXPECT_LE(asked, 8) << "raw reads in 8 s of a busy device";
+        EXPECT_EQ(1, Said(problem)) << "said once";
+
+        Tell(FRONT_LOWER);
+        if (c.enable != NULL)
+            ASSERT_TRUE(WriteTreeInPlace(fuse, IIO0 + c.enable, "0\n"));
+        else
+            Tell("fail in_accel_x_raw none");
+        // The longest wait and an opening: within 4 s, and room for a loaded machine.
+        DWORD stopped = GetTickCount();
+        EXPECT_TRUE(ComesToShow(bridge, IIO_FRONT_LOWER, 4000 + EFFECT_BOUND_MS));
+        std::cout << "[  NOTE    ] readings again " << GetTickCount() - stopped << " ms after the buffer stopped\n";
+        EXPECT_NE(std::string::npos, Description(bridge).find("last problem: " + problem))
+            << "the last problem stays named";
+        EXPECT_EQ(std::string::npos, Description(bridge).find("advice")) << "no advice once readings come";
+        EXPECT_TRUE(UnloadBridge(&bridge));
+    }
+}
+
+// A driver's faults, through Wine's words for them: read errors, a read that
+// blocks in the driver, and EAGAIN, which Wine's read of a file tries again
+// without end. The program's calls stay quick and answer 0, each fault is
+// said once (a read that never returns while the sampler still waits in it),
+// and once the driver answers the sampler goes on with fresh readings, and
+// ends when the calls stop.
+TEST_F(FuseSysfsTest, EachFaultOfTheDriverGivesZeroIsSaidOnceAndReadingsComeAgain)
+{
+    const char neverReturns[] = "last problem: the source's read has not returned for more than";
+    const struct {
+        const char *name;
+        const char *start;
+        const char *end;
+        std::string said;
+    } cases[] = {
+        {"EIO", "fail in_accel_y_raw EIO", "fail in_accel_y_raw none",
+         Device("in_accel_y_raw") + " cannot be read (error 21)"},
+        {"ETIMEDOUT", "fail in_accel_z_raw ETIMEDOUT", "fail in_accel_z_raw none",
+         Device("in_accel_z_raw") + " cannot be read (error 31)"},
+        {"a read that blocks", "block in_accel_x_raw", "release", neverReturns},
+        {"EAGAIN", "fail in_accel_x_raw EAGAIN", "fail in_accel_x_raw none", neverReturns},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Tell("reset");
+        ASSERT_TRUE(LoadBridge(&bridge));
+        ASSERT_TRUE(ComesToShow(bridge, IIO_LEVEL));
+        BridgeDiagnostics();
+        Tell(c.start);
+        EXPECT_TRUE(ComesToZero());
+        EXPECT_TRUE(ComesToSay(c.said));
+        EXPECT_TRUE(StaysZero(2000));
+        Tell(FRONT_LOWER);
+        Tell(c.end);
+        EXPECT_TRUE(ComesToShow(bridge, IIO_FRONT_LOWER));
+        std::string problem = c.said.compare(0, 14, "last problem: ") == 0 ? c.said.substr(14) : c.said;
+        EXPECT_EQ(1, Said(problem)) << "said once";
+        EXPECT_TRUE(UnloadBridge(&bridge));
+    }
+}
+
+// Unplugged, as the kernel removes a device: the open files' reads give
+// ENODEV and the directory goes; plugged in again, readings come again.
+TEST_F(FuseSysfsTest, AnUnpluggedDeviceGivesZeroAndItsReturnReadingsAgain)
+{
+    ASSERT_TRUE(LoadBridge(&bridge));
+    ASSERT_TRUE(ComesToShow(bridge, IIO_LEVEL));
+    BridgeDiagnostics();
+    Tell("unplug");
+    EXPECT_TRUE(ComesToZero());
+    // A read fails with ENODEV (Wine's error 31), then no device is found.
+    EXPECT_TRUE(ComesToSay("last problem: no accelerometer under " + fuse.unix));
+    EXPECT_EQ(1, Said("_raw cannot be read (error 31)")) << "the failed read, said once";
+    EXPECT_TRUE(StaysZero(1000));
+    Tell(FRONT_LOWER);
+    Tell("plug");
+    EXPECT_TRUE(ComesToShow(bridge, IIO_FRONT_LOWER));
 }
 
 }  // namespace

@@ -2004,6 +2004,14 @@ TEST_F(SensorCheckTest, SaysTheBridgesAdviceInTheUsersLanguage)
          {"サンプリング レートは 1 Hz で、低すぎます",
           "echo 12.5 > /sys/bus/iio/devices/iio:device0/sampling_frequency を実行します"},
          {"sampling rate is 1 Hz, too low", "echo 12.5 > /sys/bus/iio/devices/iio:device0/sampling_frequency"}},
+        {"a device that another program streams",
+         keyed(L"linux-device-busy; file=/sys/bus/iio/devices/iio:device0/buffer/enable"),
+         {"別のプログラムがこの加速度センサーのバッファーからデータを読み取っている",
+          "(/sys/bus/iio/devices/iio:device0/buffer/enable が 1 です)", "[自動回転] をオフにします",
+          "systemctl stop iio-sensor-proxy を実行します"},
+         {"Another program streams this accelerometer through its buffer "
+          "(/sys/bus/iio/devices/iio:device0/buffer/enable reads 1)",
+          "Auto Rotate off in the quick settings", "(as root: systemctl stop iio-sensor-proxy)"}},
     };
     for (const AdviceRow &row : known)
         ExpectAdvice(row, sentence);

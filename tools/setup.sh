@@ -25,6 +25,8 @@ develop xvfb xauth xdotool x11-utils imagemagick tmux
 develop unzip lintian desktop-file-utils appstream man-db
 develop fonts-ipafont-gothic fonts-wine
 develop python3-matplotlib
+# the fake sysfs that the Linux bridge is tested on, a FUSE file system in Python
+develop fuse3 python3-fusepy
 '
 
 usage() { echo "usage: $0 [--release]" >&2; exit 2; }

@@ -18,6 +18,7 @@ void ClearBridgeProblem(BridgeProblem *problem)
     problem->Kind = NULL;
     problem->Text[0] = L'\0';
     ClearBridgeAdvice(&problem->Advice);
+    problem->RetryAfterMs = 0;
 }
 
 void SayBridgeProblemV(BridgeProblem *problem, const BridgeProblemKind *kind, va_list arguments)

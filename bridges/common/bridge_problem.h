@@ -32,6 +32,10 @@ struct BridgeProblem {
     const BridgeProblemKind *Kind;      // NULL: no problem
     WCHAR Text[BRIDGE_PROBLEM_LENGTH];
     BridgeAdvice Advice;
+    // After a failure: how long the sampler waits before it opens the source
+    // again, where that is longer than its own wait (0: its own), so that a
+    // device that keeps refusing is not asked twice a second for hours.
+    DWORD RetryAfterMs;
 };
 
 // No problem, no advice.

@@ -201,6 +201,13 @@ static BOOL StopIfStillIdle(void)
     return stop;
 }
 
+// How long after a failure the source is opened again: its own wait where
+// it asks for a longer one.
+static DWORD ReopenAfterMs(const BridgeProblem *problem)
+{
+    return problem->RetryAfterMs > REOPEN_INTERVAL_MS ? problem->RetryAfterMs : REOPEN_INTERVAL_MS;
+}
+
 // Sleeps until `deadline`, or not at all once it has passed.
 static void SleepUntil(DWORD deadline)
 {
@@ -226,7 +233,7 @@ static DWORD WINAPI Sampler(LPVOID parameter)
         DWORD now = GetTickCount();
         if (axesGood && !open && static_cast<LONG>(now - nextOpen) >= 0) {
             open = OpenSource(&axes, &info);
-            nextOpen = now + REOPEN_INTERVAL_MS;
+            nextOpen = now + ReopenAfterMs(&Problem);
             deadline = now;
             // Each opening starts a history of its own: its readings may
             // come from another device.
@@ -271,7 +278,7 @@ static DWORD WINAPI Sampler(LPVOID parameter)
                 LeaveCriticalSection(&Lock);
                 BridgeCloseSource();
                 open = FALSE;
-                nextOpen = GetTickCount() + REOPEN_INTERVAL_MS;
+                nextOpen = GetTickCount() + ReopenAfterMs(&Problem);
             }
         }
         // Once: each event call is a round trip to the wineserver under Wine.
@@ -377,7 +384,13 @@ static void FormatDecimal(double value, LPWSTR text, DWORD capacity)
         text[--length] = L'\0';
 }
 
-// Under Lock: the capability lines of the source last opened, none before.
+// A sensor in the display is turned onto the base at its first reading, so
+// that the hinge's angle then reads as the machine's front-back tilt.
+static const WCHAR DISPLAY_WORDS[] =
+    L" (the window follows the lid, whose front-back tilt changes with the hinge's angle)";
+
+// Under Lock: the capability lines of the source last opened, none before,
+// and where it sits where that is known.
 static void AddCapabilities(LPWSTR text, DWORD capacity)
 {
     if (!Opened)
@@ -391,6 +404,13 @@ static void AddCapabilities(LPWSTR text, DWORD capacity)
                      OpenedInfo.HasTemperature ? BRIDGE_TEMPERATURE_GIVEN : BRIDGE_TEMPERATURE_NONE,
                      BRIDGE_LINE_RESOLUTION, resolution, BRIDGE_LINE_AT_REST,
                      noisy ? BRIDGE_AT_REST_NOISY : BRIDGE_AT_REST_MAY_HOLD_STILL);
+    StringCchCatW(text, capacity, lines);
+    if (OpenedInfo.Place == BRIDGE_PLACE_BASE)
+        StringCchPrintfW(lines, 160, L"%s%s\n", BRIDGE_LINE_LOCATION, BRIDGE_LOCATION_BASE);
+    else if (OpenedInfo.Place == BRIDGE_PLACE_DISPLAY)
+        StringCchPrintfW(lines, 160, L"%s%s%s\n", BRIDGE_LINE_LOCATION, BRIDGE_LOCATION_DISPLAY, DISPLAY_WORDS);
+    else
+        return;
     StringCchCatW(text, capacity, lines);
 }
 

@@ -24,6 +24,14 @@ const DWORD BRIDGE_HIGHEST_RATE_HZ = 100;
 // least this many of the record's counts; finer steps may round it away.
 const double BRIDGE_NOISE_SHOWS_COUNTS = 1.0;
 
+// Where the source sits, where the bridge knows it: in the base (the keyboard
+// half, which moves with the machine) or in the display (the lid).
+enum BridgePlace {
+    BRIDGE_PLACE_UNKNOWN,
+    BRIDGE_PLACE_BASE,
+    BRIDGE_PLACE_DISPLAY,
+};
+
 // What an opened source says about itself, and what it can know: the
 // description's capability lines are made from it.
 struct BridgeSourceInfo {
@@ -38,6 +46,7 @@ struct BridgeSourceInfo {
     // machine's readings move by the source's noise wherever its steps are
     // a record count or more.
     BOOL MayHoldStill;
+    BridgePlace Place;
 };
 
 // One reading in the machine's own frame. X is the front-back tilt, positive

@@ -1,5 +1,6 @@
 // The Linux bridge's IIO accelerometers: the chosen device's raw axes, scaled,
 // turned by its mount matrix onto the machine's axes, with its temperature.
+#include "bridge_interface.h"
 #include "iio_lookups.h"
 #include "linux_device.h"
 #include "linux_drivers.h"
@@ -9,9 +10,9 @@
 #include "sysfs_values.h"
 #include "udev_data.h"
 
+#include <string.h>
 #include <strsafe.h>
 
-static const double STANDARD_GRAVITY = 9.80665;     // m/s^2 in one g
 static const WCHAR IIO_DEVICES[] = L"/sys/bus/iio/devices/";
 static const DWORD DEFAULT_RATE_HZ = 50;
 static LPCWSTR const RAW_FILES[3] = {L"in_accel_x_raw", L"in_accel_y_raw", L"in_accel_z_raw"};
@@ -20,6 +21,16 @@ static LPCWSTR const RATE_FILES[] = {L"in_accel_sampling_frequency", L"sampling_
 static const WCHAR *const PLACE_TITLES[] = {L"", L" (accel-base)", L" (accel-display)"};
 static const WCHAR *const PLACE_NAMES[] = {L"none", L"base", L"display"};
 static const WCHAR *const FRAME_NAMES[] = {L"kernel", L"gravity", L"gravity, as a closed display"};
+static LPCWSTR const BUFFER_ENABLE_FILES[] = {L"buffer/enable", L"buffer0/enable"};
+// On a desktop the program that streams is iio-sensor-proxy, while a client
+// asks it for the screen's orientation: GNOME stops asking while the rotation
+// lock is on.
+static const WCHAR DEVICE_BUSY_ADVICE[] =
+    L"Another program streams this accelerometer through its buffer (%s reads 1), and its driver refuses "
+    L"TAMBRILO's reads meanwhile. On a desktop, that is iio-sensor-proxy while screen rotation is on: turn "
+    L"rotation off (GNOME: Auto Rotate off in the quick settings; KDE Plasma: a fixed orientation for the built-in "
+    L"screen in System Settings, Display and Monitor), or stop the service until the next boot (as root: "
+    L"systemctl stop iio-sensor-proxy). Readings resume by themselves once the buffer stops.";
 
 // The open device, owned by the sampler thread: made anew at each opening.
 struct IioOpen {
@@ -151,6 +162,22 @@ static BOOL ReadMatrix(BridgeProblem *problem)
     return FALSE;
 }
 
+// The file's decimal, and its text without the kernel's newline, which the
+// problems quote: a decimal's digits, as the parse took them.
+static BOOL ReadDecimalText(LPCWSTR name, double *value, char text[SYSFS_TEXT_LENGTH], BridgeProblem *problem)
+{
+    if (!ReadDeviceText(name, text, problem))
+        return FALSE;
+    if (!ParseSysfsDecimal(text, value)) {
+        DeviceFileMalformed(name, L"a number", problem);
+        return FALSE;
+    }
+    size_t end = strlen(text);
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == ' ' || text[end - 1] == '\t'))
+        text[--end] = '\0';
+    return TRUE;
+}
+
 // Scales and offsets, read when the device is opened.
 static BOOL ReadScales(BridgeProblem *problem)
 {
@@ -172,18 +199,55 @@ static BOOL ReadScales(BridgeProblem *problem)
         NoteDeviceFile(scale);
         if (offset != NULL)
             NoteDeviceFile(offset);
-        if (!ReadDeviceDecimal(scale, &Iio.Scale[axis], problem))
+        char text[SYSFS_TEXT_LENGTH];
+        if (!ReadDecimalText(scale, &Iio.Scale[axis], text, problem))
             return FALSE;
-        // 0 makes every reading level, a negative scale turns the axis round.
-        if (!(Iio.Scale[axis] > 0.0)) {
+        // 0 makes every reading level, a negative scale turns the axis round;
+        // a huge one makes every reading level too, a tiny one the record's end.
+        double value = Iio.Scale[axis];
+        WCHAR path[LINUX_PATH_LENGTH];
+        FullDevicePath(scale, path, LINUX_PATH_LENGTH);
+        if (!(value > 0.0)) {
             DeviceFileMalformed(scale, L"a positive scale", problem);
             return FALSE;
         }
-        Iio.Offset[axis] = 0.0;
-        if (offset != NULL && !ReadDeviceDecimal(offset, &Iio.Offset[axis], problem))
+        if (!IioScaleUsable(value)) {
+            BOOL coarse = IioCountsPerG(value) < IIO_FEWEST_COUNTS_A_G;
+            SayBridgeProblem(problem, coarse ? &LINUX_SCALE_TOO_COARSE : &LINUX_SCALE_TOO_FINE, path, text,
+                             coarse ? IIO_FEWEST_COUNTS_A_G : IIO_MOST_COUNTS_A_G);
             return FALSE;
+        }
+        Iio.Offset[axis] = 0.0;
+        if (offset != NULL && !ReadDecimalText(offset, &Iio.Offset[axis], text, problem))
+            return FALSE;
+        if (!IioOffsetUsable(Iio.Offset[axis], value)) {
+            FullDevicePath(offset, path, LINUX_PATH_LENGTH);
+            SayBridgeProblem(problem, &LINUX_OFFSET_TOO_LARGE, path, text, IIO_WIDEST_OFFSET_G);
+            return FALSE;
+        }
     }
     return TRUE;
+}
+
+// A read refused as busy while the device's buffer streams (buffer0 on newer
+// kernels): another program reads the device so, and the advice says which.
+static void NameStreamingBuffer(BridgeProblem *problem)
+{
+    if (problem->Kind != &LINUX_FILE_BUSY)
+        return;
+    for (LPCWSTR name : BUFFER_ENABLE_FILES) {
+        char text[SYSFS_TEXT_LENGTH];
+        BridgeProblem ignored;
+        LONG enabled = 0;
+        if (!ReadDeviceText(name, text, &ignored) || !ParseSysfsInteger(text, &enabled) || enabled != 1)
+            continue;
+        WCHAR path[LINUX_PATH_LENGTH];
+        FullDevicePath(name, path, LINUX_PATH_LENGTH);
+        SayBridgeProblem(problem, &LINUX_DEVICE_STREAMING, path);
+        SetBridgeAdvice(&problem->Advice, BRIDGE_ADVICE_LINUX_DEVICE_BUSY, DEVICE_BUSY_ADVICE, path);
+        AddBridgeAdviceArgument(&problem->Advice, BRIDGE_ADVICE_ARG_FILE, path);
+        return;
+    }
 }
 
 // Milli-degrees Celsius, as the IIO temperature channels give them; read at
@@ -246,8 +310,10 @@ static BOOL Open(const LinuxDriver *, int device, BridgeSourceInfo *info, Bridge
         return FALSE;
     Iio.Frame = IioFrame(Iio.HidHub, Iio.Place, Iio.MatrixFrom);
     if (!ReadScales(problem) || !ReadTemperature(TRUE, problem) ||
-        !OpenDeviceData(RAW_FILES, Iio.AxisCount, problem))
+        !OpenDeviceData(RAW_FILES, Iio.AxisCount, problem)) {
+        NameStreamingBuffer(problem);
         return FALSE;
+    }
     // A MEMS chip's driver hands out its raw steps, noise and all; a sensor
     // hub reports only a change beyond its sensitivity.
     double finest = Iio.Scale[0];
@@ -256,6 +322,9 @@ static BOOL Open(const LinuxDriver *, int device, BridgeSourceInfo *info, Bridge
     info->Resolution = finest / STANDARD_GRAVITY;
     info->MayHoldStill = Iio.HidHub;
     info->HasTemperature = Iio.HasTemperature;
+    info->Place = Iio.Place == SENSOR_PLACE_BASE      ? BRIDGE_PLACE_BASE
+                  : Iio.Place == SENSOR_PLACE_DISPLAY ? BRIDGE_PLACE_DISPLAY
+                                                      : BRIDGE_PLACE_UNKNOWN;
     return TRUE;
 }
 
@@ -263,13 +332,17 @@ static BOOL Open(const LinuxDriver *, int device, BridgeSourceInfo *info, Bridge
 // axes it did not come to keep their values from the readings before.
 static BridgeRead Read(BOOL refresh, BridgeReading *reading, BridgeProblem *problem)
 {
-    if (refresh && !ReadTemperature(FALSE, problem))
+    if (refresh && !ReadTemperature(FALSE, problem)) {
+        NameStreamingBuffer(problem);
         return BRIDGE_READ_FAILED;
+    }
     for (int axis = FirstAxisOfReading(&Iio.Round); axis >= 0;) {
         char text[SYSFS_TEXT_LENGTH];
         DWORD asked = GetTickCount();
-        if (!ReadDeviceData(axis, text, problem))
+        if (!ReadDeviceData(axis, text, problem)) {
+            NameStreamingBuffer(problem);
             return BRIDGE_READ_FAILED;
+        }
         if (!ParseSysfsInteger(text, &Iio.Raw[axis])) {
             DeviceFileMalformed(RAW_FILES[axis], L"an integer", problem);
             return BRIDGE_READ_FAILED;

@@ -92,6 +92,21 @@ void IioAttributeNames(LPCWSTR attribute, int axis, WCHAR names[3][IIO_NAME_LENG
     StringCchCopyW(names[2], IIO_NAME_LENGTH, attribute);
 }
 
+double IioCountsPerG(double scale)
+{
+    return STANDARD_GRAVITY / scale;
+}
+
+BOOL IioScaleUsable(double scale)
+{
+    return scale > 0.0 && IioCountsPerG(scale) >= IIO_FEWEST_COUNTS_A_G && IioCountsPerG(scale) <= IIO_MOST_COUNTS_A_G;
+}
+
+BOOL IioOffsetUsable(double offset, double scale)
+{
+    return fabs(offset * scale / STANDARD_GRAVITY) <= IIO_WIDEST_OFFSET_G;
+}
+
 // A display whose y and z carry less than this at rest stands on its side.
 static const double LEAST_HINGE_G = 0.5;
 

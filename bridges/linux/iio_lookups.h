@@ -51,6 +51,22 @@ const int IIO_NAME_LENGTH = 40;
 // the device's ("scale").
 void IioAttributeNames(LPCWSTR attribute, int axis, WCHAR names[3][IIO_NAME_LENGTH]);
 
+// m/s^2 in one g.
+const double STANDARD_GRAVITY = 9.80665;
+// A scale (m/s^2 a raw count) is an accelerometer's where 1 g is this many raw
+// counts: fewer make no tilt seen, more than a 32-bit raw value holds make no
+// g read. An offset (raw counts) is one where it is at most this many g, the
+// widest range of the accelerometers in laptops and tablets.
+const double IIO_FEWEST_COUNTS_A_G = 2.0;
+const double IIO_MOST_COUNTS_A_G = 1e9;
+const double IIO_WIDEST_OFFSET_G = 16.0;
+// The raw counts of 1 g at that scale.
+double IioCountsPerG(double scale);
+// FALSE for a scale of 0 or less, or outside those bounds.
+BOOL IioScaleUsable(double scale);
+// FALSE where the offset is more than that many g at that scale.
+BOOL IioOffsetUsable(double offset, double scale);
+
 // How a sensor's values read once its mount matrix is applied.
 enum SensorFrame {
     // The kernel's: the specific force, +1 g up at rest (base flat: z +1 g;

@@ -124,7 +124,9 @@ BOOL ReadSysfsText(SysfsFile *file, char text[SYSFS_TEXT_LENGTH], BridgeProblem 
         DWORD error = GetLastError();
         // The end of an empty file, not a failure.
         if (error != ERROR_HANDLE_EOF) {
-            SayBridgeProblem(problem, &LINUX_FILE_UNREAD, file->Path, static_cast<unsigned long>(error));
+            // Wine's word for EBUSY: a driver refuses the read while its device is otherwise in use.
+            SayBridgeProblem(problem, error == ERROR_BUSY ? &LINUX_FILE_BUSY : &LINUX_FILE_UNREAD, file->Path,
+                             static_cast<unsigned long>(error));
             return FALSE;
         }
         got = 0;

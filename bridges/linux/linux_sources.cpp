@@ -17,6 +17,11 @@ extern const WCHAR BRIDGE_NAME[] = L"SensorBridgeLinux";
 // at once.)
 static const DWORD REFRESH_MS = 1000;
 static const DWORD SOURCE_LINE_LENGTH = LINUX_PATH_LENGTH + 96;
+// A device that answers busy is opened again after a wait that doubles from
+// the first to the longest: another program may stream it for hours, and
+// readings resume soon once it stops.
+static const DWORD BUSY_RETRY_FIRST_MS = 500;
+static const DWORD BUSY_RETRY_LONGEST_MS = 4000;
 
 extern const LinuxDriver *const LINUX_DRIVERS[] = {&HDAPS_DRIVER, &APPLESMC_DRIVER, &LIS3LV02D_DRIVER, &IIO_DRIVER};
 extern const int LINUX_DRIVER_COUNT = ARRAYSIZE(LINUX_DRIVERS);
@@ -26,6 +31,22 @@ extern const int LINUX_DRIVER_COUNT = ARRAYSIZE(LINUX_DRIVERS);
 static const LinuxDriver *Driver;
 static DWORD LastRefresh;
 static WCHAR SourceLine[SOURCE_LINE_LENGTH];
+static DWORD BusyFailures;          // in a row, since the last good reading
+
+// After a failed open or read: the wait before the next opening, growing
+// while the device stays busy.
+static void PaceBusyRetries(BridgeProblem *problem)
+{
+    if (problem->Kind != &LINUX_FILE_BUSY && problem->Kind != &LINUX_DEVICE_STREAMING) {
+        BusyFailures = 0;
+        return;
+    }
+    DWORD wait = BUSY_RETRY_FIRST_MS;
+    for (DWORD i = 0; i < BusyFailures && wait < BUSY_RETRY_LONGEST_MS; i++)
+        wait *= 2;
+    problem->RetryAfterMs = wait < BUSY_RETRY_LONGEST_MS ? wait : BUSY_RETRY_LONGEST_MS;
+    BusyFailures++;
+}
 
 BOOL ParseSourceChoice(LPCWSTR text, LinuxSourceChoice *choice)
 {
@@ -110,6 +131,7 @@ BOOL BridgeOpenSource(BridgeSourceInfo *info, BridgeProblem *problem)
         ZeroMemory(info, sizeof(*info));
         if (!driver->Open(driver, device, info, problem)) {
             driver->Close();
+            PaceBusyRetries(problem);
             return FALSE;
         }
     }
@@ -132,7 +154,12 @@ BridgeRead BridgeReadSource(BridgeReading *reading, BridgeProblem *problem)
         if (!ReopenDeviceData(problem))
             return BRIDGE_READ_FAILED;
     }
-    return Driver->Read(refresh, reading, problem);
+    BridgeRead read = Driver->Read(refresh, reading, problem);
+    if (read == BRIDGE_READ_GOOD)
+        BusyFailures = 0;
+    else if (read == BRIDGE_READ_FAILED)
+        PaceBusyRetries(problem);
+    return read;
 }
 
 void BridgeCloseSource(void)

@@ -247,3 +247,56 @@ bool StopSlowDevice(const FakeTree &tree, const std::string &axes)
     std::string values = SLOW_DEVICE_VALUES;
     return WriteTreeFile(tree, values + "/stop", "") && WaitForTreeFile(tree, values + "/stopped-" + axes, 10000);
 }
+
+bool FindFuseTree(FakeTree *tree, std::string *why)
+{
+    wchar_t folder[MAX_PATH];
+    DWORD length = GetEnvironmentVariableW(FUSE_SYSFS_VARIABLE, folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || folder[0] != L'/') {
+        *why = "TAMBRILO_FUSE_SYSFS names no folder: the ctest entry's fixture (fuse_sysfs_mount) mounts the fake sysfs";
+        return false;
+    }
+    tree->unix.clear();
+    for (DWORD i = 0; i < length; i++)
+        tree->unix += static_cast<char>(folder[i]);
+    tree->windows = L"\\\\?\\unix" + std::wstring(folder);
+    for (wchar_t &c : tree->windows) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    if (GetFileAttributesW(TreePath(*tree, "/control").c_str()) == INVALID_FILE_ATTRIBUTES) {
+        *why = "no fake sysfs is mounted at " + tree->unix + " (its control file is missing)";
+        return false;
+    }
+    return true;
+}
+
+bool WriteTreeInPlace(const FakeTree &tree, const std::string &path, const std::string &text)
+{
+    HANDLE file = CreateFileW(TreePath(tree, path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL wrote = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, NULL);
+    CloseHandle(file);
+    return wrote && written == text.size();
+}
+
+bool TellFuseTree(const FakeTree &tree, const std::string &command)
+{
+    return WriteTreeInPlace(tree, "/control", command + "\n");
+}
+
+std::string ReadTreeText(const FakeTree &tree, const std::string &path)
+{
+    HANDLE file = CreateFileW(TreePath(tree, path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    char text[4096];
+    DWORD got = 0;
+    BOOL read = ReadFile(file, text, sizeof(text), &got, NULL);
+    CloseHandle(file);
+    return read ? std::string(text, got) : std::string();
+}

@@ -51,3 +51,16 @@ bool RunUnixShell(const FakeTree &tree, const std::string &command, const std::s
 const char SLOW_DEVICE_VALUES[] = "/slow-device";
 bool StartSlowDevice(const FakeTree &tree, const std::string &device, double periodSeconds, const std::string &axes);
 bool StopSlowDevice(const FakeTree &tree, const std::string &axes);
+
+// The FUSE file system of fuse_sysfs.py, which serves an IIO accelerometer as
+// sysfs does (values made at each read, changed in place, a driver's errors),
+// mounted by the tests' fixture at the folder that this variable names.
+const wchar_t FUSE_SYSFS_VARIABLE[] = L"TAMBRILO_FUSE_SYSFS";
+// The mounted tree; false, with *why, when the variable names none.
+bool FindFuseTree(FakeTree *tree, std::string *why);
+// One of fuse_sysfs.py's commands ("pose 0 0 1", "fail in_accel_x_raw EIO", ...).
+bool TellFuseTree(const FakeTree &tree, const std::string &command);
+// A file's text, as one read from its start gives it; empty when it cannot be read.
+std::string ReadTreeText(const FakeTree &tree, const std::string &path);
+// Writes the text into the file in place, as a program writes a sysfs attribute.
+bool WriteTreeInPlace(const FakeTree &tree, const std::string &path, const std::string &text);
