@@ -84,11 +84,21 @@ make_prepared_prefix() {
         HOME=$made/home USER=$prepared_user
         export HOME USER
         tambrilo_wine_environment "$made/prefix"
+        # shellcheck disable=SC2154 # wine-boot.sh sets prefix_failure
         prepare_tambrilo_prefix "$prepared_lib" || { echo "prepared-prefix: $prefix_failure"; exit 1; }
         wineserver -w
     ); then
         rm -rf "$made"
         return 1
+    fi
+    # Debian's wineserver keeps its socket in a folder of TMPDIR that the
+    # prefix's file wineserver names; no server runs in this prefix again.
+    if [ -f "$made/prefix/wineserver" ]; then
+        case $(cat "$made/prefix/wineserver") in
+            wine-*[!A-Za-z0-9]* | "") ;;
+            wine-*) rm -rf "${TMPDIR:-/tmp}/$(cat "$made/prefix/wineserver")" ;;
+        esac
+        rm -f "$made/prefix/wineserver"
     fi
     find "$made/prefix/drive_c/users" -type l | while IFS= read -r link; do
         case $(readlink "$link") in
@@ -96,6 +106,7 @@ make_prepared_prefix() {
         esac
     done >"$made/prefix/.tambrilo-home-links" || { rm -rf "$made"; return 1; }
     rm -rf "${made:?}/home"
+    link_wine_files "$made/prefix" "$prepared_wine"
     prepared_record "$prepared_wine" >"$made/prefix/.tambrilo-prepared" || { rm -rf "$made"; return 1; }
     chmod -R a+rX,go-w "$made" || { rm -rf "$made"; return 1; }
     old=
@@ -105,6 +116,18 @@ make_prepared_prefix() {
         { rm -rf "$made" "$prepared.link"; return 1; }
     [ -z "$old" ] || rm -rf "$(dirname "$old")"
     echo "prepared-prefix: $prepared made with $prepared_wine"
+}
+
+# The copies of Wine's own PE files (Debian's in lib/i386-linux-gnu/wine,
+# WineHQ's in lib/wine, beside WINE's bin) that PREFIX's Windows folder holds
+# become links to them, so that the machine keeps them once.
+link_wine_files() {  # link_wine_files PREFIX WINE
+    for wine_pe in "$(dirname "$2")/../lib/wine/i386-windows" "$(dirname "$2")/../lib/i386-linux-gnu/wine/i386-windows"; do
+        wine_pe=$(cd "$wine_pe" 2>/dev/null && pwd -P) || continue
+        find "$1/drive_c/windows" -type f | while IFS= read -r copy; do
+            [ ! -f "$wine_pe/${copy##*/}" ] || ! cmp -s "$copy" "$wine_pe/${copy##*/}" || ln -sf "$wine_pe/${copy##*/}" "$copy"
+        done
+    done
 }
 
 # Removes the prepared prefix PREFIX and the folder that it names.
@@ -147,8 +170,9 @@ link_prepared_prefix() {  # link_prepared_prefix DIR PREFIX [DERIVED]
             [ ! -d "$3" ] || WINEPREFIX=$3 wineserver -k 2>/dev/null || true
             rm -rf "$3"
         fi
+        new=
         if ! relink_prefix "$2" >"$2.log" 2>&1; then
-            rm -rf "$new" "$new.kept"
+            [ -z "$new" ] || rm -rf "$new" "$new.kept"
             say "$(t "could not link the Wine prefix $2 from $prepared; see $2.log" \
                      "Wine のプレフィックス $2 を $prepared から作れませんでした（詳しくは $2.log）")"
             return 1
@@ -180,6 +204,12 @@ relink_prefix() {
     done
     rm -rf "$new/drive_c/users" && cp -r "$prepared/drive_c/users" "$new/drive_c/" || return 1
     while IFS= read -r link; do
+        # A link of the profile folder's, and nothing outside it.
+        case $link in
+            *..*) return 1 ;;
+            drive_c/users/*/*) ;;
+            *) return 1 ;;
+        esac
         folder=$HOME/${link##*/}
         [ -d "$folder" ] || folder=$HOME
         rmdir "$new/$link" && ln -s "$folder" "$new/$link" || return 1

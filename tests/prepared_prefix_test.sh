@@ -162,6 +162,12 @@ fi
 rm "$prefix/drive_c/windows/system32/Sensor.DLL"
 end_wine
 
+# Wine wrote nothing through the links into the prepared prefix (the test
+# runs as root, whom the prepared prefix's modes do not stop).
+written=$(find -L "$prepared_folder/prefix/drive_c" -newer "$prepared_folder/prefix/.tambrilo-prepared" -type f | head -n 3)
+[ -z "$written" ] && pass "the users' Wine wrote nothing into the prepared prefix" ||
+  fail "written into the prepared prefix: $written"
+
 # A Wine upgrade, as the trigger meets it: the prepared prefix made anew. At
 # the next start alice's prefix is linked to the new one, keeping her own
 # Sensor.DLL, her setting in the registry and a file in her profile, without
