@@ -82,6 +82,16 @@ else
   fail "the preparation: $(tail -n 5 "$scratch/prepare.log")"
 fi
 prepared_folder=$(dirname "$(readlink -f "$TAMBRILO_PREPARED_PREFIX")")
+# The machine keeps Wine's files once: the prepared prefix links its copies
+# of them to Wine's own.
+wine_file=$(readlink "$TAMBRILO_PREPARED_PREFIX/drive_c/windows/system32/kernel32.dll" || true)
+case $wine_file in
+  */i386-windows/kernel32.dll) [ -f "$wine_file" ] || wine_file= ;;
+  *) wine_file= ;;
+esac
+[ -n "$wine_file" ] &&
+  pass "the prepared prefix links Wine's own files ($(du -sm "$prepared_folder" | cut -f1) MB)" ||
+  fail "the prepared prefix's kernel32.dll: $(ls -l "$TAMBRILO_PREPARED_PREFIX/drive_c/windows/system32/kernel32.dll")"
 [ -z "$(find "$prepared_folder" -type l -lname "$prepared_folder/home*")" ] && [ ! -e "$prepared_folder/home" ] &&
   pass "nothing in the prepared prefix leads into the preparation's HOME" ||
   fail "links into the preparation's HOME: $(find "$prepared_folder" -type l -lname "$prepared_folder/home*")"
@@ -191,11 +201,11 @@ if [ $status -eq 0 ] && grep -q "Result: the sensor works" "$scratch/upgraded.ou
 else
   fail "after the prefix is prepared anew (exit $status): $(cat "$scratch/upgraded.out" "$scratch/upgraded.err" "$(data alice)/prefix.log")"
 fi
-[ "$prepared_folder" != "$old_folder" ] && [ ! -e "$old_folder" ] &&
-  [ "$(readlink -f "$prefix/drive_c/windows/system32/kernel32.dll")" = "$prepared_folder/prefix/drive_c/windows/system32/kernel32.dll" ] &&
+broken=$(find "$prefix/drive_c/windows" -xtype l | head -n 3)
+[ "$prepared_folder" != "$old_folder" ] && [ ! -e "$old_folder" ] && [ -z "$broken" ] &&
   ! grep -q "has been updated" "$scratch/upgraded.err" &&
-  pass "the user's prefix leads to the new preparation, the old one is gone, and Wine updated nothing" ||
-  fail "the links after the new preparation: $(readlink -f "$prefix/drive_c/windows/system32/kernel32.dll"); $(cat "$scratch/upgraded.err")"
+  pass "the old preparation is gone, no link of the user's prefix is broken, and Wine updated nothing" ||
+  fail "after the new preparation: broken links $broken; $(cat "$scratch/upgraded.err")"
 rm "$prefix/drive_c/windows/system32/Sensor.DLL"
 end_wine
 
