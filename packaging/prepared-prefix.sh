@@ -144,6 +144,8 @@ remove_prepared_prefix() {
 # from it. Sets prepared and its record prepared_as.
 prepared_prefix_usable() {
     prepared=$(prepared_prefix)
+    # The links name it by its whole path.
+    case $prepared in /*) ;; *) return 1 ;; esac
     [ -f "$prepared/.tambrilo-prepared" ] || return 1
     prepared_as=$(cat "$prepared/.tambrilo-prepared") || return 1
     running_wine=$(readlink -f "$(command -v wine)") || return 1
