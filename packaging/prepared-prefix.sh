@@ -60,8 +60,8 @@ prepared_record() {  # prepared_record WINE
 }
 
 # Makes the prepared prefix PREFIX anew (by default the package's), in a
-# folder of its own beside it that PREFIX, a symbolic link, then names, so
-# that a start meanwhile finds the old one or the new one whole. Without a
+# folder of its own beside it, PREFIX-XXXXXX, that PREFIX, a symbolic link,
+# then names, so that a start meanwhile finds the old one or the new one whole. Without a
 # 32-bit Wine, removes it: the launcher then makes the users' prefixes as
 # without the package. Wine's output goes to standard output.
 make_prepared_prefix() {
@@ -74,7 +74,7 @@ make_prepared_prefix() {
         return 0
     fi
     mkdir -p "$prepared_parent" || return 1
-    made=$(mktemp -d "$prepared_parent/prefix-XXXXXX") || return 1
+    made=$(mktemp -d "$prepared-XXXXXX") || return 1
     chmod 755 "$made"
     # Wine links the profile's Desktop and the like to HOME: an empty one of
     # its own, whose links the users' prefixes point into their own homes.
@@ -109,12 +109,14 @@ make_prepared_prefix() {
     link_wine_files "$made/prefix" "$prepared_wine"
     prepared_record "$prepared_wine" >"$made/prefix/.tambrilo-prepared" || { rm -rf "$made"; return 1; }
     chmod -R a+rX,go-w "$made" || { rm -rf "$made"; return 1; }
-    old=
-    [ ! -L "$prepared" ] || old=$(readlink -f "$prepared")
     [ ! -e "$prepared" ] || [ -L "$prepared" ] || rm -rf "$prepared"
+    rm -f "$prepared.link"
     ln -s "$(basename "$made")/prefix" "$prepared.link" && mv -T "$prepared.link" "$prepared" ||
         { rm -rf "$made" "$prepared.link"; return 1; }
-    [ -z "$old" ] || rm -rf "$(dirname "$old")"
+    # The earlier preparations, and any that ended half-way.
+    for earlier in "$prepared"-*; do
+        [ "$earlier" = "$made" ] || rm -rf "$earlier"
+    done
     echo "prepared-prefix: $prepared made with $prepared_wine"
 }
 
@@ -130,12 +132,9 @@ link_wine_files() {  # link_wine_files PREFIX WINE
     done
 }
 
-# Removes the prepared prefix PREFIX and the folder that it names.
+# Removes the prepared prefix PREFIX and the preparations' folders beside it.
 remove_prepared_prefix() {
-    if [ -L "$1" ]; then
-        rm -rf "$(dirname "$(readlink -f "$1")")"
-    fi
-    rm -rf "$1" "$1.link"
+    rm -rf "$1" "$1.link" "$1"-*
 }
 
 # Whether the prepared prefix is made by this recipe with the wine that
