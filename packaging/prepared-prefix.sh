@@ -8,9 +8,10 @@
 #
 # The prepared prefix is made by wine-boot.sh's recipe, root's and read-only
 # to the users. A user's prefix holds its own copies of what Wine or the user
-# writes (the registry, the update stamp, the .ini files, the profile folder,
-# Sensor.DLL and its record) and symbolic links to the prepared prefix's files
-# for all the rest, so that it takes a few megabytes. Its profile folder has
+# writes (the registry, the .ini files, the profile folder, Sensor.DLL and its
+# record), an update stamp that keeps Wine from updating it, and symbolic
+# links to the prepared prefix's files for all the rest, so that it takes a
+# few megabytes. Its profile folder has
 # one name for every user, as in the prepared prefix (USER, from which Wine
 # names the profile, is set to it); its Desktop, Documents and the like lead
 # into the user's home, as Wine links them. .tambrilo-prepared, the same in
@@ -138,9 +139,9 @@ remove_prepared_prefix() {
 }
 
 # Whether the prepared prefix is made by this recipe with the wine that
-# the launcher runs, and Wine would not update it first (its update stamp is
-# the wine.inf's time): Wine's update dialog never shows in a prefix linked
-# from it. Sets prepared and its record prepared_as.
+# the launcher runs, and for the wine.inf that it has now (its update stamp is
+# that file's time: a Wine upgrade whose trigger has not run yet leaves it
+# out). Sets prepared and its record prepared_as.
 prepared_prefix_usable() {
     prepared=$(prepared_prefix)
     # The links name it by its whole path.
@@ -197,9 +198,13 @@ relink_prefix() {
     new=$to.new
     rm -rf "$new"
     mkdir -p "$new" && cp -a "$prepared/dosdevices" "$new/" && cp -rs "$prepared/drive_c" "$new/" || return 1
-    for file in system.reg user.reg userdef.reg .update-timestamp .tambrilo-prefix-ready; do
+    for file in system.reg user.reg userdef.reg .tambrilo-prefix-ready; do
         cp "$prepared/$file" "$new/" || return 1
     done
+    # Wine never updates a linked prefix itself: its update would write
+    # through the links into the prepared prefix's files and Wine's own
+    # (where it may, as root), and a new Wine is a new preparation anyway.
+    echo disable >"$new/.update-timestamp" || return 1
     for file in "$prepared"/drive_c/windows/*.ini; do
         cp --remove-destination "$file" "$new/${file#"$prepared"/}" || return 1
     done

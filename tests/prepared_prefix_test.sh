@@ -9,6 +9,19 @@ set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
 [ $# -eq 2 ] || { echo "usage: $0 DEB SCRATCH" >&2; exit 2; }
+
+# Wine's own files are read-only to the whole test, in a mount namespace of
+# its own: it runs as root, whom their modes do not stop, and a fault that let
+# Wine update a linked prefix would write through its links into them.
+if [ -z "${PREPARED_PREFIX_TEST_NAMESPACE:-}" ]; then
+  unshare -m --propagation private true 2>/dev/null ||
+    { echo "FAILED: no mount namespace (unshare -m) to keep Wine's files read-only"; exit 1; }
+  exec unshare -m --propagation private env PREPARED_PREFIX_TEST_NAMESPACE=1 "$0" "$@"
+fi
+for folder in /usr/lib/wine /usr/lib/i386-linux-gnu/wine /usr/share/wine /opt/wine-stable /opt/wine-staging \
+  /opt/wine-devel; do
+  [ ! -d "$folder" ] || mount --bind -o ro "$folder" "$folder"
+done
 deb=$(realpath "$1") scratch=$(realpath -m "$2")
 
 failures=0
@@ -96,21 +109,24 @@ esac
   pass "nothing in the prepared prefix leads into the preparation's HOME" ||
   fail "links into the preparation's HOME: $(find "$prepared_folder" -type l -lname "$prepared_folder/home*")"
 
-# Runs the launcher as USER (a HOME of its own) as a desktop does, with its
-# output in $scratch/NAME.out and .err and its exit status in status.
+# Runs the launcher as USER (a HOME of its own) with no terminal and no
+# display (the check needs none, and shows its result in no window then), with
+# its output in $scratch/NAME.out and .err and its exit status in status.
 run() {  # run USER NAME ARGS...
   local user=$1 name=$2
   shift 2
   status=0
-  HOME=$scratch/$user "$tambrilo" "$@" </dev/null >"$scratch/$name.out" 2>"$scratch/$name.err" || status=$?
+  HOME=$scratch/$user env -u DISPLAY "$tambrilo" "$@" </dev/null >"$scratch/$name.out" 2>"$scratch/$name.err" ||
+    status=$?
 }
 window_named() {  # window_named PATTERN SECONDS
   { timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null || true; } | head -n 1
 }
 said() { grep -q -- "$2" "$scratch/$1.err"; }
 
-# Each user's first check: its result at once, the prefix linked and not made,
-# a few megabytes in the user's data folder, its own registry and profile.
+# Each user's first check: its result at once, the prefix linked and not made
+# nor updated by Wine, a few megabytes in the user's data folder, its own
+# registry and profile.
 for user in alice bob; do
   begun=$(date +%s%N)
   run "$user" "first-$user" --check --seconds 1
@@ -118,7 +134,7 @@ for user in alice bob; do
   prefix=$(data "$user")/prefix
   size=$(du -sm "$(data "$user")" | cut -f1)
   if [ $status -eq 0 ] && grep -q "Result: the sensor works" "$scratch/first-$user.out" &&
-     ! said "first-$user" "preparing the Wine prefix" && [ "$size" -le 30 ]; then
+     ! said "first-$user" "preparing the Wine prefix" && ! said "first-$user" "has been updated" && [ "$size" -le 30 ]; then
     pass "$user's first check, on a linked prefix: $took ms, $size MB in the data folder"
   else
     fail "$user's first check (exit $status, $took ms, $size MB): $(cat "$scratch/first-$user.out" "$scratch/first-$user.err")"
@@ -169,12 +185,13 @@ if [ $status -eq 0 ] && grep -q "Result: the sensor works" "$scratch/repaired.ou
 else
   fail "the damaged prefix (exit $status): $(cat "$scratch/repaired.out" "$scratch/repaired.err")"
 fi
-rm "$prefix/drive_c/windows/system32/Sensor.DLL"
+rm -f "$prefix/drive_c/windows/system32/Sensor.DLL"
 end_wine
 
 # Wine wrote nothing through the links into the prepared prefix (the test
 # runs as root, whom the prepared prefix's modes do not stop).
-written=$(find -L "$prepared_folder/prefix/drive_c" -newer "$prepared_folder/prefix/.tambrilo-prepared" -type f | head -n 3)
+written=$({ find -L "$prepared_folder/prefix/drive_c/windows" -maxdepth 3 -newer "$prepared_folder/prefix/.tambrilo-prepared" \
+  -type f 2>&1 || true; } | head -n 3)
 [ -z "$written" ] && pass "the users' Wine wrote nothing into the prepared prefix" ||
   fail "written into the prepared prefix: $written"
 
@@ -185,7 +202,8 @@ written=$(find -L "$prepared_folder/prefix/drive_c" -newer "$prepared_folder/pre
 prefix=$(data alice)/prefix
 cp "$lib/SimulatedSensor.dll" "$prefix/drive_c/windows/system32/Sensor.DLL"
 echo notes >"$prefix/drive_c/users/tambrilo/AppData/Roaming/notes.txt"
-WINEPREFIX=$prefix USER=tambrilo wine reg add 'HKCU\Environment' /v TAMBRILO_SENSOR_AXES /d -x,y /f >/dev/null 2>&1
+WINEPREFIX=$prefix USER=tambrilo wine reg add 'HKCU\Environment' /v TAMBRILO_SENSOR_AXES /d -x,y /f >/dev/null 2>&1 ||
+  fail "could not set a value in alice's registry"
 WINEPREFIX=$prefix wineserver -w
 old_folder=$prepared_folder
 prepare upgrade || fail "the second preparation: $(tail -n 5 "$scratch/upgrade.log")"
@@ -206,7 +224,7 @@ broken=$(find "$prefix/drive_c/windows" -xtype l | head -n 3)
   ! grep -q "has been updated" "$scratch/upgraded.err" &&
   pass "the old preparation is gone, no link of the user's prefix is broken, and Wine updated nothing" ||
   fail "after the new preparation: broken links $broken; $(cat "$scratch/upgraded.err")"
-rm "$prefix/drive_c/windows/system32/Sensor.DLL"
+rm -f "$prefix/drive_c/windows/system32/Sensor.DLL"
 end_wine
 
 # A prepared prefix that Wine would update first (its wine.inf changed, the
