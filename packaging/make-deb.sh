@@ -1,7 +1,8 @@
 #!/bin/bash
 # Makes the Debian package from the build's list of release files: the program
 # under /usr/lib/tambrilo, the launcher /usr/bin/tambrilo, its menu entry, icons,
-# AppStream entry and manual page.
+# AppStream entry and manual page, and the maintainer scripts that prepare the
+# Wine prefix from which the users' are linked.
 # Usage: make-deb.sh LIST VERSION DEB SIMULATED EPOCH_FILE   (the build runs it)
 # SIMULATED is the simulated sensor's library, the build's to ship.
 set -euo pipefail
@@ -48,6 +49,7 @@ put "${bridge#*$'\t'}" "$lib/${bridge%%$'\t'*}"
 put "$simulated" $lib/SimulatedSensor.dll
 put "$here/japanese-fonts.sh" $lib/japanese-fonts.sh
 put "$here/wine-boot.sh" $lib/wine-boot.sh
+put "$here/prepared-prefix.sh" $lib/prepared-prefix.sh
 put "$here/linux-readme.md" $doc/README.md
 put "$here/linux-readme.ja.md" $doc/README.ja.md
 
@@ -79,12 +81,17 @@ mkdir -p "$tree/DEBIAN"
 sed -e "s|@VERSION@|$version|" -e "s|@MAINTAINER@|$maintainer|" -e "s|@INSTALLED_SIZE@|$size|" \
   "$here/debian/control" >"$tree/DEBIAN/control"
 (cd "$tree" && find usr -type f | LC_ALL=C sort | xargs md5sum) >"$tree/DEBIAN/md5sums"
+# The maintainer scripts prepare the Wine prefix that the users' are linked
+# from, at the installation and when Wine's files change (the triggers).
+for script in postinst postrm triggers; do
+  cp "$here/debian/$script" "$tree/DEBIAN/$script"
+done
 
 # Nothing of this machine in the archive: modes set here, owners root, every
 # time the release's, members in name order.
 find "$tree" -type d -exec chmod 0755 {} +
 find "$tree" -type f -exec chmod 0644 {} +
-chmod 0755 "$tree/usr/bin/tambrilo"
+chmod 0755 "$tree/usr/bin/tambrilo" "$tree/DEBIAN/postinst" "$tree/DEBIAN/postrm"
 find "$tree" -exec touch -h -d "@$epoch" {} +
 rm -f "$deb"
 SOURCE_DATE_EPOCH=$epoch dpkg-deb --root-owner-group -Zxz --build "$tree" "$deb" >/dev/null

@@ -311,6 +311,14 @@ end_server() {
 # Sensor.DLL in it and the record of ours outlive that. The simulated
 # sensor's prefix, made of its files, is made again after it.
 make_main() {
+    # >>> The prefix linked from the one that the package prepared for the
+    # machine, where there is one that serves (prepared-prefix.sh).
+    if [ -f "$lib/prepared-prefix.sh" ]; then
+        # shellcheck source=packaging/prepared-prefix.sh
+        . "$lib/prepared-prefix.sh"
+        link_prepared_prefix "$lib" "$main" "$simulated" && return 0
+    fi
+    # <<<
     tambrilo_prefix_ready "$lib" && return 0
     notice=
     if [ -f "$main/.tambrilo-prefix-ready" ]; then

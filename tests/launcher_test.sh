@@ -43,6 +43,9 @@ export PATH=$scratch/bin:/usr/sbin:/sbin
 unset WINEPREFIX WINEARCH XDG_DATA_HOME TAMBRILO_SENSOR_SOURCE TAMBRILO_SENSOR_AXES TAMBRILO_ACCEL_MOUNT_MATRIX
 unset WAYLAND_DISPLAY LC_ALL LC_MESSAGES
 export HOME=$scratch/home LANG=C.UTF-8
+# No prepared prefix, whether or not the package is installed on this machine
+# (prepared_prefix_test.sh tests the users' prefixes linked from one).
+export TAMBRILO_PREPARED_PREFIX=$scratch/no-prepared-prefix
 
 # The hdaps driver's files: rest (500,512) at 40 C, the position rewritten in
 # place every 50 ms, as the driver's file changes under an open handle, with a
