@@ -108,39 +108,54 @@ en_title_starting() { printf 'TAMBRILO is starting'; }
 en_title_no_sensor() { printf 'TAMBRILO: no sensor found'; }
 en_title_check() { printf 'TAMBRILO: sensor check'; }
 
+# The windows' texts, laid out by hand in lines of at most 44 columns, which
+# every dialog shows as they are (Wine's message box wraps longer ones),
+# each command on a line of its own.
 en_window_first_start() {
-    printf 'TAMBRILO is preparing Wine for its first start.
-This takes about 15 seconds; the window comes next.'
+    printf 'TAMBRILO is preparing Wine for its first
+start. This takes about 15 seconds; the
+window comes next.'
 }
 en_window_repair() {
-    printf 'TAMBRILO is making its Wine prefix again:
+    printf 'TAMBRILO is preparing Wine again:
 %s
-This takes about 15 seconds; the window comes next.' "$1"
+This takes about 15 seconds; the window
+comes next.' "$1"
 }
 en_window_starting() {
     printf 'TAMBRILO is starting.
-A start before this one is preparing Wine; its window comes when that is done.'
+A start before this one is preparing Wine;
+its window comes when that is done.'
 }
 # The "no sensor found" window: the check's verdict, the bridge's problem and
-# what to do (each may be empty), then the two ways on, each command on a
-# line of its own.
+# what to do (each may be empty, each laid out already), then the two ways on.
 en_window_no_sensor() {
-    printf 'TAMBRILO found no accelerometer: the Linux bridge gives it no readings,
-so its window stays where it is.
+    printf 'TAMBRILO found no accelerometer: the Linux
+bridge gives it no readings, so its window
+stays where it is.
 '
-    [ -z "$1" ] || printf '\n%s\n' "$1"
+    [ -z "$1" ] || printf '\nThe check says:\n%s\n' "$1"
     [ -z "$2" ] || printf '\nThe bridge says:\n%s\n' "$2"
     [ -z "$3" ] || printf '\nWhat to do:\n%s\n' "$3"
     printf '
-To see TAMBRILO on the simulated sensor, choose "Simulated Sensor"
-in the menu entry of TAMBRILO (right-click it), or type in a terminal:
+To see TAMBRILO on the simulated sensor,
+choose "Simulated Sensor" in the menu
+entry of TAMBRILO (right-click it), or
+type in a terminal:
     tambrilo --simulated
-To find out why, and what to do, choose "Check the Sensor" there,
-or type:
+
+To find out why, and what to do, choose
+"Check the Sensor" there, or type:
     tambrilo --check'
 }
+# The top of the check's result window: its verdict and what to do (laid out
+# already), then the whole check (WHERE: below, or the file that holds it).
 en_window_check_top() {
-    printf '%s\n' "$1"
+    printf 'The check says:\n%s\n' "$1"
     [ -z "$2" ] || printf '\nWhat to do:\n%s\n' "$2"
-    printf '\nThe whole check, as it ran:\n\n'
+    if [ "$3" = below ]; then
+        printf '\nThe whole check, as it ran:\n\n'
+    else
+        printf '\nThe whole check, as it ran, is in\n%s\n' "$3"
+    fi
 }

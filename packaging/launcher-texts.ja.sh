@@ -109,14 +109,18 @@ ja_title_starting() { printf 'TAMBRILO を起動しています'; }
 ja_title_no_sensor() { printf 'TAMBRILO: センサーが見つかりません'; }
 ja_title_check() { printf 'TAMBRILO: センサー チェック'; }
 
+# The windows' texts, laid out by hand in lines of at most 44 columns (a
+# Japanese character takes two), each command on a line of its own.
 ja_window_first_start() {
     printf '初回の起動に向けて Wine を準備しています。
-15 秒ほどで TAMBRILO のウィンドウが表示されます。'
+15 秒ほどで TAMBRILO のウィンドウが
+表示されます。'
 }
 ja_window_repair() {
-    printf 'Wine のプレフィックスを作り直しています:
+    printf 'Wine をもう一度準備しています:
 %s
-15 秒ほどで TAMBRILO のウィンドウが表示されます。' "$1"
+15 秒ほどで TAMBRILO のウィンドウが
+表示されます。' "$1"
 }
 ja_window_starting() {
     printf 'TAMBRILO を起動しています。
@@ -124,23 +128,33 @@ ja_window_starting() {
 準備ができるとウィンドウが表示されます。'
 }
 ja_window_no_sensor() {
-    printf 'TAMBRILO は加速度センサーを見つけられませんでした。
-Linux ブリッジから値が届かないため、ウィンドウは動きません。
+    printf 'TAMBRILO は加速度センサーを
+見つけられませんでした。
+Linux ブリッジから値が届かないため、
+ウィンドウは動きません。
 '
-    [ -z "$1" ] || printf '\n%s\n' "$1"
+    [ -z "$1" ] || printf '\nチェックの結果:\n%s\n' "$1"
     [ -z "$3" ] || printf '\n対処方法:\n%s\n' "$3"
     [ -z "$2" ] || printf '\nブリッジからの報告 (英語):\n%s\n' "$2"
     printf '
 次のどちらかをお試しください。
-・模擬センサーで試す: メニューの TAMBRILO を右クリックして
-  [模擬センサーで起動] を選択します。端末では:
+
+・模擬センサーで試す: メニューの TAMBRILO
+  を右クリックして [模擬センサーで起動] を
+  選択します。端末では:
     tambrilo --simulated
+
 ・原因と対処方法を調べる: 同じメニューの
-  [センサーをチェック] を選択します。端末では:
+  [センサーをチェック] を選択します。
+  端末では:
     tambrilo --check'
 }
 ja_window_check_top() {
-    printf '%s\n' "$1"
+    printf 'チェックの結果:\n%s\n' "$1"
     [ -z "$2" ] || printf '\n対処方法:\n%s\n' "$2"
-    printf '\nチェックの全体 (実行したとおり):\n\n'
+    if [ "$3" = below ]; then
+        printf '\nチェックの全体 (実行したとおり):\n\n'
+    else
+        printf '\nチェックの全体 (実行したとおり) は\n次のファイルにあります:\n%s\n' "$3"
+    fi
 }

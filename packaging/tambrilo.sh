@@ -135,6 +135,72 @@ wine_dialog() {
 xmessage_dialog() {
     printf '%s\n' "$text" | iconv -f UTF-8 -t ISO-8859-1//TRANSLIT | xmessage -title "$title" -center -file - &
 }
+# lay_out WIDTH: standard input's lines wrapped at spaces (and between two
+# Japanese characters, of two columns each) within WIDTH columns, for the
+# windows; a command with its arguments is never cut, and a longer one
+# stands on a line of its own.
+lay_out() {
+    LC_ALL=C awk -v width="$1" '
+        function cols(s,   n, i, c) {
+            n = 0
+            for (i = 1; i <= length(s); i++) {
+                c = substr(s, i, 1)
+                if (c < "\200") n++
+                else if (c >= "\300") n += 2
+            }
+            return n
+        }
+        function command(t) {
+            sub(/^\(/, "", t)
+            return t ~ /^(modprobe|chmod|echo|sudo|tambrilo|rm|wine|mkdir)$/
+        }
+        {
+            s = $0
+            indent = s
+            sub(/[^ ].*/, "", indent)
+            n = 0; space = 0; i = length(indent) + 1; L = length(s)
+            while (i <= L) {
+                c = substr(s, i, 1)
+                if (c == " ") { space = 1; i++; continue }
+                j = i + 1
+                if (c < "\200") {
+                    while (j <= L && (d = substr(s, j, 1)) != " " && d < "\200") j++
+                } else {
+                    while (j <= L && (d = substr(s, j, 1)) >= "\200" && d < "\300") j++
+                }
+                t = substr(s, i, j - i)
+                i = j
+                # Japanese punctuation never begins a line.
+                if (n > 0 && !space && (t == "\343\200\202" || t == "\343\200\201" || t == "\357\274\211" || t == "\343\200\215")) {
+                    tok[n] = tok[n] t
+                    continue
+                }
+                n++; tok[n] = t; sp[n] = space; space = 0
+            }
+            # A command and its arguments are one piece, up to a comma, a
+            # bracket, "or" or a Japanese word.
+            m = 0
+            for (k = 1; k <= n; k++) {
+                m++; unit[m] = tok[k]; usp[m] = sp[k]
+                if (!command(tok[k])) continue
+                while (k < n && unit[m] !~ /[,;)]$/ && tok[k + 1] != "or" && tok[k + 1] < "\200" && tok[k + 1] !~ /^\(/ && sp[k + 1]) {
+                    k++
+                    unit[m] = unit[m] " " tok[k]
+                }
+            }
+            line = indent
+            for (k = 1; k <= m; k++) {
+                piece = (usp[k] && line != indent ? " " : "") unit[k]
+                if (line != indent && cols(line piece) > width) {
+                    print line
+                    line = indent unit[k]
+                } else {
+                    line = line piece
+                }
+            }
+            print line
+        }'
+}
 utf16() { printf '\377\376'; iconv -f UTF-8 -t UTF-16LE; }
 
 # write_new FILE: standard input into FILE, through a new file beside it
@@ -586,17 +652,27 @@ run_check() {
     fi
     output=$(mktemp "$data/check.txt.XXXXXX")
     exec 4>&1
-    status=$( { { wine "$lib/sensorcheck.exe" "$@" --result "$(windows_path "$result")" 3>&- 4>&-; echo $? >&3; } |
+    status=$( { { checked=0; wine "$lib/sensorcheck.exe" "$@" --result "$(windows_path "$result")" 3>&- 4>&- || checked=$?
+                  echo "$checked" >&3; } |
                  stdbuf -o0 tr -d '\r' | tee "$output" >&4; } 3>&1)
     exec 4>&-
     mv -f "$output" "$data/check.txt"
     dialog text title_check window_check
     exit "${status:-1}"
 }
+# Wine's message box, which has no scroll bar, shows the verdict and what to
+# do, and where the whole check is.
 window_check() {
-    verdict=$(result_value verdict "$result")
-    [ -z "$verdict" ] || t window_check_top "$verdict" "$(result_value advice "$result")"
-    cat "$data/check.txt"
+    verdict=$(result_value verdict "$result" | lay_out 44)
+    advice=$(result_value advice "$result" | lay_out 44)
+    if [ -z "$verdict" ]; then
+        cat "$data/check.txt"
+    elif [ "$dialog_with" = wine ]; then
+        t window_check_top "$verdict" "$advice" "$data/check.txt"
+    else
+        t window_check_top "$verdict" "$advice" below
+        cat "$data/check.txt"
+    fi
 }
 
 # Never on no sensor without a word: the bridge's first call, then its own
@@ -615,8 +691,8 @@ check_sensor() {
     cat "$data/sensor.txt" >&2
     say no_sensor_simulated
     say no_sensor_check
-    dialog warning title_no_sensor t window_no_sensor "$(result_value verdict "$result")" \
-        "$(result_value problem "$result")" "$(result_value advice "$result")"
+    dialog warning title_no_sensor t window_no_sensor "$(result_value verdict "$result" | lay_out 44)" \
+        "$(result_value problem "$result" | lay_out 44)" "$(result_value advice "$result" | lay_out 44)"
 }
 
 main() {

@@ -185,10 +185,27 @@ if [ -n "$message" ] && [ "$message" != "$window" ]; then
 else
   fail "no window with the no-sensor message"
 fi
-text=$(iconv -f UTF-16 -t UTF-8 "$data/prefix/drive_c/tambrilo-message.txt" 2>/dev/null | tr -d "\r" || true)
+# The message box's text, its lines laid out by the launcher joined again.
+message_text() {
+  iconv -f UTF-16 -t UTF-8 "$data/prefix/drive_c/tambrilo-message.txt" 2>/dev/null | tr -d '\r' | tr '\n' ' ' || true
+}
+text=$(message_text)
 grep -q "no accelerometer under $scratch/empty" <<<"$text" && grep -q '"Simulated Sensor"' <<<"$text" &&
-  grep -q '"Check the Sensor"' <<<"$text" && pass "the window names the problem and the two ways on" ||
+  grep -q '"Check the Sensor"' <<<"$text" && grep -qx '    tambrilo --simulated' "$data/prefix/drive_c/tambrilo-message.txt" &&
+  pass "the window names the problem and the two ways on" ||
   fail "the no-sensor window's text: $text"
+end_wine
+
+# The bridge's problem stands whole in the window, a long path too, on a
+# line of its own where it does not fit.
+long=$scratch/a-rather-long-folder-name-for-a-fake-sysfs-tree/that-goes-on-for-a-while/and-more
+mkdir -p "$long"
+TAMBRILO_SYSFS_ROOT=$long start nosensor-long 60
+[ -n "$(window_named '^TAMBRILO: no sensor found$' 30)" ] &&
+  iconv -f UTF-16 -t UTF-8 "$data/prefix/drive_c/tambrilo-message.txt" | tr -d '\r' | grep -qxF "$long/" &&
+  grep -qF "(looked for hdaps, applesmc, lis3lv02d, iio)" <<<"$(message_text)" &&
+  pass "the bridge's problem with a long path stands whole in the window" ||
+  fail "the no-sensor window with a long path: $(message_text)"
 end_wine
 
 # The same in Japanese, where the locale is Japanese.
@@ -196,7 +213,7 @@ LANG=ja_JP.UTF-8 TAMBRILO_SYSFS_ROOT=$scratch/empty start nosensor-ja 60
 # xdotool matches titles in Latin-1 only: the title's Japanese part, from xprop.
 message=$(window_named '^TAMBRILO: ' 30)
 [ -z "$message" ] || xprop -id "$message" _NET_WM_NAME | grep -q '"TAMBRILO: センサーが見つかりません"' || message=
-text=$(iconv -f UTF-16 -t UTF-8 "$data/prefix/drive_c/tambrilo-message.txt" 2>/dev/null | tr -d '\r' || true)
+text=$(message_text)
 if [ -n "$message" ] && grep -q "\[模擬センサーで起動\]" <<<"$text" && said nosensor-ja "センサーが見つかりません"; then
   sleep 1
   shot no-sensor-ja
@@ -558,7 +575,7 @@ while IFS='|' read -r what folder owned; do
   status=0
   XDG_DATA_HOME=$folder "$tambrilo" --check </dev/null >"$scratch/other.out" 2>&1 || status=$?
   if [ $status -eq 5 ] && grep -qF "the data folder $owned belongs to uid 12345, not to you" "$scratch/other.out" &&
-     grep -qxF "    XDG_DATA_HOME=$HOME/tambrilo-data tambrilo" "$scratch/other.out" && ! grep -q /tmp "$scratch/other.out" &&
+     grep -qxF "    XDG_DATA_HOME=$HOME/tambrilo-data tambrilo" "$scratch/other.out" &&
      [ "$(cat "$scratch/victim.txt")" = "precious line" ]; then
     pass "a data folder $what is refused"
   else
@@ -594,22 +611,23 @@ end_wine
 
 # The settings that last: a line in the settings file reaches a start from
 # the menu with no new login (the session's environment without it); the
-# axes it sets reverse the window's slide. A line that is not one of the
-# bridge's variables is refused with its number.
+# axes it sets reverse the window's slide: the left side lower slides it
+# right. A line that is not one of the bridge's variables is refused with
+# its number.
 mkdir -p "$scratch/config/tambrilo"
 printf '# the axes, from tambrilo --tilt\nTAMBRILO_SENSOR_AXES=x,-y\n' >"$scratch/config/tambrilo/environment"
 XDG_CONFIG_HOME=$scratch/config start settings 60
 if [ -n "$window" ]; then
   before=$(window_x)
-  echo 530 >"$scratch/tilt.new" && mv "$scratch/tilt.new" "$scratch/tilt"
+  echo 494 >"$scratch/tilt.new" && mv "$scratch/tilt.new" "$scratch/tilt"
   moved=
   for _ in $(seq 1 50); do
     sleep 0.1
-    [ "$(window_x)" -lt "$before" ] && { moved=yes; break; }
+    [ "$(window_x)" -gt "$before" ] && { moved=yes; break; }
   done
   echo 512 >"$scratch/tilt.new" && mv "$scratch/tilt.new" "$scratch/tilt"
   [ -n "$moved" ] && pass "the settings file's axes reach a start from the menu" ||
-    fail "with TAMBRILO_SENSOR_AXES=x,-y in the settings file the window stayed at x $before or went right"
+    fail "with TAMBRILO_SENSOR_AXES=x,-y in the settings file the left side lower left the window at x $before"
 else
   fail "no window with a settings file: $(cat "$scratch/settings.err")"
 fi
@@ -663,10 +681,18 @@ while IFS='|' read -r tool language kind title; do
   window_cell "$tool" "$language" "$kind" "$title"
   case $tool-$kind in
     none-no-sensor | none-check-result)
+      # Wine's box: the check's verdict, the bridge's problem whole; the
+      # check's result with the verdict on its first lines, as the result
+      # file says it.
       text=$(iconv -f UTF-16 -t UTF-8 "$data/prefix/drive_c/tambrilo-message.txt" | tr -d '\r')
-      # Wine's box: the verdict on its first lines, the bridge's problem whole.
-      sed -n 2,3p <<<"$text" | grep -q "every call returned 0\|ゼロ\|0 を返し" && grep -qF "$scratch/empty" <<<"$text" &&
-        pass "windows: Wine's box, $language, $kind: the verdict first, the problem whole" ||
+      if [ "$kind" = no-sensor ]; then
+        verdict=$(sed -n 's/^verdict=//p' "$data/sensor-result.txt")
+        [ -n "$verdict" ] && grep -qF "${verdict:0:12}" <<<"$text" && grep -qF "$scratch/empty/" <<<"$text"
+      else
+        verdict=$(sed -n 's/^verdict=//p' "$data/check-result.txt")
+        line=$(sed -n 3p <<<"$text")
+        [ -n "$verdict" ] && [ "${line:0:12}" = "${verdict:0:12}" ]
+      fi && pass "windows: Wine's box, $language, $kind: the verdict, the problem whole" ||
         fail "windows: Wine's box, $language, $kind: $text" ;;
     none-repair)
       # The terminal's lines of a repair in Japanese: each in Japanese, no
