@@ -100,16 +100,18 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
             options->RecordPath = argv[++i];
         } else if (lstrcmpW(argument, L"--overwrite") == 0) {
             options->Overwrite = TRUE;
-        } else if (lstrcmpW(argument, L"--lang") == 0 && i + 1 < argc) {
-            // Chosen before any word is said, in ChooseLanguage.
+        } else if ((lstrcmpW(argument, L"--lang") == 0 || lstrcmpW(argument, L"--result") == 0) && i + 1 < argc &&
+                   argv[i + 1][0] != L'\0') {
+            // Taken before any word is said, in ChooseLanguage and ResultPathOf.
             i++;
         } else {
             BOOL valueMissing = lstrcmpW(argument, L"--seconds") == 0 || lstrcmpW(argument, L"--record") == 0 ||
-                                lstrcmpW(argument, L"--lang") == 0;
+                                lstrcmpW(argument, L"--lang") == 0 || lstrcmpW(argument, L"--result") == 0;
             Print(valueMissing ? MSG_VALUE_MISSING : MSG_UNKNOWN_ARGUMENT, szCommand, argument);
             return FALSE;
         }
-        if (notWithTilt == NULL && lstrcmpW(argument, L"--tilt") != 0 && lstrcmpW(argument, L"--lang") != 0)
+        if (notWithTilt == NULL && lstrcmpW(argument, L"--tilt") != 0 && lstrcmpW(argument, L"--lang") != 0 &&
+            lstrcmpW(argument, L"--result") != 0)
             notWithTilt = argument;
     }
     if (options->Tilt && !options->Help && notWithTilt != NULL) {
@@ -125,7 +127,7 @@ void Usage(void)
     LanguageNames(szNames, 32);
     BOOL launched = CommandName(szCommand, COMMAND_LENGTH);
     Print(MSG_USAGE, szCommand, szNames, szCommand, szCommand, szCommand, SENSOR_LIBRARY_PATH, DEFAULT_SECONDS,
-          MAX_SECONDS, Say(launched ? MSG_USAGE_RECORD : MSG_USAGE_RECORD_IN_A_TREE), szNames);
+          MAX_SECONDS, Say(launched ? MSG_USAGE_RECORD : MSG_USAGE_RECORD_IN_A_TREE), szNames, Say(MSG_USAGE_RESULT));
     PrintExitMeanings();
 }
 

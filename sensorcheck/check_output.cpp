@@ -2,6 +2,7 @@
 // pipe as UTF-8; findings wrapped under their label; the closing line.
 #include "check_output.h"
 
+#include "check_result.h"
 #include "check_text.h"
 
 #include <stdarg.h>
@@ -10,31 +11,6 @@
 namespace {
 
 const int LABEL_WIDTH = 12;
-
-// What each exit code means, for the help text and the closing line.
-struct ExitMeaning {
-    CheckExit Code;
-    MessageKey Text;
-};
-const ExitMeaning ExitMeanings[] = {
-    {CHECK_WORKS, MSG_EXIT_WORKS},
-    {CHECK_TRACE_NOT_WRITTEN, MSG_EXIT_TRACE_NOT_WRITTEN},
-    {CHECK_BAD_ARGUMENTS, MSG_EXIT_BAD_ARGUMENTS},
-    {CHECK_NO_LIBRARY, MSG_EXIT_NO_LIBRARY},
-    {CHECK_NOT_32BIT_DLL, MSG_EXIT_NOT_32BIT_DLL},
-    {CHECK_DOES_NOT_LOAD, MSG_EXIT_DOES_NOT_LOAD},
-    {CHECK_NO_EXPORT, MSG_EXIT_NO_EXPORT},
-    {CHECK_NO_SAMPLES, MSG_EXIT_NO_SAMPLES},
-    {CHECK_WRITES_PAST_RECORD, MSG_EXIT_WRITES_PAST_RECORD},
-    {CHECK_FROZEN, MSG_EXIT_FROZEN},
-    {CHECK_ZERO_G, MSG_EXIT_ZERO_G},
-    {CHECK_TEMPERATURE, MSG_EXIT_TEMPERATURE},
-    {CHECK_OFF_CENTRE, MSG_EXIT_OFF_CENTRE},
-    {CHECK_HANGS, MSG_EXIT_HANGS},
-    {CHECK_CRASHES, MSG_EXIT_CRASHES},
-    {CHECK_AXES_WRONG, MSG_EXIT_AXES_WRONG},
-    {CHECK_TILT_UNSEEN, MSG_EXIT_TILT_UNSEEN},
-};
 
 // The check's advice by the library at the path.
 struct AdviceFor {
@@ -56,6 +32,8 @@ BOOL OutIsConsole;
 // Columns a line may take: a column less than the console's, so that a full
 // line does not wrap on its own; 79 to a file or a pipe.
 int WrapWidth = 79;
+// Where a launcher asked for the result, or NULL.
+LPCWSTR ResultPath;
 
 // The label in the margin, padded to its width in columns.
 void WriteLabel(LPCWSTR label)
@@ -125,6 +103,8 @@ void Print(int key, ...)
 
 void ReportText(LPCWSTR label, LPCWSTR text)
 {
+    if (lstrcmpW(label, Say(MSG_LABEL_WHAT_TO_DO)) == 0)
+        NoteResultAdvice(text);
     const int room = WrapWidth - LABEL_WIDTH;
     int length = lstrlenW(text);
     int at = 0;
@@ -189,9 +169,9 @@ void SystemText(DWORD code, LPWSTR szText, DWORD cchText)
 
 void PrintExitMeanings(void)
 {
-    for (const ExitMeaning &meaning : ExitMeanings) {
+    for (DWORD i = 0; i < EXIT_MEANING_COUNT; i++) {
         WCHAR line[TEXT_LIMIT];
-        StringCchPrintfW(line, TEXT_LIMIT, L"  %2d  %s\n", meaning.Code, Say(meaning.Text));
+        StringCchPrintfW(line, TEXT_LIMIT, L"  %2d  %s\n", EXIT_MEANINGS[i].Code, Say(EXIT_MEANINGS[i].Text));
         WriteText(line);
     }
 }
@@ -221,11 +201,35 @@ void WaitWhereTheConsoleWouldClose(void)
     }
 }
 
+void WriteResultTo(LPCWSTR path)
+{
+    ResultPath = path;
+}
+
+int EndWithResult(CheckExit code)
+{
+    if (ResultPath == NULL)
+        return code;
+    const ExitMeaning *meaning = ExitMeaningOf(code);
+    static WCHAR text[16 * (RESULT_VALUE_LIMIT + 32)];
+    ComposeResult(code, meaning != NULL ? Say(meaning->Text) : L"", SpokenLanguage(), text, ARRAYSIZE(text));
+    DWORD error;
+    if (WriteResultFile(ResultPath, text, &error))
+        return code;
+    WCHAR szText[512];
+    SystemText(error, szText, 512);
+    WriteText(L"\n");
+    Report(MSG_LABEL_PROBLEM, MSG_RESULT_NOT_WRITTEN, ResultPath, szText, error);
+    // Said but not written: a failure of its own only where nothing else went wrong.
+    return code == CHECK_WORKS ? CHECK_TRACE_NOT_WRITTEN : code;
+}
+
 int Finish(CheckExit code)
 {
-    for (const ExitMeaning &meaning : ExitMeanings)
-        if (meaning.Code == code)
-            Print(MSG_RESULT, Say(meaning.Text), code);
+    code = static_cast<CheckExit>(EndWithResult(code));
+    const ExitMeaning *meaning = ExitMeaningOf(code);
+    if (meaning != NULL)
+        Print(MSG_RESULT, Say(meaning->Text), code);
     WaitWhereTheConsoleWouldClose();
     return code;
 }

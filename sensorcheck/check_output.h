@@ -36,7 +36,13 @@ void SystemText(DWORD code, LPWSTR szText, DWORD cchText);
 
 // The exit codes and what each means, as the usage lists them.
 void PrintExitMeanings(void);
-// The closing line with the code's meaning; returns the code.
+// Where the result goes (--result FILE), or NULL for none; before the end.
+void WriteResultTo(LPCWSTR path);
+// Writes the result where one was asked for; the code to exit with, which is
+// CHECK_TRACE_NOT_WRITTEN where the file cannot be written and the check found
+// nothing else (the check says why).
+int EndWithResult(CheckExit code);
+// The result, then the closing line with the code's meaning; returns the code.
 int Finish(CheckExit code);
 // Started in a console of its own (a double-click), the check waits for a key
 // before that console closes with it.

@@ -53,6 +53,11 @@ LPCWSTR Say(MessageKey key)
     return text != NULL ? text : L"";
 }
 
+LPCWSTR SpokenLanguage(void)
+{
+    return Chosen->Name;
+}
+
 namespace {
 
 // A value that goes into a shell command the advice shows: a kernel module's

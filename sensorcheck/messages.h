@@ -41,6 +41,8 @@ enum MessageKey {
 
     MSG_HEADER,
     MSG_RESULT,
+    MSG_RESULT_NOT_WRITTEN,
+    MSG_USAGE_RESULT,
     MSG_PRESS_A_KEY,
     MSG_NO_SYSTEM_TEXT,
     MSG_WINDOWS_ANSWERS,
@@ -247,6 +249,8 @@ LPCWSTR FindMessage(const MessageTable *table, MessageKey key);
 // What Say speaks from here on; English until then.
 void UseMessages(const MessageTable *table);
 LPCWSTR Say(MessageKey key);
+// The name of the table that Say speaks from ("en", "ja").
+LPCWSTR SpokenLanguage(void);
 // The check's own words for a bridge's advice key, in the language of Say,
 // with its arguments; FALSE for a key that the check does not know or whose
 // arguments it cannot use, where the bridge's sentence stands. `library` is

@@ -44,8 +44,12 @@ const Message TEXTS[] = {
                 L"                  its right side, then its front edge; says which way the\n"
                 L"                  window would slide, and the setting that corrects it\n"
                 L"  --lang %s    speak this language (unless given, the one of Windows'\n"
-                L"                  display)\n\n"
+                L"                  display)\n"
+                L"%s\n"
                 L"Exit codes (the lowest that applies):\n"},
+    {MSG_USAGE_RESULT, L"  --result FILE   also write the result to FILE for a launcher, one\n"
+                       L"                  name=value line each (exit, outcome, advice, ...); with\n"
+                       L"                  any of the forms above\n"},
     {MSG_USAGE_RECORD_IN_A_TREE, L"  --record FILE   write every sample to FILE, a CSV trace that the\n"
                                  L"                  simulated sensor replays (TAMBRILO_SENSOR_REPLAY=FILE)\n"
                                  L"                  and tools/plot_trace.py draws; a FILE that is there\n"
@@ -60,6 +64,7 @@ const Message TEXTS[] = {
 
     {MSG_HEADER, L"TAMBRILO sensor check of %s\n\n"},
     {MSG_RESULT, L"\nResult: %s (exit code %d).\n"},
+    {MSG_RESULT_NOT_WRITTEN, L"The result file %s cannot be written: \"%s\" (error %lu)."},
     {MSG_PRESS_A_KEY, L"\nPress a key to close this window.\n"},
     {MSG_NO_SYSTEM_TEXT, L"(the system has no text for it)"},
     {MSG_WINDOWS_ANSWERS, L"Windows answers TAMBRILO's request for it with \"%s\" (error %lu), which TAMBRILO "
@@ -241,7 +246,7 @@ const Message TEXTS[] = {
     {MSG_TILT_NEEDS_CONSOLE, L"%s: --tilt asks you to tilt the machine and press Enter at each step, so it "
                              L"needs a console to read the key from, and its input is a pipe or a file. Run it in a "
                              L"Command Prompt window or a terminal.\n"},
-    {MSG_TILT_ALONE, L"%s: --tilt takes no other option than --lang, not \"%s\"\n\n"},
+    {MSG_TILT_ALONE, L"%s: --tilt goes only with --lang and --result, not \"%s\"\n\n"},
     {MSG_TILT_INTRO, L"Tilt check. TAMBRILO slides its window by the calibrated y, to the right when y is "
                      L"positive; x moves nothing. So y must grow when the machine's right side is lower, and x "
                      L"when its front edge is lower. At each step, put the machine in place (its readings show as it "

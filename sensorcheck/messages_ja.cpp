@@ -41,8 +41,11 @@ const Message TEXTS[] = {
                 L"ブリッジ自身の説明を表示します。\n"
                 L"  --tilt          軸の向きを手で確かめます。PC を水平に置き、次に右側、続いて手前の辺を下げてもらい、"
                 L"ウィンドウがどちらへ動くかと、向きを直す設定を表示します。\n"
-                L"  --lang %s    この言語で表示します (指定がなければ Windows の表示言語)。\n\n"
+                L"  --lang %s    この言語で表示します (指定がなければ Windows の表示言語)。\n"
+                L"%s\n"
                 L"終了コード (当てはまるもののうち最も小さい値):\n"},
+    {MSG_USAGE_RESULT, L"  --result FILE   結果をランチャー向けに FILE にも書き込みます (どの使い方でも指定できます)。"
+                       L"1 行に 1 項目ずつ「名前=値」の形式です (exit、outcome、advice など)。\n"},
     {MSG_BAD_SECONDS, L"%s: --seconds には 1 から %lu までの整数を指定してください (「%s」は使えません)。\n\n"},
     {MSG_BAD_LANGUAGE, L"%s: --lang には %s のいずれかを指定してください (「%s」は使えません)。\n\n"},
     {MSG_VALUE_MISSING, L"%s: 「%s」の後に値がありません。\n\n"},
@@ -50,6 +53,7 @@ const Message TEXTS[] = {
 
     {MSG_HEADER, L"TAMBRILO センサー チェック: %s\n\n"},
     {MSG_RESULT, L"\n結果: %s (終了コード %d)。\n"},
+    {MSG_RESULT_NOT_WRITTEN, L"結果ファイル %s を書き込めません: 「%s」(エラー %lu)。"},
     {MSG_NO_SYSTEM_TEXT, L"システムにこのエラーの説明がありません"},
     {MSG_WINDOWS_ANSWERS, L"TAMBRILO がこのライブラリを読み込もうとすると、Windows は「%s」(エラー %lu) を返します。"
                           L"TAMBRILO はこのメッセージを表示するだけで、センサーの値を読み取りません。"},
@@ -213,7 +217,7 @@ const Message TEXTS[] = {
     {MSG_TILT_NEEDS_CONSOLE, L"%s: --tilt では手順ごとにPC を傾けて Enter キーを押すので、キーを"
                              L"読み取るコンソールが必要です。入力がパイプかファイルになっているため実行できません。"
                              L"コマンド プロンプトのウィンドウか端末で実行してください。\n"},
-    {MSG_TILT_ALONE, L"%s: --tilt と一緒に指定できるのは --lang だけです (\"%s\" は使えません)\n\n"},
+    {MSG_TILT_ALONE, L"%s: --tilt と一緒に指定できるのは --lang と --result だけです (「%s」は使えません)。\n\n"},
     {MSG_TILT_INTRO, L"傾きのチェックです。TAMBRILO は補正後の y の値だけウィンドウを動かし、y が正のときは右へ"
                      L"動かします。x では何も動きません。つまり、PC の右側を下げると y が、手前の辺を下げると "
                      L"x が大きくならなければなりません。各手順でPC の位置を決め (動かすと読み取り値が変わります)、"

@@ -9,6 +9,7 @@
 #include "check_guard.h"
 #include "check_output.h"
 #include "check_reports.h"
+#include "check_result.h"
 #include "check_text.h"
 #include "tilt_check.h"
 
@@ -35,6 +36,7 @@ void ReportDescription(MessageKey heading, LPCWSTR szText, BridgeWords *words)
         WriteText(line);
     }
     ReadBridgeWords(szText, words);
+    NoteResultDescription(szText);
     AdviceKey key;
     WCHAR own[BRIDGE_DESCRIPTION_LENGTH];
     if (DescriptionAdviceKey(szText, &key) && SayAdvice(&key, SENSOR_LIBRARY_PATH, own, BRIDGE_DESCRIPTION_LENGTH))
@@ -176,18 +178,20 @@ int wmain(int argc, wchar_t **argv)
     SetErrorMode(SEM_FAILCRITICALERRORS);
 
     Options options;
+    WriteResultTo(ResultPathOf(argc, argv));
     if (!ChooseLanguage(argc, argv) || !ParseArguments(argc, argv, &options)) {
         Usage();
-        return CHECK_BAD_ARGUMENTS;
+        return EndWithResult(CHECK_BAD_ARGUMENTS);
     }
     if (options.Help) {
+        // No check was made, so there is no result to give.
         Usage();
         return CHECK_WORKS;
     }
     if (options.Tilt && !TiltHasAConsole())
-        return CHECK_BAD_ARGUMENTS;
+        return EndWithResult(CHECK_BAD_ARGUMENTS);
     if (options.RecordPath != NULL && !RecordPathIsFree(&options))
-        return CHECK_BAD_ARGUMENTS;
+        return EndWithResult(CHECK_BAD_ARGUMENTS);
 
     StartGuard();
     Print(MSG_HEADER, SENSOR_LIBRARY_PATH);

@@ -3,6 +3,7 @@
 #include "tilt_check.h"
 
 #include "../program/sensor/sensor_rules.h"
+#include "check_result.h"
 #include "check_text.h"
 
 #include <stdarg.h>
@@ -375,6 +376,7 @@ CheckExit JudgeAndAdvise(const TiltPose poses[3], TiltSource source, const Bridg
     }
     WCHAR szAxes[BRIDGE_AXES_TEXT_LENGTH];
     FormatBridgeAxes(&judgement.Correction, szAxes, BRIDGE_AXES_TEXT_LENGTH);
+    NoteResultSetting(BRIDGE_AXES_VARIABLE, szAxes);
     Find(Say(MSG_LABEL_WHAT_TO_DO), MSG_TILT_FIX_SETTING, BRIDGE_AXES_VARIABLE);
     ShowCommand(L"%s=%s", szAxes);
     if (source == TILT_SOURCE_LINUX_BRIDGE) {
@@ -417,6 +419,7 @@ CheckExit RunTiltCheck(const TiltConsole *console, PFN_GET_ACCELEROMETER_DATA sa
     BridgeAxes inUse;
     BOOL axesKnown;
     TiltSource source = SourceOfDescription(szDescription, &inUse, &axesKnown);
+    NoteResultDescription(describe != NULL ? szDescription : NULL);
 
     Console->Write(L"\n");
     Find(L"", MSG_TILT_INTRO);

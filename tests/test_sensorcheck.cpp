@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <iostream>
+#include <map>
 #include <vector>
 
 #include "advice_key.h"
@@ -980,6 +981,111 @@ TEST_F(SensorCheckTest, ATraceThatCannotBeWrittenIsAProblemOfItsOwn)
     char disk[64];
     wsprintfA(disk, "(error %lu)", static_cast<DWORD>(ERROR_DISK_FULL));
     EXPECT_NE(std::string::npos, run.Output.find(disk)) << run.Output;
+}
+
+// The result file's name=value lines, or none when it is not there.
+std::map<std::string, std::string> ResultLines(const std::wstring &path, std::string *raw)
+{
+    std::map<std::string, std::string> lines;
+    raw->clear();
+    HANDLE hFile = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return lines;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(hFile, chunk, sizeof(chunk), &got, NULL) && got > 0)
+        raw->append(chunk, got);
+    CloseHandle(hFile);
+    size_t at = 0;
+    while (at < raw->size()) {
+        size_t end = raw->find('\n', at);
+        std::string line = raw->substr(at, end == std::string::npos ? std::string::npos : end - at);
+        size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            lines[line.substr(0, equals)] = line.substr(equals + 1);
+        at = end == std::string::npos ? raw->size() : end + 1;
+    }
+    return lines;
+}
+
+// --result FILE: the outcome and the findings as name=value lines, whatever the
+// mode and however the check ends (a bad argument, a verdict on the file, the
+// bridge's advice, a hang), and a file that cannot be written said as a problem.
+TEST_F(SensorCheckTest, WritesItsResultForALauncher)
+{
+    const std::wstring path = TempPath(L"result.txt");
+    DeleteFileW(path.c_str());
+    const std::wstring quoted = L"\"" + path + L"\"";
+    const struct {
+        const char *Name;
+        void (*Install)();
+        const wchar_t *Arguments;
+        CheckExit ExitCode;
+        std::vector<std::pair<std::string, std::string>> Lines;     // a value "*" only needs to be there
+    } cases[] = {
+        {"a bad argument", [] { InstallSensorLibrary(SENSOR_STANDIN); }, L"--bogus --lang ja", CHECK_BAD_ARGUMENTS,
+         {{"outcome", "bad-arguments"}, {"language", "ja"}, {"verdict", "引数が正しくありません"}, {"bridge", ""}}},
+        {"no file", [] { InstallSensorLibrary(SENSOR_MISSING); }, L"--seconds 1 --lang en", CHECK_NO_LIBRARY,
+         {{"outcome", "no-library"}, {"verdict", "no library file at the path"}, {"language", "en"},
+          {"library", "C:\\WINDOWS\\system32\\Sensor.DLL"}, {"advice", "*"}, {"setting", ""}}},
+        {"the Linux bridge without a device", [] { InstallSensorLibrary(SENSOR_BRIDGE_LINUX); },
+         L"--describe --lang en", CHECK_NO_SAMPLES,
+         {{"outcome", "no-samples"}, {"bridge", "SensorBridgeLinux"}, {"problem", "*"}, {"advice", "*"},
+          {"advice-key", "*"}}},
+        {"a call that never returns", [] { InstallFileAsSensorLibrary(L"SensorFixture_Hangs.dll"); },
+         L"--seconds 1 --lang en", CHECK_HANGS, {{"outcome", "hangs"}, {"exit", "13"}}},
+        {"a described bridge", [] { InstallFileAsSensorLibrary(L"SensorFixture_Described.dll"); },
+         L"--seconds 1 --lang en", CHECK_WORKS,
+         {{"outcome", "works"}, {"exit", "0"}, {"bridge", "fixture bridge"}, {"source", "not opened yet"}}},
+    };
+    FakeTree empty;
+    ASSERT_TRUE(MakeFakeTree(&empty));
+    SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", TreeRoot(empty).c_str());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Install();
+        CheckRun run = RunSensorCheck(std::wstring(c.Arguments) + L" --result " + quoted);
+        EXPECT_EQ(static_cast<DWORD>(c.ExitCode), run.ExitCode) << run.Raw;
+        std::string raw;
+        std::map<std::string, std::string> lines = ResultLines(path, &raw);
+        DeleteFileW(path.c_str());
+        EXPECT_EQ(0u, raw.rfind("format=tambrilo-check 1\nexit=", 0)) << raw;
+        EXPECT_EQ(std::string::npos, raw.find('\r')) << raw;
+        EXPECT_NE(0, raw.compare(0, 3, "\xEF\xBB\xBF")) << "no byte-order mark";
+        EXPECT_EQ(std::to_string(c.ExitCode), lines["exit"]) << raw;
+        for (const char *name : {"format", "exit", "outcome", "verdict", "language", "library", "file", "bridge",
+                                 "source", "location", "problem", "advice", "advice-key", "setting"})
+            EXPECT_EQ(1u, lines.count(name)) << name << " in:\n" << raw;
+        for (const auto &line : c.Lines) {
+            if (line.second == "*")
+                EXPECT_FALSE(lines[line.first].empty()) << line.first << " in:\n" << raw;
+            else
+                EXPECT_EQ(line.second, lines[line.first]) << raw;
+        }
+    }
+    SetEnvironmentVariableW(L"TAMBRILO_SYSFS_ROOT", NULL);
+    RemoveTreePath(empty, "");
+
+    // A hostile description's line ends and controls stay inside their value.
+    InstallFileAsSensorLibrary(L"SensorFixture_Described.dll");
+    SetEnvironmentVariableW(L"SENSOR_FIXTURE_ADVICE_KEY", L"linux-permission; file=/sys/x\x1b[2J");
+    CheckRun run = RunSensorCheck(L"--describe --result " + quoted);
+    SetEnvironmentVariableW(L"SENSOR_FIXTURE_ADVICE_KEY", NULL);
+    std::string raw;
+    std::map<std::string, std::string> lines = ResultLines(path, &raw);
+    DeleteFileW(path.c_str());
+    EXPECT_EQ(std::string::npos, raw.find('\x1b')) << raw;
+
+    // Nowhere to write it: said, and the code of a file not written where nothing else went wrong.
+    InstallSensorLibrary(SENSOR_MISSING);
+    run = RunSensorCheck(L"--seconds 1 --lang en --result \"C:\\no such folder\\result.txt\"");
+    EXPECT_EQ(static_cast<DWORD>(CHECK_NO_LIBRARY), run.ExitCode) << run.Output;
+    EXPECT_NE(std::string::npos, run.Output.find("The result file C:\\no such folder\\result.txt cannot be written"))
+        << run.Output;
+    InstallFileAsSensorLibrary(L"SensorFixture_Described.dll");
+    run = RunSensorCheck(L"--describe --lang en --result \"C:\\no such folder\\result.txt\"");
+    EXPECT_EQ(static_cast<DWORD>(CHECK_TRACE_NOT_WRITTEN), run.ExitCode) << run.Output;
+    EXPECT_NE(std::string::npos, run.Output.find("(exit code 1)")) << run.Output;
 }
 
 void WriteText(const std::wstring &path, const char *text)

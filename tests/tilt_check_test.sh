@@ -262,7 +262,7 @@ grep -q "Put the machine" "$scratch/pipe.out" && fail "pipe: prompts all the sam
 rc=0
 wine "$bin/sensorcheck.exe" --tilt --seconds 5 --lang en < /dev/null > "$scratch/alone.out" 2>&1 || rc=$?
 [ "$rc" = 2 ] && pass "--tilt --seconds: exit code 2" || fail "--tilt --seconds: exit code $rc, not 2"
-grep -q -- '--tilt takes no other option than --lang, not "--seconds"' "$scratch/alone.out" &&
+grep -q -- '--tilt goes only with --lang and --result, not "--seconds"' "$scratch/alone.out" &&
   pass "--tilt --seconds: said" || { fail "--tilt --seconds: not said"; cat "$scratch/alone.out"; }
 wine "$bin/sensorcheck.exe" --help --lang en < /dev/null > "$scratch/help.out" 2>&1 || true
 for text in "sensorcheck --tilt" "  --tilt          check the axes by hand" \

@@ -26,6 +26,7 @@ const WCHAR BRIDGE_NAME_WINDOWS[] = L"SensorBridgeWindows";
 // second says the source (or that none is open yet), then one item a line,
 // each beginning with its label. People read the lines as they are; a tool
 // reads the labelled ones below and shows the rest as they are.
+const WCHAR BRIDGE_LINE_SOURCE[] = L"source: ";         // the second line: the source in use or looked for
 const WCHAR BRIDGE_LINE_AXES[] = L"axes: ";             // "x,y (default)" or the variable's value
 const WCHAR BRIDGE_LINE_RATE[] = L"rate: ";             // "N Hz…": the sampler's rate, and the device's
 const WCHAR BRIDGE_LINE_READINGS[] = L"readings: ";     // good readings since the library loaded
