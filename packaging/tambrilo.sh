@@ -53,7 +53,7 @@ show() {
 "
 }
 told_text() {
-    if [ "$lang" = en ]; then printf '%s' "$told_en"; else printf '%s' "$told"; fi | sed 's/^[a-z]/\U&/'
+    if [ "$lang" = en ]; then printf '%s' "$told_en"; else printf '%s' "$told"; fi | sed 's/^[a-z]/\U&/' | lay_out 44
 }
 
 # Started from a desktop's menu, no terminal shows what the launcher says: it

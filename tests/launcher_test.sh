@@ -191,7 +191,7 @@ message_text() {
 }
 text=$(message_text)
 grep -q "no accelerometer under $scratch/empty" <<<"$text" && grep -q '"Simulated Sensor"' <<<"$text" &&
-  grep -q '"Check the Sensor"' <<<"$text" && grep -qx '    tambrilo --simulated' "$data/prefix/drive_c/tambrilo-message.txt" &&
+  grep -q '"Check the Sensor"' <<<"$text" && iconv -f UTF-16 -t UTF-8 "$data/prefix/drive_c/tambrilo-message.txt" | grep -qx $'    tambrilo --simulated\r' &&
   pass "the window names the problem and the two ways on" ||
   fail "the no-sensor window's text: $text"
 end_wine
@@ -642,6 +642,67 @@ XDG_CONFIG_HOME=$scratch/config "$tambrilo" --check </dev/null >"$scratch/settin
 xdotool windowkill "$(window_named '^TAMBRILO cannot start$' 20)" 2>/dev/null || true
 rm -rf "$scratch/config"
 
+# tambrilo --tilt on a terminal offers to save the setting that it worked
+# out; saved, it reaches the next start from the menu. The machine: a tree
+# whose y reads reversed (the right side lower makes y fall), each pose the
+# driver's position written anew; at each step, as a person does, the test
+# waits for the live readings to show the pose, then presses Enter.
+tilt_tree=$scratch/tilt-tree
+mkdir -p "$tilt_tree/sys/devices/platform/hdaps"
+echo '(500,512)' >"$tilt_tree/sys/devices/platform/hdaps/calibrate"
+echo 40 >"$tilt_tree/sys/devices/platform/hdaps/temp1"
+pose() {
+  echo "($1)" >"$tilt_tree/position.new"
+  mv "$tilt_tree/position.new" "$tilt_tree/sys/devices/platform/hdaps/position"
+}
+term() { tmux -L "launcher-$$" "$@"; }
+screen_of() { term capture-pane -p -J -t tilt -S -300; }
+wait_screen() {  # wait_screen -E|-F PATTERN: a line of the screen that matches
+  local _
+  for _ in $(seq 1 300); do
+    screen_of | grep -q "$1" -- "$2" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+pose 500,512
+term new-session -d -s tilt -x 100 -y 60 \
+  "env TAMBRILO_SYSFS_ROOT=$tilt_tree XDG_CONFIG_HOME=$scratch/tilt-config $tambrilo --tilt; echo \$? >$scratch/tilt.rc; sleep 600"
+tilted=yes
+for step in 1,500,512,"x +0, y +0" 2,500,464,"x +0, y -48" 3,545,512,"x +45, y +0"; do
+  IFS=, read -r number x y seen <<<"$step"
+  pose "$x,$y"
+  wait_screen -E "^$number\. " && wait_screen -F "now: $seen" || { tilted=; break; }
+  term send-keys -t tilt Enter
+done
+settings=$scratch/tilt-config/tambrilo/environment
+if [ -n "$tilted" ] && wait_screen -F "Save TAMBRILO_SENSOR_AXES=x,-y in $settings, for every start of TAMBRILO? [y/N]"; then
+  term send-keys -t tilt y Enter
+  for _ in $(seq 1 100); do [ -s "$scratch/tilt.rc" ] && break; sleep 0.1; done
+  [ "$(cat "$settings" 2>/dev/null)" = TAMBRILO_SENSOR_AXES=x,-y ] && wait_screen -F "saved TAMBRILO_SENSOR_AXES=x,-y in" &&
+    pass "--tilt on a terminal saves the setting it worked out, as asked" ||
+    fail "--tilt's setting was not saved: $(screen_of | tail -n 8)"
+else
+  fail "--tilt offered no setting to save: $(screen_of | tail -n 20)"
+fi
+term kill-session -t tilt 2>/dev/null || true
+end_wine
+pose 500,464
+TAMBRILO_SYSFS_ROOT=$tilt_tree XDG_CONFIG_HOME=$scratch/tilt-config start tilt-saved 60
+if [ -n "$window" ]; then
+  before=$(window_x)
+  moved=
+  for _ in $(seq 1 50); do
+    sleep 0.1
+    [ "$(window_x)" -gt "$before" ] && { moved=yes; break; }
+  done
+  [ -n "$moved" ] && pass "the saved setting: the right side lower slides the window right, from the menu" ||
+    fail "with the saved setting the window stayed at x $before"
+else
+  fail "no window with the saved setting: $(cat "$scratch/tilt-saved.err")"
+fi
+end_wine
+
 # The windows, one table: each dialog tool that a desktop may have, in each
 # language, for each window. "none" is a desktop with neither zenity nor
 # kdialog: xmessage before the prefix is ready (a first start, a repair),
@@ -754,7 +815,7 @@ status=0
 [ $status -eq 2 ] && said bogus "unknown argument '--bogus'" && pass "a bad argument" || fail "a bad argument"
 status=0
 LANG=ja_JP.UTF-8 "$tambrilo" --bogus >/dev/null 2>"$scratch/bogus.err" || status=$?
-[ $status -eq 2 ] && said bogus "不明な引数です: '--bogus'" && pass "a bad argument, in Japanese" ||
+[ $status -eq 2 ] && said bogus "不明な引数「--bogus」が指定されました。" && pass "a bad argument, in Japanese" ||
   fail "a bad argument, in Japanese: $(cat "$scratch/bogus.err")"
 
 if [ $failures -ne 0 ]; then
