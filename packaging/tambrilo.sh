@@ -538,12 +538,22 @@ make_main() {
     notice_shown
     printf 'tambrilo: %s\n' "$(t prepared)" >&2
 }
-repair_window() { t window_repair "$(t "$@")"; }
+repair_window() { t window_repair "$(t "$@" | lay_out 44)"; }
 
 # The prefix $WINEPREFIX made by the recipe, its Sensor.DLL and our record
-# kept; its Wine output on standard output.
+# kept; its Wine output on standard output. Made without a display, Wine
+# shows none of its own windows ("The Wine configuration is being updated")
+# over the launcher's.
 make_bridge_prefix() {
-    prepare_tambrilo_prefix "$lib" "" drive_c/windows/system32/Sensor.DLL .tambrilo-library
+    shown_on=${DISPLAY:-}
+    unset DISPLAY
+    prepared=0
+    prepare_tambrilo_prefix "$lib" "" drive_c/windows/system32/Sensor.DLL .tambrilo-library || prepared=$?
+    if [ -n "$shown_on" ]; then
+        DISPLAY=$shown_on
+        export DISPLAY
+    fi
+    return "$prepared"
 }
 
 # The simulated sensor's prefix: hard links to the bridge's prefix's files,

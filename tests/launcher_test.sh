@@ -89,6 +89,13 @@ window_named() {  # window_named PATTERN SECONDS
   { timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null || true; } | head -n 1
 }
 shot() { import -window root "$shots/$1.png"; }
+# Closes, once one shows, every window whose title matches PATTERN, as the
+# user closes a window that the launcher left open.
+close_windows() {  # close_windows PATTERN
+  local id
+  window_named "$1" 20 >/dev/null
+  for id in $(xdotool search --name "$1" 2>/dev/null); do xdotool windowkill "$id" 2>/dev/null || true; done
+}
 
 # Starts the launcher in the background as a desktop does (no terminal), with
 # its output in $scratch/NAME.out and .err, and sets `window` to the program's
@@ -366,7 +373,7 @@ status=0
   [ "$(sha256sum <"$scratch/other-disk/prefix/drive_c/windows/system32/Sensor.DLL")" = "$foreign" ] &&
   [ -s "$scratch/other-disk/prefix/system.reg" ] && pass "a simulated prefix linked to the bridge's is refused" ||
   fail "a simulated prefix linked to the bridge's (exit $status): $(cat "$scratch/simulated-link.out")"
-xdotool windowkill "$(window_named '^TAMBRILO cannot start$' 20)" 2>/dev/null || true
+close_windows '^TAMBRILO cannot start$'
 rm "$data/simulated" "$data/prefix"
 mv "$scratch/other-disk/prefix" "$data/prefix"
 rm "$sensor_dll"
@@ -639,7 +646,7 @@ XDG_CONFIG_HOME=$scratch/config "$tambrilo" --check </dev/null >"$scratch/settin
   "$scratch/settings-bad.out" && grep -qF "PATH=/somewhere/else" "$scratch/settings-bad.out" &&
   pass "a line of the settings file that is not a bridge's variable is refused with its number" ||
   fail "a bad line in the settings file (exit $status): $(cat "$scratch/settings-bad.out")"
-xdotool windowkill "$(window_named '^TAMBRILO cannot start$' 20)" 2>/dev/null || true
+close_windows '^TAMBRILO cannot start$'
 rm -rf "$scratch/config"
 
 # tambrilo --tilt on a terminal offers to save the setting that it worked
