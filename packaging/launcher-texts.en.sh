@@ -122,6 +122,11 @@ en_window_repair() {
 This takes about 15 seconds; the window
 comes next.' "$1"
 }
+en_window_checking() {
+    printf 'TAMBRILO is checking the sensor, which
+takes about 6 seconds; the result comes
+next.'
+}
 en_window_starting() {
     printf 'TAMBRILO is starting.
 A start before this one is preparing Wine;

@@ -122,6 +122,10 @@ ja_window_repair() {
 15 秒ほどで TAMBRILO のウィンドウが
 表示されます。' "$1"
 }
+ja_window_checking() {
+    printf 'センサーをチェックしています。6 秒ほどで
+結果が表示されます。'
+}
 ja_window_starting() {
     printf 'TAMBRILO を起動しています。
 先に起動したほうが Wine を準備しています。

@@ -107,7 +107,8 @@ latin1_only() { ! printf '%s' "$1" | LC_ALL=C grep -q '[^ -~	]'; }
 zenity_dialog() {
     if [ "$dialog_kind" = text ]; then
         printf '%s\n' "$text" | write_new "$data/dialog.txt"
-        zenity --text-info --title="$title" --filename="$data/dialog.txt" --width=760 --height=560 &
+        # In a fixed-width font, as the check lines up its columns.
+        zenity --text-info --title="$title" --filename="$data/dialog.txt" --font=Monospace --width=760 --height=560 &
     else
         # zenity reads escapes such as \n in its text, even without markup.
         zenity --"$dialog_kind" --title="$title" --text="$(printf '%s' "$text" | sed 's/\\/\\\\/g')" --no-markup --no-wrap &
@@ -661,12 +662,16 @@ run_check() {
         exit "$status"
     fi
     output=$(mktemp "$data/check.txt.XXXXXX")
+    # From the menu, a window says that the check runs until its result shows.
+    dialog info title_check t window_checking
+    notice=$dialog_pid
     exec 4>&1
     status=$( { { checked=0; wine "$lib/sensorcheck.exe" "$@" --result "$(windows_path "$result")" 3>&- 4>&- || checked=$?
                   echo "$checked" >&3; } |
                  stdbuf -o0 tr -d '\r' | tee "$output" >&4; } 3>&1)
     exec 4>&-
     mv -f "$output" "$data/check.txt"
+    notice_shown
     dialog text title_check window_check
     exit "${status:-1}"
 }
