@@ -653,7 +653,8 @@ rm -rf "$scratch/config"
 # out; saved, it reaches the next start from the menu. The machine: a tree
 # whose y reads reversed (the right side lower makes y fall), each pose the
 # driver's position written anew; at each step, as a person does, the test
-# waits for the live readings to show the pose, then presses Enter.
+# waits for its prompt, puts the machine in place, waits for the live
+# readings to show the pose, then presses Enter.
 tilt_tree=$scratch/tilt-tree
 mkdir -p "$tilt_tree/sys/devices/platform/hdaps"
 echo '(500,512)' >"$tilt_tree/sys/devices/platform/hdaps/calibrate"
@@ -678,8 +679,9 @@ term new-session -d -s tilt -x 100 -y 60 \
 tilted=yes
 for step in 1,500,512,"x +0, y +0" 2,500,464,"x +0, y -48" 3,545,512,"x +45, y +0"; do
   IFS=, read -r number x y seen <<<"$step"
+  wait_screen -E "^$number\. " || { tilted=; break; }
   pose "$x,$y"
-  wait_screen -E "^$number\. " && wait_screen -F "now: $seen" || { tilted=; break; }
+  wait_screen -F "now: $seen" || { tilted=; break; }
   term send-keys -t tilt Enter
 done
 settings=$scratch/tilt-config/tambrilo/environment
