@@ -78,6 +78,10 @@ en_preparing() { printf 'preparing the Wine prefix %s (the first start only, abo
 en_remaking() { printf 'the Wine prefix %s lacks %s; making it again (about 15 seconds)' "$1" "$2"; }
 en_remaking_update() { printf 'making the Wine prefix %s again, for this version (about 15 seconds)' "$1"; }
 en_remaking_cut_short() { printf 'making the Wine prefix %s again: the start before this one was cut short while making it (about 15 seconds)' "$1"; }
+# Why a repair's window says that Wine is prepared again.
+en_repair_lacks() { printf 'the Wine prefix %s lacks %s.' "$1" "$2"; }
+en_repair_update() { printf 'this version makes the Wine prefix %s anew.' "$1"; }
+en_repair_cut_short() { printf 'the start before this one was cut short while it made the Wine prefix %s.' "$1"; }
 en_prepared() { printf 'the prefix is ready'; }
 en_prefix_failed() { printf 'Wine could not make the prefix: %s; see %s' "$1" "$2"; }
 en_font_missing() { printf '%s is missing: the dialogs are drawn in another font (sudo apt install %s)' "$1" "$2"; }
@@ -107,6 +111,7 @@ en_title_repair() { printf 'TAMBRILO: preparing Wine'; }
 en_title_starting() { printf 'TAMBRILO is starting'; }
 en_title_no_sensor() { printf 'TAMBRILO: no sensor found'; }
 en_title_check() { printf 'TAMBRILO: sensor check'; }
+en_title_checking() { printf 'TAMBRILO: checking the sensor'; }
 
 # The windows' texts, laid out by hand in lines of at most 44 columns, which
 # every dialog shows as they are (Wine's message box wraps longer ones),

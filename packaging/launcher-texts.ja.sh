@@ -79,6 +79,9 @@ ja_preparing() { printf 'Wine のプレフィックス %s を準備していま�
 ja_remaking() { printf 'Wine のプレフィックス %s に必要なファイルがありません (%s)。作り直します (15 秒ほどかかります)。' "$1" "$2"; }
 ja_remaking_update() { printf 'Wine のプレフィックス %s を、このバージョンに合わせて作り直します (15 秒ほどかかります)。' "$1"; }
 ja_remaking_cut_short() { printf '前回の起動がプレフィックスの作成中に中断されたため、Wine のプレフィックス %s を作り直します (15 秒ほどかかります)。' "$1"; }
+ja_repair_lacks() { printf 'Wine のプレフィックス %s に必要なファイルがありません (%s)。' "$1" "$2"; }
+ja_repair_update() { printf 'このバージョンに合わせて、Wine のプレフィックス %s を作り直します。' "$1"; }
+ja_repair_cut_short() { printf '前回の起動が、Wine のプレフィックス %s の作成中に中断されました。' "$1"; }
 ja_prepared() { printf 'プレフィックスの準備ができました。'; }
 ja_prefix_failed() { printf 'Wine がプレフィックスを作れませんでした (詳しくは %s)。Wine の報告 (英語): %s' "$2" "$1"; }
 ja_font_missing() { printf '%s がありません。ダイアログが別のフォントで表示されます (sudo apt install %s でインストールしてください)。' "$1" "$2"; }
@@ -108,6 +111,7 @@ ja_title_repair() { printf 'TAMBRILO: Wine の準備'; }
 ja_title_starting() { printf 'TAMBRILO を起動しています'; }
 ja_title_no_sensor() { printf 'TAMBRILO: センサーが見つかりません'; }
 ja_title_check() { printf 'TAMBRILO: センサー チェック'; }
+ja_title_checking() { printf 'TAMBRILO: センサーをチェックしています'; }
 
 # The windows' texts, laid out by hand in lines of at most 44 columns (a
 # Japanese character takes two), each command on a line of its own.

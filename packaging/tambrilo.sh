@@ -505,12 +505,16 @@ make_main() {
     tambrilo_prefix_ready "$lib" && return 0
     if [ -f "$bridge_prefix/.tambrilo-prefix-ready" ]; then
         lacks=$(wine_prefix_lacks)
-        if [ -n "$lacks" ]; then say remaking "$bridge_prefix" "${lacks# }"
-        else say remaking_update "$bridge_prefix"; fi
-        dialog info title_repair repair_window remaking "$bridge_prefix" "${lacks# }"
+        if [ -n "$lacks" ]; then
+            say remaking "$bridge_prefix" "${lacks# }"
+            dialog info title_repair repair_window repair_lacks "$bridge_prefix" "${lacks# }"
+        else
+            say remaking_update "$bridge_prefix"
+            dialog info title_repair repair_window repair_update "$bridge_prefix"
+        fi
     elif [ -d "$bridge_prefix.kept" ]; then
         say remaking_cut_short "$bridge_prefix"
-        dialog info title_repair repair_window remaking_cut_short "$bridge_prefix"
+        dialog info title_repair repair_window repair_cut_short "$bridge_prefix"
     else
         say preparing "$bridge_prefix"
         dialog info title_first_start t window_first_start
@@ -663,7 +667,7 @@ run_check() {
     fi
     output=$(mktemp "$data/check.txt.XXXXXX")
     # From the menu, a window says that the check runs until its result shows.
-    dialog info title_check t window_checking
+    dialog info title_checking t window_checking
     notice=$dialog_pid
     exec 4>&1
     status=$( { { checked=0; wine "$lib/sensorcheck.exe" "$@" --result "$(windows_path "$result")" 3>&- 4>&- || checked=$?
