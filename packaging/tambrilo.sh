@@ -153,7 +153,7 @@ lay_out() {
         }
         function command(t) {
             sub(/^\(/, "", t)
-            return t ~ /^(modprobe|chmod|echo|sudo|tambrilo|rm|wine|mkdir)$/
+            return t ~ /^(modprobe|chmod|echo|sudo|tambrilo)$/
         }
         {
             s = $0

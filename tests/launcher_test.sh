@@ -513,6 +513,9 @@ menu_end() {  # menu_end [PREFIX]
   end_wine
 }
 
+# The windows that the stopped starts above left open, closed as a user does.
+close_windows '^TAMBRILO cannot start$'
+
 # The launcher's lock is never a window's: a window that a failed first
 # start leaves open (an xmessage that stays, as a user leaves it) holds no
 # descriptor of it, and the next start goes on at once.
