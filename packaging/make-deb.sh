@@ -50,8 +50,12 @@ put "$simulated" $lib/SimulatedSensor.dll
 put "$here/japanese-fonts.sh" $lib/japanese-fonts.sh
 put "$here/wine-boot.sh" $lib/wine-boot.sh
 put "$here/prepared-prefix.sh" $lib/prepared-prefix.sh
+put "$here/launcher-texts.en.sh" $lib/launcher-texts.en.sh
+put "$here/launcher-texts.ja.sh" $lib/launcher-texts.ja.sh
 put "$here/linux-readme.md" $doc/README.md
 put "$here/linux-readme.ja.md" $doc/README.ja.md
+# The bridges' variables and contract, which the check's advice points to.
+put "$root/docs/bridges.md" $doc/bridges.md
 
 # The copyright file in Debian's machine-readable format, its licence the
 # release's own LICENSE (its title and copyright line are the header's).

@@ -161,7 +161,7 @@ prepared_prefix_usable() {
 # lacks something, and then removes DERIVED (a prefix made of its files); with
 # USER set for Wine. Fails where there is none, and a prefix linked from one
 # that has gone or no longer serves loses its mark, to be made anew the usual
-# way, keeping its Sensor.DLL. Uses the launcher's say and t.
+# way, keeping its Sensor.DLL. Uses the launcher's say.
 link_prepared_prefix() {  # link_prepared_prefix DIR PREFIX [DERIVED]
     if ! prepared_prefix_usable; then
         [ ! -f "$2/.tambrilo-prepared" ] || rm -f "$2/.tambrilo-prefix-ready"
@@ -175,8 +175,7 @@ link_prepared_prefix() {  # link_prepared_prefix DIR PREFIX [DERIVED]
         new=
         if ! relink_prefix "$2" >"$2.log" 2>&1; then
             [ -z "$new" ] || rm -rf "$new" "$new.kept"
-            say "$(t "could not link the Wine prefix $2 from $prepared; see $2.log" \
-                     "Wine のプレフィックス $2 を $prepared から作れませんでした（詳しくは $2.log）")"
+            say prepared_link_failed "$2" "$prepared"
             return 1
         fi
         # Fonts installed since the preparation.

@@ -82,7 +82,7 @@ add_custom_command(OUTPUT ${TAMBRILO_DEB}
   COMMAND ${CMAKE_SOURCE_DIR}/packaging/make-deb.sh ${TAMBRILO_RELEASE_LIST} ${PROJECT_VERSION}
           ${TAMBRILO_DEB} $<TARGET_FILE:SimulatedSensor> ${release_epoch}
   DEPENDS ${TAMBRILO_RELEASE_LIST} ${release_inputs} SimulatedSensor ${release_epoch} ${packaging_inputs}
-          ${CMAKE_SOURCE_DIR}/program/res/tambrilo.ico
+          ${CMAKE_SOURCE_DIR}/program/res/tambrilo.ico ${CMAKE_SOURCE_DIR}/docs/bridges.md
   COMMENT "Making the Debian package"
   VERBATIM)
 

@@ -11,7 +11,8 @@
 # prefix made with other settings is made anew. KEEP: paths inside the prefix
 # that outlive its making anew (a library that the user put there). Wine's own
 # output goes to standard output. On a failure prefix_failure says why;
-# prefix_notes holds what the user should hear of all the same (a missing font).
+# prefix_notes holds what the user should hear of all the same (a missing font;
+# prefix_missing_fonts: FILE|PACKAGE of each, for a caller's own words).
 
 # Raised whenever what a prefix gets changes: a prefix marked with another
 # recipe is made anew.
@@ -115,17 +116,44 @@ link_prefix_font() {
     fi
     prefix_notes="${prefix_notes:+$prefix_notes
 }$1 is missing: $3 (sudo apt install $2)"
+    prefix_missing_fonts="${prefix_missing_fonts:+$prefix_missing_fonts
+}$1|$2"
 }
 
-# Sets the registry values given as KEY|NAME|TYPE|DATA lines.
-set_prefix_values() {
+# The registry values given as KEY|NAME|TYPE|DATA lines (TYPE REG_SZ,
+# REG_DWORD or REG_MULTI_SZ of one string), as a .reg file for regedit: one
+# import sets them all, where a `wine reg add` for each took a Wine process each.
+prefix_values_reg() {
+    printf 'Windows Registry Editor Version 5.00\n'
     printf '%s\n' "$1" | while IFS='|' read -r key name type value; do
         [ -n "$key" ] || continue
-        if ! wine reg add "$key" /v "$name" /t "$type" /d "$value" /f </dev/null 2>&1; then
-            echo "wine-boot: could not set $name in $key"
-            return 1
-        fi
+        case $key in
+            HKCU\\*) key=HKEY_CURRENT_USER${key#HKCU} ;;
+            HKLM\\*) key=HKEY_LOCAL_MACHINE${key#HKLM} ;;
+        esac
+        printf '\n[%s]\n"%s"=' "$key" "$(reg_quoted "$name")"
+        case $type in
+            REG_SZ) printf '"%s"\n' "$(reg_quoted "$value")" ;;
+            REG_DWORD) printf 'dword:%08x\n' "$value" ;;
+            REG_MULTI_SZ) printf 'hex(7):%s\n' "$(printf '%s' "$value" | iconv -f UTF-8 -t UTF-16LE |
+                od -An -v -tx1 | tr -s ' \n' ',,' | sed 's/^,//; s/,*$/,00,00,00,00/')" ;;
+            *) echo "wine-boot: $name in $key: no type $type" >&2; return 1 ;;
+        esac
     done
+}
+reg_quoted() { printf '%s' "$1" | sed 's/[\\"]/\\&/g'; }
+
+# Sets the registry values given as KEY|NAME|TYPE|DATA lines, in one import.
+set_prefix_values() {
+    values_reg=$WINEPREFIX/drive_c/tambrilo-values.reg
+    prefix_values_reg "$1" >"$values_reg.utf8" || return 1
+    { printf '\377\376'; sed 's/$/\r/' "$values_reg.utf8" | iconv -f UTF-8 -t UTF-16LE; } >"$values_reg" || return 1
+    rm -f "$values_reg.utf8"
+    if ! wine regedit /S 'C:\tambrilo-values.reg' </dev/null 2>&1; then
+        echo "wine-boot: regedit could not import $values_reg"
+        return 1
+    fi
+    rm -f "$values_reg"
 }
 
 # Moves each of the paths that FROM holds to the same place under TO; on a
@@ -177,6 +205,7 @@ prepare_tambrilo_prefix() {
     shift
     prefix_failure=
     prefix_notes=
+    prefix_missing_fonts=
     if tambrilo_prefix_ready "$recipe_dir" "$settings"; then
         return 0
     fi

@@ -92,6 +92,13 @@ window_named() {  # window_named PATTERN SECONDS
   { timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null || true; } | head -n 1
 }
 shot() { import -window root "$shots/$1.png"; }
+# Closes, once one shows, every window whose title matches PATTERN, as the
+# user closes a window that the launcher left open.
+close_windows() {  # close_windows PATTERN
+  local id
+  window_named "$1" 20 >/dev/null
+  for id in $(xdotool search --name "$1" 2>/dev/null); do xdotool windowkill "$id" 2>/dev/null || true; done
+}
 
 # Starts the launcher in the background as a desktop does (no terminal), with
 # its output in $scratch/NAME.out and .err, and sets `window` to the program's
@@ -111,7 +118,7 @@ desktop_check() {  # desktop_check NAME ARGS...
   shift
   check_status=0
   "${launcher:-$tambrilo}" --check "$@" </dev/null >"$scratch/$name.out" 2>&1 || check_status=$?
-  checked=$(window_named 'TAMBRILO sensor check' 30)
+  checked=$(window_named '^TAMBRILO: sensor check$' 30)
   [ -z "$checked" ] || shot "$name"
   end_wine
 }
@@ -188,10 +195,27 @@ if [ -n "$message" ] && [ "$message" != "$window" ]; then
 else
   fail "no window with the no-sensor message"
 fi
-text=$(iconv -f UTF-16 -t UTF-8 "$data/prefix/drive_c/tambrilo-message.txt" 2>/dev/null | tr -d "\r" || true)
+# The message box's text, its lines laid out by the launcher joined again.
+message_text() {
+  iconv -f UTF-16 -t UTF-8 "$data/prefix/drive_c/tambrilo-message.txt" 2>/dev/null | tr -d '\r' | tr '\n' ' ' || true
+}
+text=$(message_text)
 grep -q "no accelerometer under $scratch/empty" <<<"$text" && grep -q '"Simulated Sensor"' <<<"$text" &&
-  grep -q '"Check the Sensor"' <<<"$text" && pass "the window names the problem and the two ways on" ||
+  grep -q '"Check the Sensor"' <<<"$text" && iconv -f UTF-16 -t UTF-8 "$data/prefix/drive_c/tambrilo-message.txt" | grep -qx $'    tambrilo --simulated\r' &&
+  pass "the window names the problem and the two ways on" ||
   fail "the no-sensor window's text: $text"
+end_wine
+
+# The bridge's problem stands whole in the window, a long path too, on a
+# line of its own where it does not fit.
+long=$scratch/a-rather-long-folder-name-for-a-fake-sysfs-tree/that-goes-on-for-a-while/and-more
+mkdir -p "$long"
+TAMBRILO_SYSFS_ROOT=$long start nosensor-long 60
+[ -n "$(window_named '^TAMBRILO: no sensor found$' 30)" ] &&
+  iconv -f UTF-16 -t UTF-8 "$data/prefix/drive_c/tambrilo-message.txt" | tr -d '\r' | grep -qxF "$long/" &&
+  grep -qF "(looked for hdaps, applesmc, lis3lv02d, iio)" <<<"$(message_text)" &&
+  pass "the bridge's problem with a long path stands whole in the window" ||
+  fail "the no-sensor window with a long path: $(message_text)"
 end_wine
 
 # The same in Japanese, where the locale is Japanese.
@@ -199,8 +223,8 @@ LANG=ja_JP.UTF-8 TAMBRILO_SYSFS_ROOT=$scratch/empty start nosensor-ja 60
 # xdotool matches titles in Latin-1 only: the title's Japanese part, from xprop.
 message=$(window_named '^TAMBRILO: ' 30)
 [ -z "$message" ] || xprop -id "$message" _NET_WM_NAME | grep -q '"TAMBRILO: センサーが見つかりません"' || message=
-text=$(iconv -f UTF-16 -t UTF-8 "$data/prefix/drive_c/tambrilo-message.txt" 2>/dev/null | tr -d '\r' || true)
-if [ -n "$message" ] && grep -q "「模擬センサーで起動」" <<<"$text" && said nosensor-ja "センサーが見つかりません"; then
+text=$(message_text)
+if [ -n "$message" ] && grep -q "\[模擬センサーで起動\]" <<<"$text" && said nosensor-ja "センサーが見つかりません"; then
   sleep 1
   shot no-sensor-ja
   pass "without a sensor, in Japanese: the window and the terminal's text"
@@ -239,7 +263,7 @@ begun=$(date +%s%N)
 "$tambrilo" --check --seconds 3 </dev/null 2>/dev/null | while IFS= read -r line; do
   echo "$(( ($(date +%s%N) - begun) / 1000000 )) $line"
 done >"$scratch/live.out"
-window_named 'TAMBRILO sensor check' 30 >/dev/null
+window_named '^TAMBRILO: sensor check$' 30 >/dev/null
 first=$(head -n 1 "$scratch/live.out" | cut -d' ' -f1) last=$(tail -n 1 "$scratch/live.out" | cut -d' ' -f1)
 [ -n "$first" ] && [ $((last - first)) -ge 2500 ] && pass "--check's output comes live (first line at $first ms, last at $last ms)" ||
   fail "--check's output came at once (first line at $first ms, last at $last ms)"
@@ -323,15 +347,49 @@ said repaired "lacks drive_c/windows/system32/kernel32.dll system.reg; making it
   pass "the prefix made again has Wine's files, the font and the user's Sensor.DLL" ||
   fail "the prefix made again"
 end_wine
+
+# A prefix that the user moved to another disk and linked back is used where
+# it is: --simulated and --check leave the library of the user's own in it
+# as it was. A simulated prefix that is a link into the bridge's is refused,
+# never removed through.
+mkdir -p "$scratch/other-disk"
+foreign=$(sha256sum <"$sensor_dll")
+mv "$data/prefix" "$scratch/other-disk/prefix"
+ln -s "$scratch/other-disk/prefix" "$data/prefix"
+rm -rf "$data/simulated"
+start linked-simulated 120 --simulated
+[ -n "$window" ] && pass "--simulated beside a prefix that is a link" ||
+  fail "--simulated beside a linked prefix: $(cat "$scratch/linked-simulated.err")"
+end_wine
+desktop_check linked-check --seconds 1
+[ "$(sha256sum <"$scratch/other-disk/prefix/drive_c/windows/system32/Sensor.DLL")" = "$foreign" ] &&
+  [ -s "$scratch/other-disk/prefix/.tambrilo-library" ] && [ -L "$data/prefix" ] &&
+  cmp -s "$data/simulated/drive_c/windows/system32/Sensor.DLL" "$simulated_dll" &&
+  pass "a linked prefix keeps the user's library through --simulated and --check" ||
+  fail "the linked prefix's library: $(head -n 3 "$scratch/linked-check.out")"
+end_wine
+rm -rf "$data/simulated"
+ln -s "$scratch/other-disk/prefix" "$data/simulated"
+status=0
+"$tambrilo" --simulated </dev/null >"$scratch/simulated-link.out" 2>&1 || status=$?
+[ $status -eq 1 ] && grep -qF "$data/simulated is a link into $scratch/other-disk/prefix" "$scratch/simulated-link.out" &&
+  [ "$(sha256sum <"$scratch/other-disk/prefix/drive_c/windows/system32/Sensor.DLL")" = "$foreign" ] &&
+  [ -s "$scratch/other-disk/prefix/system.reg" ] && pass "a simulated prefix linked to the bridge's is refused" ||
+  fail "a simulated prefix linked to the bridge's (exit $status): $(cat "$scratch/simulated-link.out")"
+close_windows '^TAMBRILO cannot start$'
+rm "$data/simulated" "$data/prefix"
+mv "$scratch/other-disk/prefix" "$data/prefix"
 rm "$sensor_dll"
 
-# Without the 32-bit Wine: a PATH whose wine (Debian's script, copied) has no
-# 32-bit loader beside it.
+# Without the 32-bit Wine: a PATH whose wine is a script that runs only the
+# 64-bit loader; the message names the wine judged and why.
 mkdir -p "$scratch/wine64-only/bin"
-cp /usr/bin/wine "$scratch/wine64-only/bin/wine"
+printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' >"$scratch/wine64-only/bin/wine"
+chmod +x "$scratch/wine64-only/bin/wine"
 status=0
 PATH=$scratch/wine64-only/bin:$scratch/no-wine-bin "$tambrilo" </dev/null >"$scratch/nowine32.out" 2>&1 || status=$?
 if [ $status -eq 3 ] && grep -q "the 32-bit Wine is not installed" "$scratch/nowine32.out" &&
+   grep -qF "The wine judged: $scratch/wine64-only/bin/wine, a script that runs /usr/lib/wine/wine64" "$scratch/nowine32.out" &&
    grep -qx "    sudo dpkg --add-architecture i386" "$scratch/nowine32.out" &&
    grep -qx "    sudo apt update" "$scratch/nowine32.out" &&
    grep -qx "    sudo apt install wine32:i386" "$scratch/nowine32.out"; then
@@ -365,7 +423,7 @@ PATH=$scratch/no-wine-bin "$tambrilo" --check --seconds 1 </dev/null >"$scratch/
 EOF
   status=0
   unshare -m --propagation private bash "$scratch/winehq.sh" || status=$?
-  window_named 'TAMBRILO sensor check' 30 >/dev/null
+  window_named '^TAMBRILO: sensor check$' 30 >/dev/null
   [ $status -eq 0 ] && grep -q "Result: the sensor works" "$scratch/winehq.out" &&
     pass "WineHQ's Wine in /opt/wine-stable/bin serves when PATH has none" ||
     fail "with WineHQ's Wine (exit $status): $(cat "$scratch/winehq.out")"
@@ -431,6 +489,322 @@ unshare -m --propagation private bash -c "mount --bind -o ro '$scratch/readonly'
 [ $status -eq 5 ] && grep -q "cannot write to the data folder $scratch/readonly/tambrilo" "$scratch/readonly.out" &&
   pass "a read-only data folder" || fail "a read-only data folder (exit $status): $(cat "$scratch/readonly.out")"
 
+# A window whose title is TITLE, in any script (xdotool matches titles in
+# Latin-1 only: the title from xprop), within SECONDS, or nothing.
+window_titled() {  # window_titled TITLE SECONDS
+  local deadline=$((SECONDS + $2)) id
+  while [ $SECONDS -lt $deadline ]; do
+    for id in $(xdotool search --onlyvisible --name '^TAMBRILO' 2>/dev/null); do
+      xprop -id "$id" _NET_WM_NAME WM_NAME 2>/dev/null | grep -qF "= \"$1\"" && { echo "$id"; return; }
+    done
+    sleep 0.2
+  done
+}
+# Starts the launcher as the menu does, in a session of its own, with its
+# output in $scratch/NAME.err; its process group is $started.
+menu_start() {  # menu_start NAME [ARGS...]
+  local name=$1
+  shift
+  setsid "$tambrilo" "$@" </dev/null >"$scratch/$name.out" 2>"$scratch/$name.err" &
+  started=$!
+}
+# Ends what menu_start started, and the Wine server of the prefix PREFIX.
+menu_end() {  # menu_end [PREFIX]
+  kill -- -"$started" 2>/dev/null || true
+  wait "$started" 2>/dev/null || true
+  [ -z "${1:-}" ] || [ ! -d "$1" ] || WINEPREFIX=$1 wineserver -k 2>/dev/null || true
+  end_wine
+}
+
+# The windows that the stopped starts above left open, closed as a user does.
+close_windows '^TAMBRILO cannot start$'
+
+# The launcher's lock is never a window's: a window that a failed first
+# start leaves open (an xmessage that stays, as a user leaves it) holds no
+# descriptor of it, and the next start goes on at once.
+mkdir -p "$scratch/stub-bin"
+printf '#!/bin/sh\nexit 1\n' >"$scratch/stub-bin/wineboot"
+printf '#!/bin/sh\nls -l /proc/$$/fd >>"%s"\necho $$ >>"%s"\nexec sleep 300\n' \
+  "$scratch/stub-xmessage.fds" "$scratch/stub-xmessage.pids" >"$scratch/stub-bin/xmessage"
+chmod +x "$scratch/stub-bin/wineboot" "$scratch/stub-bin/xmessage"
+status=0
+XDG_DATA_HOME=$scratch/lock-data PATH=$scratch/stub-bin:$PATH "$tambrilo" --check </dev/null >"$scratch/lock1.out" 2>&1 ||
+  status=$?
+for _ in $(seq 1 100); do [ -s "$scratch/stub-xmessage.pids" ] && break; sleep 0.1; done
+started_at=$SECONDS
+status2=0
+XDG_DATA_HOME=$scratch/lock-data PATH=$scratch/stub-bin:$PATH timeout 60 "$tambrilo" --check </dev/null \
+  >"$scratch/lock2.out" 2>&1 || status2=$?
+if [ $status -eq 1 ] && [ -s "$scratch/stub-xmessage.fds" ] && ! grep -q '\.lock' "$scratch/stub-xmessage.fds" &&
+   [ $status2 -eq 1 ] && [ $((SECONDS - started_at)) -lt 30 ]; then
+  pass "a window left open after a failed start holds no lock; the next start goes on"
+else
+  fail "the lock and the window (exit $status, then $status2): $(cat "$scratch/stub-xmessage.fds" "$scratch/lock2.out")"
+fi
+while read -r pid; do kill "$pid" 2>/dev/null || true; done <"$scratch/stub-xmessage.pids"
+
+# A second start from the menu while the first prepares the prefix says that
+# TAMBRILO is starting, in a window, and shows no second program window.
+XDG_DATA_HOME=$scratch/starting-data menu_start starting-first
+if [ -n "$(window_titled 'TAMBRILO: first start' 30)" ]; then
+  status=0
+  XDG_DATA_HOME=$scratch/starting-data "$tambrilo" </dev/null >"$scratch/starting.out" 2>&1 || status=$?
+  starting=$(window_titled 'TAMBRILO is starting' 20)
+  if [ $status -eq 0 ] && grep -q "TAMBRILO is starting" "$scratch/starting.out" && [ -n "$starting" ]; then
+    shot starting
+    pass "a second start while the first prepares the prefix says TAMBRILO is starting"
+  else
+    fail "a second start meanwhile (exit $status): $(cat "$scratch/starting.out")"
+  fi
+  xdotool windowkill "$starting" 2>/dev/null || true
+else
+  fail "no first-start window in a new data folder: $(cat "$scratch/starting-first.err")"
+fi
+menu_end "$scratch/starting-data/tambrilo/prefix"
+# A start after one cut short while it made the prefix again says so; it
+# does not call itself the first.
+mkdir -p "$scratch/cut-data/tambrilo/prefix.kept"
+XDG_DATA_HOME=$scratch/cut-data menu_start cut
+cut=$(window_titled 'TAMBRILO: preparing Wine' 30)
+[ -n "$cut" ] && grep -q "the start before this one was cut short" "$scratch/cut.err" &&
+  ! grep -q "first start" "$scratch/cut.err" && pass "after a start cut short: not called the first start" ||
+  fail "after a start cut short: $(cat "$scratch/cut.err")"
+menu_end "$scratch/cut-data/tambrilo/prefix"
+
+# A data folder of another account's, with a link planted in it for the log
+# (the folder that the launcher once advised, in /tmp, as another account
+# may make it first): refused with its owner named, nothing written through
+# the link, and the folder advised is under the user's home.
+other=$scratch/other-tmp/tambrilo-0
+mkdir -p "$other/tambrilo"
+echo "precious line" >"$scratch/victim.txt"
+ln -s "$scratch/victim.txt" "$other/tambrilo/prefix.log"
+chown -R -h 12345:12345 "$scratch/other-tmp"
+chmod 0777 "$other" "$other/tambrilo"
+mkdir -p "$scratch/other-parent"
+chown 12345:12345 "$scratch/other-parent"
+chmod 0777 "$scratch/other-parent"
+while IFS='|' read -r what folder owned; do
+  status=0
+  XDG_DATA_HOME=$folder "$tambrilo" --check </dev/null >"$scratch/other.out" 2>&1 || status=$?
+  if [ $status -eq 5 ] && grep -qF "the data folder $owned belongs to uid 12345, not to you" "$scratch/other.out" &&
+     grep -qxF "    XDG_DATA_HOME=$HOME/tambrilo-data tambrilo" "$scratch/other.out" &&
+     [ "$(cat "$scratch/victim.txt")" = "precious line" ]; then
+    pass "a data folder $what is refused"
+  else
+    fail "a data folder $what (exit $status): $(cat "$scratch/other.out")"
+  fi
+done <<EOF_OTHER
+of another account's, with a planted link|$other|$other/tambrilo
+in a folder of another account's|$scratch/other-parent|$scratch/other-parent
+EOF_OTHER
+# A data folder that is a link to a folder of the user's own is used where it
+# leads.
+mkdir -p "$scratch/linked-data"
+ln -s "$data" "$scratch/linked-data/tambrilo"
+status=0
+XDG_DATA_HOME=$scratch/linked-data "$tambrilo" --check --seconds 1 </dev/null >"$scratch/linked-data.out" 2>&1 || status=$?
+[ $status -eq 0 ] && ! grep -q "preparing the Wine prefix" "$scratch/linked-data.out" && [ -s "$data/check.txt" ] &&
+  [ ! -L "$data/check.txt" ] && pass "a data folder that is a link is used where it leads" ||
+  fail "a data folder that is a link (exit $status): $(cat "$scratch/linked-data.out")"
+end_wine
+
+# A wine of the user's own first on PATH, a script that runs the system's, is
+# the one that runs.
+mkdir -p "$scratch/wrapper-bin"
+# shellcheck disable=SC2016 # the wrapper's own variables
+printf '#!/bin/sh\necho "$0" >>"%s"\nexec /usr/bin/wine "$@"\n' "$scratch/wrapper.ran" >"$scratch/wrapper-bin/wine"
+chmod +x "$scratch/wrapper-bin/wine"
+status=0
+PATH=$scratch/wrapper-bin:$PATH "$tambrilo" --check --seconds 1 </dev/null >"$scratch/wrapper.out" 2>&1 || status=$?
+[ $status -eq 0 ] && grep -q "Result: the sensor works" "$scratch/wrapper.out" && [ -s "$scratch/wrapper.ran" ] &&
+  pass "a wine wrapper script first on PATH runs the check" ||
+  fail "a wine wrapper script (exit $status): $(cat "$scratch/wrapper.out")"
+end_wine
+
+# The settings that last: a line in the settings file reaches a start from
+# the menu with no new login (the session's environment without it); the
+# axes it sets reverse the window's slide: the left side lower slides it
+# right. A line that is not one of the bridge's variables is refused with
+# its number.
+mkdir -p "$scratch/config/tambrilo"
+printf '# the axes, from tambrilo --tilt\nTAMBRILO_SENSOR_AXES=x,-y\n' >"$scratch/config/tambrilo/environment"
+XDG_CONFIG_HOME=$scratch/config start settings 60
+if [ -n "$window" ]; then
+  before=$(window_x)
+  echo 494 >"$scratch/tilt.new" && mv "$scratch/tilt.new" "$scratch/tilt"
+  moved=
+  for _ in $(seq 1 50); do
+    sleep 0.1
+    [ "$(window_x)" -gt "$before" ] && { moved=yes; break; }
+  done
+  echo 512 >"$scratch/tilt.new" && mv "$scratch/tilt.new" "$scratch/tilt"
+  [ -n "$moved" ] && pass "the settings file's axes reach a start from the menu" ||
+    fail "with TAMBRILO_SENSOR_AXES=x,-y in the settings file the left side lower left the window at x $before"
+else
+  fail "no window with a settings file: $(cat "$scratch/settings.err")"
+fi
+end_wine
+printf 'TAMBRILO_SENSOR_AXES=x,-y\nPATH=/somewhere/else\n' >"$scratch/config/tambrilo/environment"
+status=0
+XDG_CONFIG_HOME=$scratch/config "$tambrilo" --check </dev/null >"$scratch/settings-bad.out" 2>&1 || status=$?
+[ $status -eq 6 ] && grep -qF "the settings file $scratch/config/tambrilo/environment, line 2, is not a NAME=value line" \
+  "$scratch/settings-bad.out" && grep -qF "PATH=/somewhere/else" "$scratch/settings-bad.out" &&
+  pass "a line of the settings file that is not a bridge's variable is refused with its number" ||
+  fail "a bad line in the settings file (exit $status): $(cat "$scratch/settings-bad.out")"
+close_windows '^TAMBRILO cannot start$'
+rm -rf "$scratch/config"
+
+# tambrilo --tilt on a terminal offers to save the setting that it worked
+# out; saved, it reaches the next start from the menu. The machine: a tree
+# whose y reads reversed (the right side lower makes y fall), each pose the
+# driver's position written anew; at each step, as a person does, the test
+# waits for its prompt, puts the machine in place, waits for the live
+# readings to show the pose, then presses Enter.
+tilt_tree=$scratch/tilt-tree
+mkdir -p "$tilt_tree/sys/devices/platform/hdaps"
+echo '(500,512)' >"$tilt_tree/sys/devices/platform/hdaps/calibrate"
+echo 40 >"$tilt_tree/sys/devices/platform/hdaps/temp1"
+pose() {
+  echo "($1)" >"$tilt_tree/position.new"
+  mv "$tilt_tree/position.new" "$tilt_tree/sys/devices/platform/hdaps/position"
+}
+term() { tmux -L "launcher-$$" "$@"; }
+screen_of() { term capture-pane -p -J -t tilt -S -300; }
+wait_screen() {  # wait_screen -E|-F PATTERN: a line of the screen that matches
+  local _
+  for _ in $(seq 1 300); do
+    screen_of | grep -q "$1" -- "$2" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+pose 500,512
+term new-session -d -s tilt -x 100 -y 60 \
+  "env TAMBRILO_SYSFS_ROOT=$tilt_tree XDG_CONFIG_HOME=$scratch/tilt-config $tambrilo --tilt; echo \$? >$scratch/tilt.rc; sleep 600"
+tilted=yes
+for step in 1,500,512,"x +0, y +0" 2,500,464,"x +0, y -48" 3,545,512,"x +45, y +0"; do
+  IFS=, read -r number x y seen <<<"$step"
+  wait_screen -E "^$number\. " || { tilted=; break; }
+  pose "$x,$y"
+  wait_screen -F "now: $seen" || { tilted=; break; }
+  term send-keys -t tilt Enter
+done
+settings=$scratch/tilt-config/tambrilo/environment
+if [ -n "$tilted" ] && wait_screen -F "Save TAMBRILO_SENSOR_AXES=x,-y in $settings, for every start of TAMBRILO? [y/N]"; then
+  term send-keys -t tilt y Enter
+  for _ in $(seq 1 100); do [ -s "$scratch/tilt.rc" ] && break; sleep 0.1; done
+  [ "$(cat "$settings" 2>/dev/null)" = TAMBRILO_SENSOR_AXES=x,-y ] && wait_screen -F "saved TAMBRILO_SENSOR_AXES=x,-y in" &&
+    pass "--tilt on a terminal saves the setting it worked out, as asked" ||
+    fail "--tilt's setting was not saved: $(screen_of | tail -n 8)"
+else
+  fail "--tilt offered no setting to save: $(screen_of | tail -n 20)"
+fi
+term kill-session -t tilt 2>/dev/null || true
+end_wine
+pose 500,464
+TAMBRILO_SYSFS_ROOT=$tilt_tree XDG_CONFIG_HOME=$scratch/tilt-config start tilt-saved 60
+if [ -n "$window" ]; then
+  before=$(window_x)
+  moved=
+  for _ in $(seq 1 50); do
+    sleep 0.1
+    [ "$(window_x)" -gt "$before" ] && { moved=yes; break; }
+  done
+  [ -n "$moved" ] && pass "the saved setting: the right side lower slides the window right, from the menu" ||
+    fail "with the saved setting the window stayed at x $before"
+else
+  fail "no window with the saved setting: $(cat "$scratch/tilt-saved.err")"
+fi
+end_wine
+
+# The windows, one table: each dialog tool that a desktop may have, in each
+# language, for each window. "none" is a desktop with neither zenity nor
+# kdialog: xmessage before the prefix is ready (a first start, a repair),
+# Wine's message box after. xmessage draws only Latin-1: its windows are in
+# English in a Japanese locale.
+mkdir -p "$scratch/zenity-bin" "$scratch/kdialog-bin"
+ln -sf /usr/bin/zenity "$scratch/zenity-bin/"
+ln -sf /usr/bin/kdialog "$scratch/kdialog-bin/"
+window_cell() {  # window_cell TOOL LANG WINDOW TITLE
+  local tool=$1 language=$2 kind=$3 title=$4 cell=$scratch/cells/$1-$2-$3 path=$PATH prefix=
+  local name=window-$1-$2-$3
+  [ "$tool" = none ] || path=$scratch/$tool-bin:$PATH
+  case $kind in
+    first-start) mkdir -p "$cell" ;;
+    repair) mkdir -p "$cell/tambrilo/prefix" && echo 'tambrilo-prefix 0, win32' >"$cell/tambrilo/prefix/.tambrilo-prefix-ready" ;;
+  esac
+  case $kind in
+    first-start | repair) prefix=$cell/tambrilo/prefix
+      PATH=$path LANG=$language XDG_DATA_HOME=$cell menu_start "$name" ;;
+    no-sensor) PATH=$path LANG=$language TAMBRILO_SYSFS_ROOT=$scratch/empty menu_start "$name" ;;
+    check-result) PATH=$path LANG=$language TAMBRILO_SYSFS_ROOT=$scratch/empty menu_start "$name" --check --seconds 1 ;;
+  esac
+  local id
+  id=$(window_titled "$title" 60)
+  if [ -n "$id" ]; then
+    sleep 1
+    shot "$name"
+    pass "windows: $tool, $language, $kind: \"$title\""
+  else
+    fail "windows: $tool, $language, $kind: no window \"$title\": $(cat "$scratch/$name.err")"
+  fi
+  xdotool windowkill "$id" 2>/dev/null || true
+  menu_end "$prefix"
+  cell_err=$scratch/$name.err
+}
+while IFS='|' read -r tool language kind title; do
+  window_cell "$tool" "$language" "$kind" "$title"
+  case $tool-$kind in
+    none-no-sensor | none-check-result)
+      # Wine's box: the check's verdict, the bridge's problem whole; the
+      # check's result with the verdict on its first lines, as the result
+      # file says it.
+      text=$(iconv -f UTF-16 -t UTF-8 "$data/prefix/drive_c/tambrilo-message.txt" | tr -d '\r')
+      if [ "$kind" = no-sensor ]; then
+        verdict=$(sed -n 's/^verdict=//p' "$data/sensor-result.txt")
+        [ -n "$verdict" ] && grep -qF "${verdict:0:12}" <<<"$text" && grep -qF "$scratch/empty/" <<<"$text"
+      else
+        verdict=$(sed -n 's/^verdict=//p' "$data/check-result.txt")
+        line=$(sed -n 3p <<<"$text")
+        [ -n "$verdict" ] && [ "${line:0:12}" = "${verdict:0:12}" ]
+      fi && pass "windows: Wine's box, $language, $kind: the verdict, the problem whole" ||
+        fail "windows: Wine's box, $language, $kind: $text" ;;
+    none-repair)
+      # The terminal's lines of a repair in Japanese: each in Japanese, no
+      # empty parentheses.
+      if [ "$language" = ja_JP.UTF-8 ]; then
+        ! grep '^tambrilo:' "$cell_err" | grep -v '[ぁ-んァ-ン一-龥]' | grep -q . && ! grep -qF '()' "$cell_err" &&
+          pass "a repair in Japanese: every line in Japanese" || fail "a repair in Japanese: $(cat "$cell_err")"
+      fi ;;
+  esac
+done <<'EOF_WINDOWS'
+zenity|C.UTF-8|first-start|TAMBRILO: first start
+zenity|C.UTF-8|repair|TAMBRILO: preparing Wine
+zenity|C.UTF-8|no-sensor|TAMBRILO: no sensor found
+zenity|C.UTF-8|check-result|TAMBRILO: sensor check
+zenity|ja_JP.UTF-8|first-start|TAMBRILO: 初回の起動
+zenity|ja_JP.UTF-8|repair|TAMBRILO: Wine の準備
+zenity|ja_JP.UTF-8|no-sensor|TAMBRILO: センサーが見つかりません
+zenity|ja_JP.UTF-8|check-result|TAMBRILO: センサー チェック
+kdialog|C.UTF-8|first-start|TAMBRILO: first start
+kdialog|C.UTF-8|repair|TAMBRILO: preparing Wine
+kdialog|C.UTF-8|no-sensor|TAMBRILO: no sensor found
+kdialog|C.UTF-8|check-result|TAMBRILO: sensor check
+kdialog|ja_JP.UTF-8|first-start|TAMBRILO: 初回の起動
+kdialog|ja_JP.UTF-8|repair|TAMBRILO: Wine の準備
+kdialog|ja_JP.UTF-8|no-sensor|TAMBRILO: センサーが見つかりません
+kdialog|ja_JP.UTF-8|check-result|TAMBRILO: センサー チェック
+none|C.UTF-8|first-start|TAMBRILO: first start
+none|C.UTF-8|repair|TAMBRILO: preparing Wine
+none|C.UTF-8|no-sensor|TAMBRILO: no sensor found
+none|C.UTF-8|check-result|TAMBRILO: sensor check
+none|ja_JP.UTF-8|first-start|TAMBRILO: first start
+none|ja_JP.UTF-8|repair|TAMBRILO: preparing Wine
+none|ja_JP.UTF-8|no-sensor|TAMBRILO: センサーが見つかりません
+none|ja_JP.UTF-8|check-result|TAMBRILO: センサー チェック
+EOF_WINDOWS
+
 # -h, --help, -V, --version, a bad argument, in English and in Japanese as the
 # locale's variables choose.
 version=$(dpkg-deb -f "$deb" Version)
@@ -456,7 +830,7 @@ status=0
 [ $status -eq 2 ] && said bogus "unknown argument '--bogus'" && pass "a bad argument" || fail "a bad argument"
 status=0
 LANG=ja_JP.UTF-8 "$tambrilo" --bogus >/dev/null 2>"$scratch/bogus.err" || status=$?
-[ $status -eq 2 ] && said bogus "不明な引数です: '--bogus'" && pass "a bad argument, in Japanese" ||
+[ $status -eq 2 ] && said bogus "不明な引数「--bogus」が指定されました。" && pass "a bad argument, in Japanese" ||
   fail "a bad argument, in Japanese: $(cat "$scratch/bogus.err")"
 
 if [ $failures -ne 0 ]; then

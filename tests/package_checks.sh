@@ -47,9 +47,12 @@ same_files() {
   cmp "$lib/japanese-fonts.sh" "$here/../packaging/japanese-fonts.sh" || return 1
   cmp "$lib/wine-boot.sh" "$here/../packaging/wine-boot.sh" || return 1
   cmp "$lib/prepared-prefix.sh" "$here/../packaging/prepared-prefix.sh" || return 1
+  cmp "$lib/launcher-texts.en.sh" "$here/../packaging/launcher-texts.en.sh" || return 1
+  cmp "$lib/launcher-texts.ja.sh" "$here/../packaging/launcher-texts.ja.sh" || return 1
+  cmp "$root/usr/share/doc/tambrilo/bridges.md" "$here/../docs/bridges.md" || return 1
   cmp "$root/usr/share/doc/tambrilo/README.md" "$here/../packaging/linux-readme.md" || return 1
   cmp "$root/usr/share/doc/tambrilo/README.ja.md" "$here/../packaging/linux-readme.ja.md" || return 1
-  [ "$(find "$lib" -type f | wc -l)" -eq 7 ]
+  [ "$(find "$lib" -type f | wc -l)" -eq 9 ]
 }
 check "the program files are the build's" same_files
 

@@ -22,6 +22,8 @@ develop libclang-rt-14-dev libc6-dev-i386 lib32stdc++-12-dev lib32gcc-12-dev lin
 develop googletest locales
 develop wine wine32:i386 wine64
 develop xvfb xauth xdotool x11-utils imagemagick tmux
+# the dialogs that the launcher finds on GNOME and KDE desktops, in its test
+develop zenity kdialog
 develop unzip lintian desktop-file-utils appstream man-db
 develop fonts-ipafont-gothic fonts-wine
 develop python3-matplotlib
