@@ -1,5 +1,6 @@
 // The Linux bridge's IIO accelerometers: the chosen device's raw axes, scaled,
 // turned by its mount matrix onto the machine's axes, with its temperature.
+#include "bridge_advice.h"
 #include "iio_lookups.h"
 #include "linux_device.h"
 #include "linux_drivers.h"
@@ -331,4 +332,4 @@ static void Close(void)
 // Of the many IIO accelerometer drivers, the one of the HID sensor hubs,
 // the commonest IIO accelerometer.
 extern const LinuxDriver IIO_DRIVER = {L"iio", NULL, Discover, Open, Read, Describe, Close, L"hid_sensor_accel_3d",
-                                       L"a HID sensor hub's accelerometer"};
+                                       BRIDGE_CHIPS_HID_SENSOR_ACCEL_3D};
