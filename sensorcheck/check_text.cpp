@@ -91,14 +91,21 @@ BOOL EndsACompoundsPart(LPCWSTR text, int i)
            wcschr(L"をがはにでともへのや", text[i - 1]) == NULL;
 }
 
+BOOL IsLatinLetter(WCHAR c)
+{
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
 // A unit after a number (10 cm, 3000 ms, 1 Hz), which stays with it.
 BOOL UnitAt(LPCWSTR text, int length, int at)
 {
-    static const LPCWSTR units[] = {L"cm", L"mm", L"ms", L"s", L"Hz", L"C", L"\x00B0" L"C", L"%", L"KB", L"MB"};
+    static const LPCWSTR units[] = {L"cm", L"mm", L"ms", L"s", L"Hz", L"C", L"\u00B0C", L"%", L"KB", L"MB"};
     for (LPCWSTR unit : units) {
         int size = lstrlenW(unit);
-        if (at + size <= length && wcsncmp(text + at, unit, static_cast<size_t>(size)) == 0 &&
-            (at + size == length || !iswalnum(text[at + size])))
+        if (at + size > length || wcsncmp(text + at, unit, static_cast<size_t>(size)) != 0)
+            continue;
+        WCHAR after = at + size < length ? text[at + size] : L' ';
+        if (!IsLatinLetter(after) && !(after >= L'0' && after <= L'9'))
             return TRUE;
     }
     return FALSE;

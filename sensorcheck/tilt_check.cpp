@@ -16,8 +16,6 @@ namespace {
 const DWORD POSE_SAMPLE_LIMIT = TILT_SETTLE_LIMIT_MS / SAMPLE_INTERVAL_MS + 1;
 // The margin of the check's findings, for lines set under one.
 const WCHAR INDENT[] = L"            ";
-// Takes a console's line back to its start, blank, for a reading written over the last.
-const WCHAR BLANK_LINE[] = L"\r                                                                              \r";
 
 const WCHAR AXIS_NAMES[2] = {L'x', L'y'};
 
