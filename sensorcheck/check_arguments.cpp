@@ -13,13 +13,14 @@ namespace {
 
 const DWORD COMMAND_LENGTH = 64;
 
-// The names that --lang takes, as one text: ja|en.
-void LanguageNames(LPWSTR szNames, DWORD cchNames)
+// The names that --lang takes, as one text: "ja|en" for the usage's syntax,
+// or in words ("ja or en") for a sentence.
+void LanguageNames(LPWSTR szNames, DWORD cchNames, LPCWSTR apart)
 {
     szNames[0] = L'\0';
     for (DWORD i = 0; i < MESSAGE_TABLE_COUNT; i++) {
         if (i > 0)
-            StringCchCatW(szNames, cchNames, L"|");
+            StringCchCatW(szNames, cchNames, apart);
         StringCchCatW(szNames, cchNames, MESSAGE_TABLES[i]->Name);
     }
 }
@@ -66,7 +67,7 @@ BOOL ChooseLanguage(int argc, wchar_t **argv)
     if (named == NULL || MessageTableNamed(named) != NULL)
         return TRUE;
     WCHAR szNames[32], szCommand[COMMAND_LENGTH];
-    LanguageNames(szNames, 32);
+    LanguageNames(szNames, 32, Say(MSG_LANGUAGE_OR));
     CommandName(szCommand, COMMAND_LENGTH);
     Print(MSG_BAD_LANGUAGE, szCommand, szNames, named);
     return FALSE;
@@ -124,7 +125,7 @@ BOOL ParseArguments(int argc, wchar_t **argv, Options *options)
 void Usage(void)
 {
     WCHAR szNames[32], szCommand[COMMAND_LENGTH];
-    LanguageNames(szNames, 32);
+    LanguageNames(szNames, 32, L"|");
     BOOL launched = CommandName(szCommand, COMMAND_LENGTH);
     Print(MSG_USAGE, szCommand, szNames, szCommand, szCommand, szCommand, SENSOR_LIBRARY_PATH, DEFAULT_SECONDS,
           MAX_SECONDS, Say(launched ? MSG_USAGE_RECORD : MSG_USAGE_RECORD_IN_A_TREE), szNames, Say(MSG_USAGE_RESULT));

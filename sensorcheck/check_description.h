@@ -2,7 +2,9 @@
 // is, what its source can know, and its advice.
 #pragma once
 
+#include "../bridges/common/bridge_axes.h"
 #include "../bridges/common/bridge_interface.h"
+#include "advice_key.h"
 
 // The library at the path: one without a description (the sensor's own), the
 // project's two bridges by the name on their first line, or another bridge.
@@ -21,10 +23,30 @@ struct SourceTraits {
 };
 const SourceTraits UNSAID_TRAITS = {TEMPERATURE_UNSAID, 0.0, AT_REST_UNSAID};
 
+// Where the source sits, by the description's location line.
+enum SourceLocation { LOCATION_UNSAID, LOCATION_BASE, LOCATION_DISPLAY };
+
+// Room for one line's value that the check keeps, terminator included.
+const DWORD DESCRIPTION_VALUE_LENGTH = 512;
+
+// A description read once, into what the check, --tilt, --describe and the
+// result take from it; each text printable (see PrintableLine), empty where
+// the description does not say it.
 struct BridgeWords {
     LibraryKind Kind;
+    WCHAR Name[DESCRIPTION_VALUE_LENGTH];       // the first line, up to a ':' and a problem after it
+    WCHAR Source[DESCRIPTION_VALUE_LENGTH];     // the second line, without its "source: " label
     SourceTraits Traits;
-    WCHAR Advice[BRIDGE_DESCRIPTION_LENGTH];    // the advice line's text, printable; empty for none
+    SourceLocation Location;
+    BridgeAxes Axes;                            // the axes it says it uses (the default where it does not)
+    BOOL AxesKnown;                             // FALSE where a bridge's axes line is missing or cannot be read
+    WCHAR Problem[DESCRIPTION_VALUE_LENGTH];    // the last problem; empty for "none"
+    WCHAR KeyLine[DESCRIPTION_VALUE_LENGTH];    // the advice key line's text, as it is
+    AdviceKey Key;                              // read from it; an empty Key where it cannot be
+    // What to do: the check's own words for a key it knows and whose
+    // arguments it can use, in the language of Say, else the advice line's
+    // sentence; empty for none.
+    WCHAR Advice[BRIDGE_DESCRIPTION_LENGTH];
 };
 
 // The words of a description (NULL: the library has none).

@@ -4,6 +4,8 @@
 
 #include "check_output.h"
 
+#include <strsafe.h>
+
 namespace {
 
 // A call into the library that takes longer than this is taken for hung.
@@ -74,9 +76,12 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS *info)
     WriteText(L"\n");
     Report(MSG_LABEL_PROBLEM, MSG_CRASHES, what, info->ExceptionRecord->ExceptionCode,
            info->ExceptionRecord->ExceptionAddress);
-    if (PastTheDescription(info->ExceptionRecord))
+    if (PastTheDescription(info->ExceptionRecord)) {
         Report(NO_LABEL, MSG_DESCRIPTION_OVERRUN, BRIDGE_DESCRIPTION_LENGTH);
-    Report(MSG_LABEL_WHAT_TO_DO, AdviceForLibrary(MSG_CRASHES_ADVICE, KindOf(InLibraryWords)));
+        Report(MSG_LABEL_WHAT_TO_DO, MSG_DESCRIPTION_OVERRUN_ADVICE);
+    } else {
+        Report(MSG_LABEL_WHAT_TO_DO, AdviceForLibrary(MSG_CRASHES_ADVICE, KindOf(InLibraryWords)));
+    }
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(Finish(CHECK_CRASHES)));
     return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -115,9 +120,16 @@ void StartGuard(void)
 
 void Enter(MessageKey what, const BridgeWords *words)
 {
+    // Written only while no call is in the library, read only while one is.
+    static WCHAR text[160];
+    WCHAR name[64];
+    if (MultiByteToWideChar(CP_ACP, 0, what == MSG_IN_DESCRIPTION ? SENSOR_DESCRIBE_EXPORT_NAME : SENSOR_EXPORT_NAME,
+                            -1, name, 64) == 0)
+        name[0] = L'\0';
+    StringCchPrintfW(text, 160, Say(what), name);
     InLibrarySince = GetTickCount();
     InLibraryWords = words;
-    InLibrary = Say(what);
+    InLibrary = text;
 }
 
 void Leave(void)

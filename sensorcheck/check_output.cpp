@@ -12,6 +12,8 @@
 namespace {
 
 const int LABEL_WIDTH = 12;
+// A command stands this far in from the findings' text.
+const int COMMAND_INDENT = 2;
 
 // The check's advice by the library at the path.
 struct AdviceFor {
@@ -33,6 +35,10 @@ BOOL OutIsConsole;
 // Columns a line may take: a column less than the console's, so that a full
 // line does not wrap on its own; 79 to a file or a pipe.
 int WrapWidth = 79;
+// The columns of the live line that shows on the console, which the next one
+// writes over, or NO_LIVE_LINE.
+const int NO_LIVE_LINE = -1;
+int LiveWidth = NO_LIVE_LINE;
 // Where a launcher asked for the result, or NULL.
 LPCWSTR ResultPath;
 
@@ -42,6 +48,50 @@ void WriteLabel(LPCWSTR label)
     WCHAR padded[LABEL_WIDTH + 32];
     PadToColumns(label, LABEL_WIDTH, FALSE, padded, LABEL_WIDTH + 32);
     WriteText(padded);
+}
+
+// The text as it is, to the console or as UTF-8 with CR LF.
+void Emit(LPCWSTR text)
+{
+    DWORD written;
+    int length = lstrlenW(text);
+    if (OutIsConsole) {
+        WriteConsoleW(Out, text, static_cast<DWORD>(length), &written, NULL);
+        return;
+    }
+    const int capacity = 2 * TEXT_LIMIT * 3;
+    static char utf8[capacity], bytes[capacity * 2];
+    int converted = WideCharToMultiByte(CP_UTF8, 0, text, length, utf8, capacity, NULL, NULL);
+    int used = 0;
+    for (int i = 0; i < converted; i++) {
+        if (utf8[i] == '\n')
+            bytes[used++] = '\r';
+        bytes[used++] = utf8[i];
+    }
+    WriteFile(Out, bytes, static_cast<DWORD>(used), &written, NULL);
+}
+
+// What else is said starts below a live line that shows.
+void EndLiveLine(void)
+{
+    if (LiveWidth == NO_LIVE_LINE)
+        return;
+    LiveWidth = NO_LIVE_LINE;
+    Emit(L"\n");
+}
+
+// A command or a path alone on its line, whole, so that it can be copied: under
+// the findings' text, farther out where that leaves no room, and at the margin,
+// unbroken, when it is wider than the line.
+void EmitCommand(LPCWSTR command, int length)
+{
+    int width = TextColumns(command, length);
+    const int most = LABEL_WIDTH + COMMAND_INDENT;
+    int indent = width <= WrapWidth - most ? most : (width < WrapWidth ? WrapWidth - width : 0);
+    WCHAR line[TEXT_LIMIT + LABEL_WIDTH + 2];
+    StringCchPrintfW(line, ARRAYSIZE(line), L"%*s%.*s\n", indent, L"", length, command);
+    EndLiveLine();
+    Emit(line);
 }
 
 // As many spaces as a line's indent takes, up to the label's width.
@@ -72,24 +122,36 @@ BOOL OutputIsConsole(void)
 
 void WriteText(LPCWSTR unwrapped)
 {
-    DWORD written;
     WCHAR text[2 * TEXT_LIMIT];
     LayOutText(unwrapped, WrapWidth, text, 2 * TEXT_LIMIT);
-    int length = lstrlenW(text);
-    if (OutIsConsole) {
-        WriteConsoleW(Out, text, static_cast<DWORD>(length), &written, NULL);
+    EndLiveLine();
+    Emit(text);
+}
+
+void ShowLive(LPCWSTR text, BOOL keep)
+{
+    if (!OutIsConsole) {
+        if (keep) {
+            WriteText(text);
+            WriteText(L"\n");
+        }
         return;
     }
-    const int capacity = 2 * TEXT_LIMIT * 3;
-    char utf8[capacity], bytes[capacity * 2];
-    int converted = WideCharToMultiByte(CP_UTF8, 0, text, length, utf8, capacity, NULL, NULL);
-    int used = 0;
-    for (int i = 0; i < converted; i++) {
-        if (utf8[i] == '\n')
-            bytes[used++] = '\r';
-        bytes[used++] = utf8[i];
-    }
-    WriteFile(Out, bytes, static_cast<DWORD>(used), &written, NULL);
+    // Cut to the line, so that the console never wraps it: a wrapped line
+    // would leave a copy behind at every rewrite.
+    WCHAR line[TEXT_LIMIT + 4];
+    int length = lstrlenW(text), fits = 0, width = 0;
+    while (fits < length && fits < static_cast<int>(TEXT_LIMIT) &&
+           width + TextColumns(text + fits, 1) <= WrapWidth)
+        width += TextColumns(text + fits++, 1);
+    StringCchPrintfW(line, ARRAYSIZE(line), L"\r%.*s", fits, text);
+    // Blank what is left of a longer line before it.
+    for (int column = width; column < LiveWidth; column++)
+        StringCchCatW(line, ARRAYSIZE(line), L" ");
+    if (keep)
+        StringCchCatW(line, ARRAYSIZE(line), L"\n");
+    Emit(line);
+    LiveWidth = keep ? NO_LIVE_LINE : (width > LiveWidth ? width : LiveWidth);
 }
 
 void Print(int key, ...)
@@ -107,22 +169,42 @@ void ReportText(LPCWSTR label, LPCWSTR text)
     if (lstrcmpW(label, Say(MSG_LABEL_WHAT_TO_DO)) == 0)
         NoteResultAdvice(text);
     const int room = WrapWidth - LABEL_WIDTH;
-    int length = lstrlenW(text);
-    int at = 0;
     BOOL first = TRUE;
-    while (first || at < length) {
-        int end = LineEnd(text, length, at, room);
-        if (first)
-            WriteLabel(label);
-        else
-            WriteText(Spaces(OutdentFor(text, length, at, room, WrapWidth, LABEL_WIDTH)));
-        WCHAR line[TEXT_LIMIT + 2];
-        StringCchPrintfW(line, TEXT_LIMIT + 2, L"%.*s\n", end - at, text + at);
-        WriteText(line);
-        at = end;
-        while (at < length && text[at] == L' ')
-            at++;
+    for (int from = 0; first || text[from] != L'\0';) {
+        int to = from;
+        while (text[to] != L'\0' && text[to] != L'\n')
+            to++;
+        if (text[from] == L' ') {
+            // A line that begins with a space is a command.
+            while (text[from] == L' ')
+                from++;
+            // A label of its own line above a first command; none for no label.
+            if (first && label[0] != L'\0') {
+                WriteLabel(label);
+                Emit(L"\n");
+            }
+            EmitCommand(text + from, to - from);
+        } else {
+            int at = from;
+            BOOL line = TRUE;
+            while (line || at < to) {
+                int end = LineEnd(text, to, at, room);
+                if (first)
+                    WriteLabel(label);
+                else
+                    WriteText(Spaces(OutdentFor(text, to, at, room, WrapWidth, LABEL_WIDTH)));
+                WCHAR part[TEXT_LIMIT + 2];
+                StringCchPrintfW(part, TEXT_LIMIT + 2, L"%.*s\n", end - at, text + at);
+                // Laid out here: a word wider than the line stays whole.
+                Emit(part);
+                at = end;
+                while (at < to && text[at] == L' ')
+                    at++;
+                first = line = FALSE;
+            }
+        }
         first = FALSE;
+        from = text[to] == L'\n' ? to + 1 : to;
     }
 }
 
@@ -169,10 +251,19 @@ void SystemText(DWORD code, LPWSTR szText, DWORD cchText)
 void PrintExitMeanings(void)
 {
     for (DWORD i = 0; i < EXIT_MEANING_COUNT; i++) {
-        WCHAR line[TEXT_LIMIT];
-        StringCchPrintfW(line, TEXT_LIMIT, L"  %2d  %s\n", EXIT_MEANINGS[i].Code, Say(EXIT_MEANINGS[i].Text));
+        WCHAR line[TEXT_LIMIT], meaning[TEXT_LIMIT];
+        SayExitMeaning(EXIT_MEANINGS[i].Code, meaning, TEXT_LIMIT);
+        StringCchPrintfW(line, TEXT_LIMIT, L"  %2d  %s\n", EXIT_MEANINGS[i].Code, meaning);
         WriteText(line);
     }
+}
+
+void NameTheConsoleWindow(void)
+{
+    // Only a console of its own: a shared one is cmd's or a script's.
+    DWORD processes[2];
+    if (OutIsConsole && GetConsoleProcessList(processes, 2) == 1)
+        SetConsoleTitleW(Say(MSG_CONSOLE_TITLE));
 }
 
 void WaitWhereTheConsoleWouldClose(void)
@@ -209,9 +300,10 @@ int EndWithResult(CheckExit code)
 {
     if (ResultPath == NULL)
         return code;
-    const ExitMeaning *meaning = ExitMeaningOf(code);
+    WCHAR meaning[TEXT_LIMIT];
+    SayExitMeaning(code, meaning, TEXT_LIMIT);
     static WCHAR text[16 * (RESULT_VALUE_LIMIT + 32)];
-    ComposeResult(code, meaning != NULL ? Say(meaning->Text) : L"", SpokenLanguage(), text, ARRAYSIZE(text));
+    ComposeResult(code, meaning, SpokenLanguage(), text, ARRAYSIZE(text));
     DWORD error;
     if (WriteResultFile(ResultPath, text, &error))
         return code;
@@ -226,9 +318,11 @@ int EndWithResult(CheckExit code)
 int Finish(CheckExit code)
 {
     code = static_cast<CheckExit>(EndWithResult(code));
-    const ExitMeaning *meaning = ExitMeaningOf(code);
-    if (meaning != NULL)
-        Print(MSG_RESULT, Say(meaning->Text), code);
+    if (ExitMeaningOf(code) != NULL) {
+        WCHAR meaning[TEXT_LIMIT];
+        SayExitMeaning(code, meaning, TEXT_LIMIT);
+        Print(MSG_RESULT, meaning, code);
+    }
     WaitWhereTheConsoleWouldClose();
     return code;
 }

@@ -12,15 +12,23 @@
 void StartOutput(void);
 BOOL OutputIsConsole(void);
 
-// UTF-16 to a console, UTF-8 with CR LF elsewhere.
+// UTF-16 to a console, UTF-8 with CR LF elsewhere, each line wrapped to the
+// console's width.
 void WriteText(LPCWSTR text);
+// A line that shows a value as it changes (the sampling's progress, a live
+// reading): on a console written over the last one, never wrapped (cut to the
+// line), and ended by `keep` so that the next goes below it; elsewhere only a
+// kept one is written, as a line of its own.
+void ShowLive(LPCWSTR text, BOOL keep);
 // A text of the table, its arguments given after the key as an int (va_start's
 // last named parameter may not be of a type that promotes, as an enum does).
 void Print(int key, ...);
 
 // A line that goes on with the finding above it.
 const MessageKey NO_LABEL = MESSAGE_COUNT;
-// A finding: its label in the margin, the text wrapped under it.
+// A finding: its label in the margin, the text wrapped under it; a line of
+// the text (after a \n) that begins with a space is a command or a path, set
+// whole on a line of its own.
 void ReportText(LPCWSTR label, LPCWSTR text);
 void Report(MessageKey label, int key, ...);
 
@@ -44,6 +52,9 @@ void WriteResultTo(LPCWSTR path);
 int EndWithResult(CheckExit code);
 // The result, then the closing line with the code's meaning; returns the code.
 int Finish(CheckExit code);
+// Started in a console of its own (a double-click), its window's title names
+// the tool rather than the program's path.
+void NameTheConsoleWindow(void);
 // Started in a console of its own (a double-click), the check waits for a key
 // before that console closes with it.
 void WaitWhereTheConsoleWouldClose(void);

@@ -6,7 +6,6 @@
 #include "check_text.h"
 
 #include <strsafe.h>
-#include <wchar.h>
 
 const ExitMeaning EXIT_MEANINGS[] = {
     {CHECK_WORKS, MSG_EXIT_WORKS, L"works"},
@@ -32,8 +31,6 @@ const DWORD EXIT_MEANING_COUNT = ARRAYSIZE(EXIT_MEANINGS);
 namespace {
 
 const WCHAR FORMAT_LINE[] = L"tambrilo-check 1";
-// The bridge's last problem line says this when there is none.
-const WCHAR NO_PROBLEM[] = L"none";
 
 // The findings so far, as they go into the file.
 WCHAR Bridge[RESULT_VALUE_LIMIT + 1];
@@ -43,26 +40,6 @@ WCHAR Problem[RESULT_VALUE_LIMIT + 1];
 WCHAR Advice[RESULT_VALUE_LIMIT + 1];
 WCHAR AdviceKeyLine[RESULT_VALUE_LIMIT + 1];
 WCHAR Setting[RESULT_VALUE_LIMIT + 1];
-
-BOOL Begins(LPCWSTR line, int length, LPCWSTR label)
-{
-    int prefix = lstrlenW(label);
-    return length >= prefix && wcsncmp(line, label, static_cast<size_t>(prefix)) == 0;
-}
-
-void TakeValue(LPCWSTR text, int length, LPWSTR szOut)
-{
-    WCHAR part[BRIDGE_DESCRIPTION_LENGTH];
-    StringCchCopyNW(part, ARRAYSIZE(part), text, static_cast<size_t>(length < 0 ? 0 : length));
-    ResultValue(part, szOut, RESULT_VALUE_LIMIT + 1);
-}
-
-// The value after a line's label, when the line has it.
-void TakeLabelled(LPCWSTR line, int length, LPCWSTR label, LPWSTR szOut)
-{
-    if (Begins(line, length, label))
-        TakeValue(line + lstrlenW(label), length - lstrlenW(label), szOut);
-}
 
 void AddLine(LPWSTR szOut, DWORD cchOut, LPCWSTR name, LPCWSTR value)
 {
@@ -84,6 +61,15 @@ const ExitMeaning *ExitMeaningOf(CheckExit code)
     return NULL;
 }
 
+void SayExitMeaning(CheckExit code, LPWSTR szText, DWORD cchText)
+{
+    const ExitMeaning *meaning = ExitMeaningOf(code);
+    WCHAR szExport[64];
+    if (MultiByteToWideChar(CP_ACP, 0, SENSOR_EXPORT_NAME, -1, szExport, 64) == 0)
+        szExport[0] = L'\0';
+    StringCchPrintfW(szText, cchText, meaning != NULL ? Say(meaning->Text) : L"", szExport);
+}
+
 LPCWSTR ResultPathOf(int argc, wchar_t **argv)
 {
     for (int i = 1; i + 1 < argc; i++)
@@ -92,39 +78,14 @@ LPCWSTR ResultPathOf(int argc, wchar_t **argv)
     return NULL;
 }
 
-void NoteResultDescription(LPCWSTR description)
+void NoteResultDescription(const BridgeWords *words)
 {
-    Bridge[0] = Source[0] = Location[0] = Problem[0] = AdviceKeyLine[0] = L'\0';
-    if (description == NULL)
-        return;
-    int at = 0, start, length;
-    for (int i = 0; NextDescriptionLine(description, &at, &start, &length); i++) {
-        LPCWSTR line = description + start;
-        if (i == 0) {
-            // The name, alone or followed by ": " and a problem.
-            int name = 0;
-            while (name < length && line[name] != L':')
-                name++;
-            TakeValue(line, name, Bridge);
-        } else if (i == 1) {
-            TakeValue(line, length, Source);
-            TakeLabelled(line, length, BRIDGE_LINE_SOURCE, Source);
-        } else if (Begins(line, length, BRIDGE_LINE_LOCATION)) {
-            int from = lstrlenW(BRIDGE_LINE_LOCATION), end = from;
-            while (end < length && line[end] != L' ')
-                end++;
-            if (Begins(line + from, end - from, BRIDGE_LOCATION_BASE) && end - from == lstrlenW(BRIDGE_LOCATION_BASE))
-                StringCchCopyW(Location, ARRAYSIZE(Location), BRIDGE_LOCATION_BASE);
-            else if (Begins(line + from, end - from, BRIDGE_LOCATION_DISPLAY) &&
-                     end - from == lstrlenW(BRIDGE_LOCATION_DISPLAY))
-                StringCchCopyW(Location, ARRAYSIZE(Location), BRIDGE_LOCATION_DISPLAY);
-        } else {
-            TakeLabelled(line, length, BRIDGE_LINE_LAST_PROBLEM, Problem);
-            TakeLabelled(line, length, BRIDGE_LINE_ADVICE_KEY, AdviceKeyLine);
-        }
-    }
-    if (lstrcmpW(Problem, NO_PROBLEM) == 0)
-        Problem[0] = L'\0';
+    const LPCWSTR places[] = {L"", BRIDGE_LOCATION_BASE, BRIDGE_LOCATION_DISPLAY};
+    ResultValue(words->Name, Bridge, ARRAYSIZE(Bridge));
+    ResultValue(words->Source, Source, ARRAYSIZE(Source));
+    ResultValue(places[words->Location], Location, ARRAYSIZE(Location));
+    ResultValue(words->Problem, Problem, ARRAYSIZE(Problem));
+    ResultValue(words->KeyLine, AdviceKeyLine, ARRAYSIZE(AdviceKeyLine));
 }
 
 void NoteResultAdvice(LPCWSTR advice)

@@ -2,6 +2,7 @@
 // written whole into the file that --result names (docs/sensorcheck.md).
 #pragma once
 
+#include "check_description.h"
 #include "messages.h"
 #include "sensorcheck.h"
 
@@ -16,6 +17,9 @@ extern const ExitMeaning EXIT_MEANINGS[];
 extern const DWORD EXIT_MEANING_COUNT;
 // NULL for a code that the table does not hold.
 const ExitMeaning *ExitMeaningOf(CheckExit code);
+// The code's meaning in the language of Say, the export's name in it; empty
+// for a code that the table does not hold.
+void SayExitMeaning(CheckExit code, LPWSTR szText, DWORD cchText);
 
 // The longest value of a result line, in UTF-16 units (a longer one is cut,
 // never inside a surrogate pair).
@@ -28,7 +32,7 @@ LPCWSTR ResultPathOf(int argc, wchar_t **argv);
 
 // The findings as the check makes them; the last description read wins, the
 // advice texts are joined in the order said.
-void NoteResultDescription(LPCWSTR description);
+void NoteResultDescription(const BridgeWords *words);
 void NoteResultAdvice(LPCWSTR advice);
 void NoteResultSetting(LPCWSTR name, LPCWSTR value);
 

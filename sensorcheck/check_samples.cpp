@@ -1,8 +1,11 @@
-// The sensor check's statistics over the samples and its verdicts on them, by what
-// the source can know: frozen readings, implausible zero-g or temperature, y off centre.
+// The sensor check's statistics over the samples, its verdicts on them by what the
+// source can know (frozen, zero-g, temperature, y off centre), and its progress line.
 #include "sensorcheck.h"
 
+#include "messages.h"
+
 #include <math.h>
+#include <strsafe.h>
 
 namespace {
 
@@ -131,4 +134,16 @@ CheckExit ExitCodeOf(DWORD problems)
         if ((problems & ProblemBit(static_cast<CheckExit>(code))) != 0)
             return static_cast<CheckExit>(code);
     return CHECK_WORKS;
+}
+
+void FormatProgress(DWORD elapsed, DWORD call, DWORD calls, DWORD zeroResults, BOOL sampled, LONG x, LONG y,
+                    LPWSTR szLine, DWORD cchLine)
+{
+    WCHAR szLast[48];
+    if (sampled)
+        StringCchPrintfW(szLast, 48, L"x %+ld, y %+ld", x, y);
+    else
+        StringCchCopyW(szLast, 48, Say(MSG_NO_SAMPLE_YET));
+    StringCchPrintfW(szLine, cchLine, Say(MSG_PROGRESS), elapsed / 1000, elapsed % 1000 / 100, call, calls,
+                     zeroResults, szLast);
 }

@@ -9,13 +9,38 @@
 
 namespace {
 
-// The degree sign is as wide as a Japanese character on a Japanese console,
-// and is counted so wherever it stands.
+// Below the East Asian scripts, the characters that a Japanese console (code
+// page 932) draws two columns wide: the degree sign, the dashes and quotes,
+// arrows, Greek and Cyrillic letters, box drawing and the like. Counted so
+// wherever they stand, a line fits a Japanese console and an English one alike.
+const WCHAR WIDE_IN_CP932[][2] = {
+    {0x00A2, 0x00A3}, {0x00A7, 0x00A8}, {0x00AC, 0x00AC}, {0x00B0, 0x00B1}, {0x00B4, 0x00B4}, {0x00B6, 0x00B6},
+    {0x00D7, 0x00D7}, {0x00F7, 0x00F7}, {0x0391, 0x03A1}, {0x03A3, 0x03A9}, {0x03B1, 0x03C1}, {0x03C3, 0x03C9},
+    {0x0401, 0x0401}, {0x0410, 0x044F}, {0x0451, 0x0451}, {0x2010, 0x2010}, {0x2015, 0x2016}, {0x2018, 0x2019},
+    {0x201C, 0x201D}, {0x2020, 0x2021}, {0x2025, 0x2026}, {0x2030, 0x2030}, {0x2032, 0x2033}, {0x203B, 0x203B},
+    {0x2103, 0x2103}, {0x2116, 0x2116}, {0x2121, 0x2121}, {0x212B, 0x212B}, {0x2160, 0x2169}, {0x2170, 0x2179},
+    {0x2190, 0x2193}, {0x21D2, 0x21D2}, {0x21D4, 0x21D4}, {0x2200, 0x2200}, {0x2202, 0x2203}, {0x2207, 0x2208},
+    {0x220B, 0x220B}, {0x2211, 0x2212}, {0x221A, 0x221A}, {0x221D, 0x2220}, {0x2225, 0x2225}, {0x2227, 0x222C},
+    {0x222E, 0x222E}, {0x2234, 0x2235}, {0x223D, 0x223D}, {0x2252, 0x2252}, {0x2260, 0x2261}, {0x2266, 0x2267},
+    {0x226A, 0x226B}, {0x2282, 0x2283}, {0x2286, 0x2287}, {0x22A5, 0x22A5}, {0x22BF, 0x22BF}, {0x2312, 0x2312},
+    {0x2460, 0x2473}, {0x2500, 0x2503}, {0x250C, 0x250C}, {0x250F, 0x2510}, {0x2513, 0x2514}, {0x2517, 0x2518},
+    {0x251B, 0x251D}, {0x2520, 0x2520}, {0x2523, 0x2525}, {0x2528, 0x2528}, {0x252B, 0x252C}, {0x252F, 0x2530},
+    {0x2533, 0x2534}, {0x2537, 0x2538}, {0x253B, 0x253C}, {0x253F, 0x253F}, {0x2542, 0x2542}, {0x254B, 0x254B},
+    {0x25A0, 0x25A1}, {0x25B2, 0x25B3}, {0x25BC, 0x25BD}, {0x25C6, 0x25C7}, {0x25CB, 0x25CB}, {0x25CE, 0x25CF},
+    {0x25EF, 0x25EF}, {0x2605, 0x2606}, {0x2640, 0x2640}, {0x2642, 0x2642}, {0x266A, 0x266A}, {0x266D, 0x266D},
+    {0x266F, 0x266F}};
+
 BOOL IsWide(WCHAR c)
 {
-    return c == 0x00B0 || (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
-           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+    if (c >= 0x80 && c < 0x2E80) {
+        for (const WCHAR *range : WIDE_IN_CP932)
+            if (c >= range[0] && c <= range[1])
+                return TRUE;
+        return c >= 0x1100 && c <= 0x115F;
+    }
+    return (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6);
 }
 
 // Japanese punctuation that never starts a line, and brackets that never end one.
@@ -66,11 +91,33 @@ BOOL EndsACompoundsPart(LPCWSTR text, int i)
            wcschr(L"をがはにでともへのや", text[i - 1]) == NULL;
 }
 
+BOOL IsLatinLetter(WCHAR c)
+{
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
+// A unit after a number (10 cm, 3000 ms, 1 Hz), which stays with it.
+BOOL UnitAt(LPCWSTR text, int length, int at)
+{
+    static const LPCWSTR units[] = {L"cm", L"mm", L"ms", L"s", L"Hz", L"C", L"\u00B0C", L"%", L"KB", L"MB"};
+    for (LPCWSTR unit : units) {
+        int size = lstrlenW(unit);
+        if (at + size > length || wcsncmp(text + at, unit, static_cast<size_t>(size)) != 0)
+            continue;
+        WCHAR after = at + size < length ? text[at + size] : L' ';
+        if (!IsLatinLetter(after) && !(after >= L'0' && after <= L'9'))
+            return TRUE;
+    }
+    return FALSE;
+}
+
 BreakKind BreakBefore(LPCWSTR text, int length, int i)
 {
     WCHAR before = text[i - 1], at = text[i];
     if (at == L' ') {
         WCHAR next = i + 1 < length ? text[i + 1] : L' ';
+        if (before >= L'0' && before <= L'9' && UnitAt(text, length, i + 1))
+            return NO_BREAK;
         // A term of katakana words apart by spaces (デバイス マネージャー)
         // stays on one line where anything else fits.
         if (IsKatakana(before) && IsKatakana(next))

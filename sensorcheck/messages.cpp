@@ -2,6 +2,7 @@
 // the user's language, a key's text in it, and a bridge's advice key in it.
 #include "messages.h"
 
+#include "../bridges/common/bridge_advice.h"
 #include "../bridges/common/bridge_interface.h"
 
 #include <strsafe.h>
@@ -58,14 +59,24 @@ LPCWSTR SpokenLanguage(void)
     return Chosen->Name;
 }
 
+BOOL SafeInACommand(LPCWSTR value)
+{
+    if (value == NULL || value[0] == L'\0')
+        return FALSE;
+    for (LPCWSTR c = value; *c != L'\0'; c++)
+        if (!((*c >= L'a' && *c <= L'z') || (*c >= L'A' && *c <= L'Z') || (*c >= L'0' && *c <= L'9') ||
+              wcschr(L"/._:+-@", *c) != NULL))
+            return FALSE;
+    return TRUE;
+}
+
 namespace {
 
-// A value that goes into a shell command the advice shows: a kernel module's
-// name, a number, an absolute path without spaces.
-BOOL AllOf(LPCWSTR value, LPCWSTR allowed)
+// A kernel module's name: lower-case letters, digits, '_' and '-'.
+BOOL IsModule(LPCWSTR value)
 {
     for (LPCWSTR c = value; *c != L'\0'; c++)
-        if (!((*c >= L'a' && *c <= L'z') || (*c >= L'0' && *c <= L'9') || wcschr(allowed, *c) != NULL))
+        if (!((*c >= L'a' && *c <= L'z') || (*c >= L'0' && *c <= L'9') || *c == L'_' || *c == L'-'))
             return FALSE;
     return value[0] != L'\0';
 }
@@ -82,30 +93,51 @@ BOOL IsNumber(LPCWSTR value)
     return value[0] != L'\0' && value[0] != L'.' && points <= 1;
 }
 
+// An absolute path that a command may hold as it is.
 BOOL IsPath(LPCWSTR value)
 {
-    return value != NULL && value[0] == L'/' && wcschr(value, L' ') == NULL;
+    return value != NULL && value[0] == L'/' && SafeInACommand(value);
 }
 
-// "modprobe a or modprobe b" from "a,b"; FALSE for a list with a name that is not a module's.
-BOOL ModuleCommands(LPCWSTR modules, LPWSTR szText, DWORD cchText)
+// The chips that each module makes a device for, in the check's words.
+const struct {
+    LPCWSTR Module;
+    MessageKey Chips;
+} MODULE_CHIPS[] = {
+    {L"hdaps", MSG_CHIPS_HDAPS},
+    {L"applesmc", MSG_CHIPS_APPLESMC},
+    {L"hp_accel", MSG_CHIPS_HP_ACCEL},
+    {L"hid_sensor_accel_3d", MSG_CHIPS_HID_SENSOR_ACCEL_3D},
+};
+
+// Each module with its chips, and a command line for each, from "a,b";
+// FALSE for a list with a name that is not a module's.
+BOOL ModuleCommands(LPCWSTR modules, LPWSTR szChips, LPWSTR szCommands, DWORD cchText)
 {
     if (modules == NULL || modules[0] == L'\0')
         return FALSE;
-    szText[0] = L'\0';
-    WCHAR name[ADVICE_VALUE_LENGTH];
+    szChips[0] = szCommands[0] = L'\0';
+    WCHAR name[ADVICE_VALUE_LENGTH], item[2 * ADVICE_VALUE_LENGTH];
     LPCWSTR at = modules;
     for (;;) {
         LPCWSTR end = wcschr(at, L',');
         size_t length = end != NULL ? static_cast<size_t>(end - at) : wcslen(at);
         if (length == 0 || length >= ADVICE_VALUE_LENGTH)
             return FALSE;
-        if (FAILED(StringCchCopyNW(name, ADVICE_VALUE_LENGTH, at, length)) || !AllOf(name, L"_-"))
+        if (FAILED(StringCchCopyNW(name, ADVICE_VALUE_LENGTH, at, length)) || !IsModule(name))
             return FALSE;
-        if (szText[0] != L'\0')
-            StringCchCatW(szText, cchText, Say(MSG_ADVICE_MODULE_OR));
-        StringCchCatW(szText, cchText, L"modprobe ");
-        StringCchCatW(szText, cchText, name);
+        LPCWSTR chips = NULL;
+        for (const auto &known : MODULE_CHIPS)
+            if (lstrcmpW(known.Module, name) == 0)
+                chips = Say(known.Chips);
+        if (chips != NULL) {
+            if (szChips[0] != L'\0')
+                StringCchCatW(szChips, cchText, Say(MSG_ADVICE_MODULE_APART));
+            StringCchPrintfW(item, ARRAYSIZE(item), Say(MSG_ADVICE_MODULE_FOR), name, chips);
+            StringCchCatW(szChips, cchText, item);
+        }
+        StringCchPrintfW(item, ARRAYSIZE(item), BRIDGE_ADVICE_TEXT_LINUX_LOAD_MODULE_COMMAND, name);
+        StringCchCatW(szCommands, cchText, item);
         if (end == NULL)
             return TRUE;
         at = end + 1;
@@ -123,6 +155,7 @@ BOOL SayAdvice(const AdviceKey *advice, LPCWSTR library, LPWSTR szText, DWORD cc
         {BRIDGE_ADVICE_WINDOWS_NO_ACCELEROMETER, MSG_ADVICE_WINDOWS_NO_ACCELEROMETER},
         {BRIDGE_ADVICE_WINDOWS_POLICY, MSG_ADVICE_WINDOWS_POLICY},
         {BRIDGE_ADVICE_WINDOWS_ACCESS_DENIED, MSG_ADVICE_WINDOWS_ACCESS_DENIED},
+        {BRIDGE_ADVICE_LINUX_DEVICE_BUSY, MSG_ADVICE_LINUX_DEVICE_BUSY},
     };
     for (const auto &known : plain)
         if (lstrcmpW(advice->Key, known.Key) == 0)
@@ -138,18 +171,23 @@ BOOL SayAdvice(const AdviceKey *advice, LPCWSTR library, LPWSTR szText, DWORD cc
     if (lstrcmpW(advice->Key, BRIDGE_ADVICE_WINDOWS_UNDER_WINE) == 0)
         return SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_WINDOWS_UNDER_WINE), at));
     if (lstrcmpW(advice->Key, BRIDGE_ADVICE_LINUX_LOAD_MODULE) == 0) {
-        WCHAR commands[2 * ADVICE_VALUE_LENGTH];
-        return ModuleCommands(AdviceArgumentValue(advice, BRIDGE_ADVICE_ARG_MODULES), commands, ARRAYSIZE(commands)) &&
-               SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_LINUX_LOAD_MODULE), commands));
+        WCHAR chips[4 * ADVICE_VALUE_LENGTH], commands[2 * ADVICE_VALUE_LENGTH];
+        return ModuleCommands(AdviceArgumentValue(advice, BRIDGE_ADVICE_ARG_MODULES), chips, commands,
+                              ARRAYSIZE(commands)) &&
+               SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_LINUX_LOAD_MODULE), chips, commands));
     }
-    if (lstrcmpW(advice->Key, BRIDGE_ADVICE_LINUX_PERMISSION) == 0)
-        return IsPath(file) &&
-               SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_LINUX_PERMISSION), file, file));
+    // A file whose name a command cannot hold safely is said in words.
+    if (lstrcmpW(advice->Key, BRIDGE_ADVICE_LINUX_PERMISSION) == 0) {
+        if (!IsPath(file))
+            return SUCCEEDED(StringCchCopyW(szText, cchText, Say(MSG_ADVICE_LINUX_PERMISSION_IN_WORDS)));
+        return SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_LINUX_PERMISSION), file, file));
+    }
     if (lstrcmpW(advice->Key, BRIDGE_ADVICE_LINUX_RAISE_RATE) == 0) {
         LPCWSTR rate = AdviceArgumentValue(advice, BRIDGE_ADVICE_ARG_RATE);
         LPCWSTR to = AdviceArgumentValue(advice, BRIDGE_ADVICE_ARG_TO);
-        return rate != NULL && to != NULL && IsNumber(rate) && IsNumber(to) && IsPath(file) &&
-               SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_LINUX_RAISE_RATE), rate, to, file));
+        if (rate == NULL || to == NULL || !IsNumber(rate) || !IsNumber(to) || !IsPath(file))
+            return SUCCEEDED(StringCchCopyW(szText, cchText, Say(MSG_ADVICE_LINUX_RAISE_RATE_IN_WORDS)));
+        return SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_LINUX_RAISE_RATE), rate, to, file));
     }
     if (lstrcmpW(advice->Key, BRIDGE_ADVICE_LINUX_DEVICE_BUSY) == 0)
         return IsPath(file) && SUCCEEDED(StringCchPrintfW(szText, cchText, Say(MSG_ADVICE_LINUX_DEVICE_BUSY), file));

@@ -2,6 +2,8 @@
 // same keys, each text taking the same arguments in the same order.
 #include "messages.h"
 
+#include "../bridges/common/bridge_advice.h"
+
 namespace {
 
 const Message TEXTS[] = {
@@ -18,7 +20,7 @@ const Message TEXTS[] = {
     {MSG_EXIT_NO_LIBRARY, L"no library file at the path"},
     {MSG_EXIT_NOT_32BIT_DLL, L"the file is not a 32-bit DLL"},
     {MSG_EXIT_DOES_NOT_LOAD, L"Windows does not load the library"},
-    {MSG_EXIT_NO_EXPORT, L"the library lacks the export ShockproofGetAccelerometerData"},
+    {MSG_EXIT_NO_EXPORT, L"the library lacks the export %s"},
     {MSG_EXIT_NO_SAMPLES, L"every call returned 0: no samples"},
     {MSG_EXIT_WRITES_PAST_RECORD, L"the library writes past the 20-byte record"},
     {MSG_EXIT_FROZEN, L"the readings are frozen"},
@@ -62,7 +64,12 @@ const Message TEXTS[] = {
     {MSG_VALUE_MISSING, L"%s: a value is missing after \"%s\"\n\n"},
     {MSG_UNKNOWN_ARGUMENT, L"%s: unknown argument \"%s\"\n\n"},
 
+    {MSG_CONSOLE_TITLE, L"TAMBRILO sensor check"},
     {MSG_HEADER, L"TAMBRILO sensor check of %s\n\n"},
+    {MSG_HEADER_ON_64BIT, L"TAMBRILO sensor check of %s\n(on this 64-bit Windows, the file %s)\n\n"},
+    {MSG_PATH_ON_64BIT, L"%s (on this 64-bit Windows, the file %s)"},
+    {MSG_BRIDGE_BESIDE, L"%s, a TAMBRILO bridge, sits beside this check in %s. To use it, run this command in "
+                        L"that folder at a Command Prompt started as administrator:\n    copy %s %s"},
     {MSG_RESULT, L"\nResult: %s (exit code %d).\n"},
     {MSG_RESULT_NOT_WRITTEN, L"The result file %s cannot be written: \"%s\" (error %lu)."},
     {MSG_PRESS_A_KEY, L"\nPress a key to close this window.\n"},
@@ -72,8 +79,8 @@ const Message TEXTS[] = {
 
     {MSG_IN_START_UP, L"start-up (LoadLibraryW)"},
     {MSG_IN_RELEASE, L"release (FreeLibrary)"},
-    {MSG_IN_DESCRIPTION, L"description (TambriloSensorDescribe)"},
-    {MSG_IN_SAMPLE_CALL, L"sample call (ShockproofGetAccelerometerData)"},
+    {MSG_IN_DESCRIPTION, L"description (%s)"},
+    {MSG_IN_SAMPLE_CALL, L"sample call (%s)"},
     {MSG_HANGS, L"The library's %s has not returned after %lu s. TAMBRILO calls it on its only thread, so its "
                 L"window would freeze."},
     {MSG_HANGS_ADVICE, L"The sensor or its driver does not answer: check in Device Manager that both are there and "
@@ -105,8 +112,8 @@ const Message TEXTS[] = {
                                 L"the Sensor.DLL in system32."},
 
     {MSG_NO_FILE, L"There is no file at %s."},
-    {MSG_NO_FILE_ADVICE, L"Install the sensor's 32-bit Sensor.DLL, or a TAMBRILO bridge, at exactly %s (on 64-bit "
-                         L"Windows the file goes in SysWOW64): TAMBRILO looks for it nowhere else."},
+    {MSG_NO_FILE_ADVICE, L"Install the sensor's 32-bit Sensor.DLL, or a TAMBRILO bridge, at exactly %s: TAMBRILO "
+                         L"looks for it nowhere else."},
     {MSG_FILE_UNREADABLE, L"The file at %s cannot be read here: \"%s\" (error %lu). Loading it is tried all the "
                           L"same."},
     {MSG_FILE_EMPTY, L"The file at %s is empty (0 bytes)."},
@@ -210,15 +217,16 @@ const Message TEXTS[] = {
     {MSG_STAYED_STILL, L"The readings did not change: the machine stayed still. This source holds its readings at "
                        L"rest, or its noise is finer than one count of the record, so %lu samples alike are no "
                        L"fault."},
-    {MSG_ZERO_G_OUTSIDE, L"The zero-g references (X %ld..%ld, Y %ld..%ld) lie outside %ld..%ld, the middle of the "
+    {MSG_RANGE, L"%ld..%ld"},
+    {MSG_ZERO_G_OUTSIDE, L"The zero-g references (X %s, Y %s) lie outside %ld..%ld, the middle of the "
                          L"sensor's range where it reads at rest. TAMBRILO subtracts them, so its calibrated x and "
                          L"y will be far off."},
     {MSG_ZERO_G_ADVICE, L"Recalibrate the sensor with its own utility; for a bridge, check how it scales its source "
                         L"to the sensor's 10-bit range."},
     {MSG_ZERO_G_ADVICE_BRIDGE, L"The bridge scales its source to the sensor's 10-bit range: check the source named "
                                L"above, and report it with this output."},
-    {MSG_ZERO_G_WITHIN, L"The zero-g references (X %ld..%ld, Y %ld..%ld) lie within %ld..%ld."},
-    {MSG_TEMPERATURE_OUTSIDE, L"The temperature reads %ld..%ld C, outside %ld..%ld C: the field is not filled, or "
+    {MSG_ZERO_G_WITHIN, L"The zero-g references (X %s, Y %s) lie within %ld..%ld."},
+    {MSG_TEMPERATURE_OUTSIDE, L"The temperature reads %s C, outside %ld..%ld C: the field is not filled, or "
                               L"the record's layout is not the one TAMBRILO reads."},
     {MSG_TEMPERATURE_ADVICE, L"Install the sensor's own library for this machine; for a bridge, check its "
                              L"temperature source."},
@@ -227,7 +235,7 @@ const Message TEXTS[] = {
     {MSG_TEMPERATURE_ADVICE_LINUX, L"The Linux bridge passes on the driver's temperature as it reads it: compare it "
                                    L"with the driver's own file under /sys (for hdaps, temp1), and report it with "
                                    L"this output."},
-    {MSG_TEMPERATURE_WITHIN, L"The temperature reads %ld..%ld C, within %ld..%ld C."},
+    {MSG_TEMPERATURE_WITHIN, L"The temperature reads %s C, within %ld..%ld C."},
     {MSG_NO_TEMPERATURE, L"No temperature: this sensor has none, and the record's field stays 0."},
     {MSG_OFF_CENTRE, L"The machine was at rest (averaged X and Y spread %.2f and %.2f), yet calibrated y averaged "
                      L"%+.1f, beyond the dead zone (|y| < %ld): TAMBRILO's window would keep sliding %s on its "
@@ -315,36 +323,50 @@ const Message TEXTS[] = {
                             L"Environment Variables), which programs started afterwards see, or at the Command "
                             L"Prompt:"},
 
-    {MSG_ADVICE_WINDOWS_NO_ACCELEROMETER, L"This machine may have no accelerometer, or its driver is not installed: "
-                                          L"look for it under Sensors in Device Manager, or install the driver from "
-                                          L"the machine's maker."},
-    {MSG_ADVICE_WINDOWS_NO_SENSOR_API, L"This Windows has no Sensor API, which the Windows bridge reads: install the "
-                                       L"accelerometer's own 32-bit Sensor.DLL, from the maker of its driver, at %s in "
-                                       L"place of the bridge."},
-    {MSG_ADVICE_WINDOWS_UNDER_WINE, L"This is Wine, which has no Windows Sensor API: read the machine's accelerometer "
-                                    L"through the Linux bridge instead, SensorBridgeLinux.dll in TAMBRILO's install "
-                                    L"folder, copied to %s (setup's Linux bridge component does that where no other "
-                                    L"Sensor.DLL is)."},
-    {MSG_ADVICE_WINDOWS_POLICY, L"Ask the administrator to allow sensors: the group policy Windows Components > "
-                                L"Location and Sensors > Turn off sensors must not be enabled."},
-    {MSG_ADVICE_WINDOWS_ACCESS_DENIED, L"Allow this user account to use the sensor in Windows' privacy settings "
-                                       L"(Settings > Privacy & security; on Windows 10, Settings > Privacy; on Windows "
-                                       L"7, Control Panel > Location and Other Sensors), then start TAMBRILO again."},
-    {MSG_ADVICE_LINUX_LOAD_MODULE, L"No accelerometer driver has made a device here: as root, load the one for this "
-                                   L"machine (%s), then start TAMBRILO again; where none makes one, this machine may "
-                                   L"have no accelerometer that Linux knows."},
-    {MSG_ADVICE_MODULE_OR, L" or "},
-    {MSG_ADVICE_LINUX_PERMISSION, L"This user may not read %s: as root, let every user read it (chmod a+r %s, until "
-                                  L"the next boot; a udev rule keeps it), then start TAMBRILO again."},
-    {MSG_ADVICE_LINUX_RAISE_RATE, L"This device's sampling rate is %s Hz, too low; to raise it, as root: echo %s > %s "
-                                  L"(until the next boot; a udev rule keeps it, see docs/bridges.md)."},
-    {MSG_ADVICE_LINUX_DEVICE_BUSY, L"Another program streams this accelerometer through its buffer (%s reads 1), "
-                                   L"and its driver refuses TAMBRILO's reads meanwhile. On a desktop, that is "
-                                   L"iio-sensor-proxy while screen rotation is on: turn rotation off (GNOME: Auto "
-                                   L"Rotate off in the quick settings; KDE Plasma: a fixed orientation for the "
-                                   L"built-in screen in System Settings, Display and Monitor), or stop the service "
-                                   L"until the next boot (as root: systemctl stop iio-sensor-proxy). Readings resume "
-                                   L"by themselves once the buffer stops."},
+    {MSG_TILT_VERDICT_NOT_JUDGED, L"not judged"},
+    {MSG_TILT_SIDE_RIGHT, L"The left-right tilt is right: the window slides toward the lower side."},
+    {MSG_TILT_NOT_FLAT, L"Level, %s reads %+ld, half a g or more: the sensor does not lie flat. It sits in the lid (the "
+                        L"display), or the machine stands on its edge. TAMBRILO slides its window by y alone, so the "
+                        L"check judged the left-right tilt on its own."},
+    {MSG_TILT_IN_THE_DISPLAY, L"Level, %s reads %+ld, half a g or more: the sensor does not lie flat, and the bridge says "
+                              L"that it sits in the display. TAMBRILO slides its window by y alone, so the check judged "
+                              L"the left-right tilt on its own."},
+    {MSG_TILT_NOT_FLAT_FRONT, L"For x to follow the front edge, the bridge has to read the axis that points out of the "
+                              L"lid: in %s, put z (or -z) in place of the axis that reads gravity, or give an IIO "
+                              L"sensor's mount matrix in TAMBRILO_ACCEL_MOUNT_MATRIX (see docs/bridges.md). To check "
+                              L"it, run this check again with the setting: level then reads x and y near 0, and x "
+                              L"grows as the front edge goes down."},
+    {MSG_TILT_KEEP_SETTINGS_FILE, L"To make it last, add the line below to TAMBRILO's settings file, which tambrilo reads at "
+                                  L"every start:"},
+    {MSG_TILT_KEEP_SETTINGS_FILE_UNNAMED, L"To make it last, add this line to TAMBRILO's settings file (the one that "
+                                          L"TAMBRILO_SETTINGS_FILE names), which tambrilo reads at every start:"},
+    {MSG_TILT_KEEP_OFFERED, L"Run as tambrilo --tilt, the check ends by offering to save it there."},
+    {MSG_ADVICE_WINDOWS_NO_ACCELEROMETER, BRIDGE_ADVICE_TEXT_WINDOWS_NO_ACCELEROMETER},
+    {MSG_ADVICE_WINDOWS_NO_SENSOR_API, BRIDGE_ADVICE_TEXT_WINDOWS_NO_SENSOR_API},
+    {MSG_ADVICE_WINDOWS_UNDER_WINE, BRIDGE_ADVICE_TEXT_WINDOWS_UNDER_WINE},
+    {MSG_ADVICE_WINDOWS_POLICY, BRIDGE_ADVICE_TEXT_WINDOWS_POLICY},
+    {MSG_ADVICE_WINDOWS_ACCESS_DENIED, BRIDGE_ADVICE_TEXT_WINDOWS_ACCESS_DENIED},
+    {MSG_ADVICE_LINUX_LOAD_MODULE, BRIDGE_ADVICE_TEXT_LINUX_LOAD_MODULE},
+    {MSG_ADVICE_LINUX_PERMISSION, BRIDGE_ADVICE_TEXT_LINUX_PERMISSION},
+    {MSG_ADVICE_LINUX_RAISE_RATE, BRIDGE_ADVICE_TEXT_LINUX_RAISE_RATE},
+    {MSG_ADVICE_MODULE_FOR, BRIDGE_ADVICE_TEXT_MODULE_FOR},
+    {MSG_ADVICE_MODULE_APART, BRIDGE_ADVICE_TEXT_MODULE_APART},
+    {MSG_CHIPS_HDAPS, BRIDGE_CHIPS_HDAPS},
+    {MSG_CHIPS_APPLESMC, BRIDGE_CHIPS_APPLESMC},
+    {MSG_CHIPS_HP_ACCEL, BRIDGE_CHIPS_HP_ACCEL},
+    {MSG_CHIPS_HID_SENSOR_ACCEL_3D, BRIDGE_CHIPS_HID_SENSOR_ACCEL_3D},
+    {MSG_ADVICE_LINUX_PERMISSION_IN_WORDS, L"This user may not read a file of the device, whose name holds characters that a shell "
+                                           L"reads as its own, so the check gives no command for it. As root, let every user "
+                                           L"read that file (the description above names it), then start TAMBRILO again."},
+    {MSG_ADVICE_LINUX_RAISE_RATE_IN_WORDS, L"This device's sampling rate is too low, and the name of its rate file holds "
+                                           L"characters that a shell reads as its own, so the check gives no command for it. "
+                                           L"Raise the rate as docs/bridges.md says under Slow devices."},
+    {MSG_ADVICE_LINUX_DEVICE_BUSY, BRIDGE_ADVICE_TEXT_LINUX_DEVICE_BUSY},
+    {MSG_DESCRIPTION_OVERRUN_ADVICE, L"Fix the bridge so that it writes no more of its description than the capacity it "
+                                     L"is given, terminator included. TAMBRILO does not read the description, so its "
+                                     L"samples do not suffer; but a library that writes past one buffer may write past "
+                                     L"others."},
+    {MSG_LANGUAGE_OR, L" or "},
 };
 
 } // namespace

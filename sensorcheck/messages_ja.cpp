@@ -18,7 +18,7 @@ const Message TEXTS[] = {
     {MSG_EXIT_NO_LIBRARY, L"所定のパスにライブラリ ファイルがありません"},
     {MSG_EXIT_NOT_32BIT_DLL, L"ファイルが 32 ビット DLL ではありません"},
     {MSG_EXIT_DOES_NOT_LOAD, L"Windows でライブラリを読み込めません"},
-    {MSG_EXIT_NO_EXPORT, L"エクスポート ShockproofGetAccelerometerData がありません"},
+    {MSG_EXIT_NO_EXPORT, L"エクスポート %s がありません"},
     {MSG_EXIT_NO_SAMPLES, L"すべての呼び出しが 0 を返し、サンプルがありません"},
     {MSG_EXIT_WRITES_PAST_RECORD, L"ライブラリが 20 バイトのレコードを超えて書き込みます"},
     {MSG_EXIT_FROZEN, L"読み取り値が変化しません"},
@@ -38,20 +38,26 @@ const Message TEXTS[] = {
                 L"%s"
                 L"  --overwrite     --record で既存の FILE をトレースで置き換えます。\n"
                 L"  --describe      サンプリングせずに、TAMBRILO の最初の呼び出しと同じようにライブラリを一度呼び出し、"
-                L"ブリッジ自身の説明を表示します。\n"
-                L"  --tilt          軸の向きを手で確かめます。PC を水平に置き、次に右側、続いて手前の辺を下げてもらい、"
-                L"ウィンドウがどちらへ動くかと、向きを直す設定を表示します。\n"
+                L"ライブラリ自身による説明を表示します。\n"
+                L"  --tilt          軸の向きを手で確かめます。PC を水平に置いたとき、右側を下げたとき、手前の辺を"
+                L"下げたときの値を順に読み取り、ウィンドウがどちらへ動くかと、向きを直す設定を表示します。\n"
                 L"  --lang %s    この言語で表示します (指定がなければ Windows の表示言語)。\n"
                 L"%s\n"
                 L"終了コード (当てはまるもののうち最も小さい値):\n"},
     {MSG_USAGE_RESULT, L"  --result FILE   結果をランチャー向けに FILE にも書き込みます (どの使い方でも指定できます)。"
                        L"1 行に 1 項目ずつ「名前=値」の形式です (exit、outcome、advice など)。\n"},
-    {MSG_BAD_SECONDS, L"%s: --seconds には 1 から %lu までの整数を指定してください (「%s」は使えません)。\n\n"},
-    {MSG_BAD_LANGUAGE, L"%s: --lang には %s のいずれかを指定してください (「%s」は使えません)。\n\n"},
+    {MSG_BAD_SECONDS, L"%s: --seconds には 1～%lu の整数を指定してください (「%s」は使えません)。\n\n"},
+    {MSG_BAD_LANGUAGE, L"%s: --lang には %s を指定してください (「%s」は使えません)。\n\n"},
     {MSG_VALUE_MISSING, L"%s: 「%s」の後に値がありません。\n\n"},
     {MSG_UNKNOWN_ARGUMENT, L"%s: 不明な引数「%s」が指定されました。\n\n"},
 
+    {MSG_CONSOLE_TITLE, L"TAMBRILO センサー チェック"},
     {MSG_HEADER, L"TAMBRILO センサー チェック: %s\n\n"},
+    {MSG_HEADER_ON_64BIT, L"TAMBRILO センサー チェック: %s\n(この 64 ビット版 Windows では、ファイル %s)\n\n"},
+    {MSG_PATH_ON_64BIT, L"%s (この 64 ビット版 Windows では、ファイル %s)"},
+    {MSG_BRIDGE_BESIDE, L"TAMBRILO のブリッジ %s が、このチェックと同じフォルダー %s にあります。これを使うには、"
+                        L"管理者として開いたコマンド プロンプトで、そのフォルダーから次のコマンドを実行します:"
+                        L"\n    copy %s %s"},
     {MSG_RESULT, L"\n結果: %s (終了コード %d)。\n"},
     {MSG_RESULT_NOT_WRITTEN, L"結果ファイル %s を書き込めません: 「%s」(エラー %lu)。"},
     {MSG_NO_SYSTEM_TEXT, L"システムにこのエラーの説明がありません"},
@@ -60,8 +66,8 @@ const Message TEXTS[] = {
 
     {MSG_IN_START_UP, L"読み込みと初期化 (LoadLibraryW)"},
     {MSG_IN_RELEASE, L"解放処理 (FreeLibrary)"},
-    {MSG_IN_DESCRIPTION, L"説明の取得 (TambriloSensorDescribe)"},
-    {MSG_IN_SAMPLE_CALL, L"サンプルの取得 (ShockproofGetAccelerometerData)"},
+    {MSG_IN_DESCRIPTION, L"説明の取得 (%s)"},
+    {MSG_IN_SAMPLE_CALL, L"サンプルの取得 (%s)"},
     {MSG_HANGS, L"ライブラリの「%s」が %lu 秒たっても戻りません。TAMBRILO はこれを唯一のスレッドで呼び出すので、"
                 L"ウィンドウが応答しなくなります。"},
     {MSG_HANGS_ADVICE, L"センサーまたはそのドライバーが応答していません。デバイス マネージャーでセンサーとドライバーが"
@@ -85,8 +91,7 @@ const Message TEXTS[] = {
 
     {MSG_NO_FILE, L"%s にファイルがありません。"},
     {MSG_NO_FILE_ADVICE, L"センサー付属の 32 ビット版 Sensor.DLL か TAMBRILO のブリッジを、必ず %s に"
-                         L"インストールしてください (64 ビット版の Windows では、ファイルは SysWOW64 に置かれます)。"
-                         L"TAMBRILO はこのパス以外は探しません。"},
+                         L"インストールしてください。TAMBRILO はこのパス以外は探しません。"},
     {MSG_FILE_UNREADABLE, L"%s をここでは読み取れません: 「%s」(エラー %lu)。それでも読み込みは試みます。"},
     {MSG_FILE_EMPTY, L"%s は空のファイルです (0 バイト)。"},
     {MSG_FILE_NOT_PE, L"%s (%lu バイト) は Windows のプログラム ファイルではありません。"
@@ -160,7 +165,7 @@ const Message TEXTS[] = {
 
     {MSG_SAMPLING, L"\n1 秒に 10 回、%lu 秒間サンプリングします%s:\n"},
     {MSG_SAMPLING_RECORDED, L" (トレースを記録)"},
-    {MSG_PROGRESS, L"  %lu.%lu 秒: 呼び出し %lu/%lu 回、0 を返したのは %lu 回、%s"},
+    {MSG_PROGRESS, L"  %lu.%lu 秒: %lu/%lu 回、0 を返したのは %lu 回、%s"},
     {MSG_NO_SAMPLE_YET, L"サンプルはまだありません"},
 
     {MSG_STATISTICS_CALLS, L"\n呼び出し %lu 回"},
@@ -192,16 +197,17 @@ const Message TEXTS[] = {
                         L"ブリッジが、止まった読み取り元を読んでいることもあります。チェック中に PC を傾ければ、"
                         L"値は変わるはずです。"},
     {MSG_READINGS_CHANGE, L"読み取り値はサンプルごとに変わっています。"},
-    {MSG_ZERO_G_OUTSIDE, L"ゼロ G 基準値 (X %ld～%ld、Y %ld～%ld) が、センサーが静止時に示す範囲の中央 %ld～%ld から"
+    {MSG_RANGE, L"%ld～%ld"},
+    {MSG_ZERO_G_OUTSIDE, L"ゼロ G 基準値 (X %s、Y %s) が、センサーが静止時に示す範囲の中央 %ld～%ld から"
                          L"外れています。TAMBRILO はこの値を差し引くので、補正後の x と y が大きくずれます。"},
     {MSG_ZERO_G_ADVICE, L"センサー付属のユーティリティでセンサーを調整し直してください。ブリッジの場合は、"
                         L"読み取り元の値をセンサーの 10 ビットの範囲にどう換算しているかを確認してください。"},
-    {MSG_ZERO_G_WITHIN, L"ゼロ G 基準値 (X %ld～%ld、Y %ld～%ld) は %ld～%ld の範囲内です。"},
-    {MSG_TEMPERATURE_OUTSIDE, L"温度が %ld～%ld °C で、%ld～%ld °C の範囲外です。この項目に値が入っていないか、"
+    {MSG_ZERO_G_WITHIN, L"ゼロ G 基準値 (X %s、Y %s) は %ld～%ld の範囲内です。"},
+    {MSG_TEMPERATURE_OUTSIDE, L"温度が %s °C で、%ld～%ld °C の範囲外です。この項目に値が入っていないか、"
                               L"レコードの形式が TAMBRILO の読む形式と違います。"},
     {MSG_TEMPERATURE_ADVICE, L"この PC 用の、センサー付属のライブラリをインストールしてください。"
                              L"ブリッジの場合は、温度の読み取り元を確認してください。"},
-    {MSG_TEMPERATURE_WITHIN, L"温度は %ld～%ld °C で、%ld～%ld °C の範囲内です。"},
+    {MSG_TEMPERATURE_WITHIN, L"温度は %s °C で、%ld～%ld °C の範囲内です。"},
     {MSG_OFF_CENTRE, L"PC は静止していました (平均化した X と Y の標準偏差は %.2f と %.2f) が、補正後の y の平均は "
                      L"%+.1f で、不感帯 (|y| < %ld) を超えています。TAMBRILO のウィンドウはひとりでに%sへ"
                      L"動き続けます。"},
@@ -214,25 +220,24 @@ const Message TEXTS[] = {
     // sensorcheck --tilt
     {MSG_EXIT_AXES_WRONG, L"--tilt: 軸が逆向きか入れ替わっています"},
     {MSG_EXIT_TILT_UNSEEN, L"--tilt: はっきりした傾きを読み取れませんでした"},
-    {MSG_TILT_NEEDS_CONSOLE, L"%s: --tilt では手順ごとにPC を傾けて Enter キーを押すので、キーを"
+    {MSG_TILT_NEEDS_CONSOLE, L"%s: --tilt では手順ごとに PC を傾けて Enter キーを押すので、キーを"
                              L"読み取るコンソールが必要です。入力がパイプかファイルになっているため実行できません。"
                              L"コマンド プロンプトのウィンドウか端末で実行してください。\n"},
     {MSG_TILT_ALONE, L"%s: --tilt と一緒に指定できるのは --lang と --result だけです (「%s」は使えません)。\n\n"},
-    {MSG_TILT_INTRO, L"傾きのチェックです。TAMBRILO は補正後の y の値だけウィンドウを動かし、y が正のときは右へ"
-                     L"動かします。x では何も動きません。つまり、PC の右側を下げると y が、手前の辺を下げると "
-                     L"x が大きくならなければなりません。各手順でPC の位置を決め (動かすと読み取り値が変わります)、"
-                     L"Enter キーを押して、読み取り値が落ち着くまでそのまま動かさないでください。Ctrl+C で"
-                     L"チェックを終了します。"},
-    {MSG_TILT_PROMPT_LEVEL, L"机などの水平な場所にPC を置き、動かさないでください。それから Enter キーを"
-                            L"押してください。"},
-    {MSG_TILT_PROMPT_SIDE, L"PC の右側を下げてください。左側を手の幅ほど (5 ～ 10 cm) 持ち上げて、そのまま"
-                           L"支えてください。それから Enter キーを押してください。"},
+    {MSG_TILT_INTRO, L"傾きのチェックです。TAMBRILO は補正後の y に応じてウィンドウを動かし、y が正なら右へ動かします。"
+                     L"x ではウィンドウは動きません。正しい向きなら、PC の右側を下げると y が、手前の辺を下げると "
+                     L"x が大きくなります。各手順で PC を指定の位置にし (動かしている間も現在の値が表示されます)、"
+                     L"Enter キーを押して、値が落ち着くまでそのまま動かさないでください。Ctrl+C でチェックを"
+                     L"終了します。"},
+    {MSG_TILT_PROMPT_LEVEL, L"机などの水平な場所に PC を置き、動かさないでください。それから Enter キーを押してください。"},
+    {MSG_TILT_PROMPT_SIDE, L"PC の右側を下げてください。左側を手の幅ほど (5～10 cm) 持ち上げて、そのまま支えてください。"
+                           L"それから Enter キーを押してください。"},
     {MSG_TILT_PROMPT_FRONT, L"PC をいったん水平に戻してから、手前の辺 (自分に近い側) を下げてください。"
                             L"奥側を手の幅ほど持ち上げて、そのまま支えてください。それから Enter キーを押してください。"},
     {MSG_TILT_NOW, L"現在の値: x %+ld, y %+ld"},
     {MSG_TILT_SETTLING, L"読み取り値が落ち着くのを待っています: x %+ld, y %+ld"},
     {MSG_TILT_SETTLED, L"落ち着きました: x %+ld, y %+ld"},
-    {MSG_TILT_NOT_SETTLED, L"%lu 秒たっても読み取り値が落ち着きませんでした (最後の値: x %+ld, y %+ld)\n"},
+    {MSG_TILT_NOT_SETTLED, L"%lu 秒たっても値が落ち着きませんでした (最後: x %+ld, y %+ld)\n"},
     {MSG_TILT_NO_SAMPLES, L"%lu 秒の間、すべての呼び出しが 0 を返しました。傾きを判定するための読み取り値が"
                           L"ありません。"},
     {MSG_TILT_NO_SAMPLES_ADVICE, L"--tilt を付けずに sensorcheck を実行してください。ライブラリが読み取り値を"
@@ -240,7 +245,7 @@ const Message TEXTS[] = {
     {MSG_TILT_POSE_LEVEL, L"水平"},
     {MSG_TILT_POSE_SIDE, L"右側を下げたとき"},
     {MSG_TILT_POSE_FRONT, L"手前の辺を下げたとき"},
-    {MSG_TILT_LINE, L"%s: %s、%s \x2015 %s\n"},
+    {MSG_TILT_LINE, L"%s: %s \x2192 %s (%s)\n"},
     {MSG_TILT_WINDOW_STAYS, L"ウィンドウは動きません"},
     {MSG_TILT_WINDOW_RIGHT, L"ウィンドウは右へ動きます"},
     {MSG_TILT_WINDOW_LEFT, L"ウィンドウは左へ動きます"},
@@ -258,19 +263,19 @@ const Message TEXTS[] = {
     {MSG_TILT_ALL_RIGHT, L"軸は正しい向きです。ウィンドウは低い側へ動き、手前の辺を下げると x が大きくなります。"},
     {MSG_TILT_UNSEEN, L"軸の向きを判定できませんでした。傾きが小さすぎたか、はっきりしなかったか、読み取り値が"
                       L"落ち着きませんでした (上記を参照してください)。"},
-    {MSG_TILT_UNSEEN_ADVICE, L"もう一度実行してください。各手順では、下げる側の反対側を手の幅ほど (5 ～ 10 cm) "
-                             L"持ち上げ、PC が動かないように支えてください。"},
+    {MSG_TILT_UNSEEN_ADVICE, L"もう一度実行してください。各手順では、下げる側の反対側を手の幅ほど (5～10 cm) 持ち上げ、"
+                             L"PC が動かないように支えてください。"},
     {MSG_TILT_SAME_AXIS, L"どちらの傾きも %s に出ているので、x と y の入れ替えや符号の変更では直せません。"
-                         L"センサーがPC の 3 番目の軸を読んでいる可能性があります (PC を立てている場合や、"
+                         L"センサーが PC の 3 番目の軸を読んでいる可能性があります (PC を立てている場合や、"
                          L"センサーがディスプレイ側にある場合)。"},
     {MSG_TILT_SAME_AXIS_ADVICE, L"TAMBRILO のブリッジでは、TAMBRILO_SENSOR_AXES に 3 番目の軸を指定できます "
-                                L"(立てた PCでは x,-z)。Linux ブリッジでは、IIO センサーのマウント行列を "
+                                L"(PC を立てた場合は x,-z)。Linux ブリッジでは、IIO センサーのマウント行列を "
                                 L"TAMBRILO_ACCEL_MOUNT_MATRIX で指定できます。docs/bridges.md を参照してください。"
                                 L"ほかのライブラリは、そのライブラリ自身の設定で直す必要があります。"},
     {MSG_TILT_SWAPPED, L"2 つの傾きが互いの軸に入れ替わって読まれています。左右の傾きが x に、前後の傾きが y に"
                        L"出るので、ウィンドウは左右ではなく前後の傾きで動きます。"},
     {MSG_TILT_SIDE_REVERSED, L"左右の傾きが逆向きに読まれています。右側を下げると y が小さくなるので、"
-                             L"ウィンドウは持ち上げた側へ上っていきます。"},
+                             L"ウィンドウは持ち上げた側 (高い側) へ動きます。"},
     {MSG_TILT_FRONT_REVERSED, L"前後の傾きが逆向きに読まれています。手前の辺を下げると x が小さくなります。"},
     {MSG_TILT_FIX_OTHER, L"このライブラリは TAMBRILO のブリッジではないので、TAMBRILO の側では軸の向きを変え"
                          L"られません。ライブラリ自身の設定 (ドライバーやコントロール パネル) で正しい向きにしてから、"
@@ -279,16 +284,34 @@ const Message TEXTS[] = {
                             L" docs/bridges.md の %s の説明を参照してください。"},
     {MSG_TILT_FIX_SETTING, L"このブリッジは環境変数 %s を読みます。次の設定で TAMBRILO を起動してください "
                            L"(この設定のままこのチェックを実行すると、軸が正しい向きになったことを確認できます):"},
-    {MSG_TILT_KEEP_DEBIAN, L"Debian パッケージで設定を残すには、tambrilo を起動する前に export します。たとえば "
-                           L"~/.profile に次の行を書きます:"},
-    {MSG_TILT_KEEP_PREFIX, L"自分の Wine プレフィックスでは、プレフィックスの環境変数に入れます (シェルの環境変数"
-                           L"よりこちらが優先されます):"},
-    {MSG_TILT_KEEP_WINDOWS, L"設定を残すには、ユーザー環境変数に設定します ([システムのプロパティ] の [環境変数])。"
+    {MSG_TILT_KEEP_DEBIAN, L"Debian パッケージでこの設定を常に使うには、tambrilo を起動する前に環境変数を設定します。"
+                           L"たとえば ~/.profile に次の行を追加します:"},
+    {MSG_TILT_KEEP_PREFIX, L"独自の Wine プレフィックスで使う場合は、プレフィックスのレジストリに環境変数を登録します "
+                           L"(シェルの環境変数より優先されます):"},
+    {MSG_TILT_KEEP_WINDOWS, L"この設定を常に使うには、ユーザー環境変数に設定します ([システムのプロパティ] の [環境変数])。"
                             L"その後に起動したプログラムで有効になります。コマンド プロンプトでは次のように"
                             L"します:"},
     {MSG_MOVED, L"チェック中に PC が動いた (平均化した Y の標準偏差 %.1f) ので、静止時の位置は判定していません。"
                 L"判定するには、PC を動かさずにもう一度チェックしてください。"},
 
+    {MSG_TILT_VERDICT_NOT_JUDGED, L"判定していません"},
+    {MSG_TILT_SIDE_RIGHT, L"左右の傾きは正しい向きです。ウィンドウは低い側へ動きます。"},
+    {MSG_TILT_NOT_FLAT, L"水平に置いたときの %s の値が %+ld で、0.5 G 以上あります。センサーが水平ではありません。"
+                        L"センサーがディスプレイ (ふた) に付いているか、PC が立てて置かれています。TAMBRILO は "
+                        L"y だけでウィンドウを動かすため、左右の傾きだけを判定しました。"},
+    {MSG_TILT_IN_THE_DISPLAY, L"水平に置いたときの %s の値が %+ld で、0.5 G 以上あります。センサーが水平ではありません。"
+                              L"ブリッジによると、センサーはディスプレイに付いています。TAMBRILO は y だけでウィンドウを"
+                              L"動かすため、左右の傾きだけを判定しました。"},
+    {MSG_TILT_NOT_FLAT_FRONT, L"手前の辺の傾きを x に反映させるには、ディスプレイ面に垂直な軸をブリッジに読ませます。"
+                              L"%s で重力を読んでいる軸の代わりに z (または -z) を指定するか、IIO センサーの場合は "
+                              L"TAMBRILO_ACCEL_MOUNT_MATRIX にマウント行列を指定してください (docs/bridges.md を参照)。"
+                              L"確認するには、その設定でこのチェックをもう一度実行します。水平に置いたときの x と y が "
+                              L"0 に近く、手前の辺を下げると x が大きくなれば正しい設定です。"},
+    {MSG_TILT_KEEP_SETTINGS_FILE, L"この設定を常に使うには、次の TAMBRILO の設定ファイルに、その下の行を追加します "
+                                  L"(tambrilo は起動するたびにこのファイルを読みます):"},
+    {MSG_TILT_KEEP_SETTINGS_FILE_UNNAMED, L"この設定を常に使うには、TAMBRILO の設定ファイル (TAMBRILO_SETTINGS_FILE "
+                                          L"が示すファイル) に次の行を追加します:"},
+    {MSG_TILT_KEEP_OFFERED, L"tambrilo --tilt で実行した場合は、チェックの最後にこの設定を保存するかどうかを確認されます。"},
     {MSG_ADVICE_WINDOWS_NO_ACCELEROMETER, L"この PC には加速度センサーがないか、そのドライバーがインストールされて"
                                           L"いません。デバイス マネージャーの [センサー] で確認するか、PC メーカーの"
                                           L"ドライバーをインストールしてください。"},
@@ -297,8 +320,9 @@ const Message TEXTS[] = {
                                        L"メーカーが提供するもの) を %s にインストールしてください。"},
     {MSG_ADVICE_WINDOWS_UNDER_WINE, L"Wine には Windows センサー API がありません。代わりに Linux ブリッジで PC の"
                                     L"加速度センサーを読み取ってください。TAMBRILO のインストール フォルダーにある "
-                                    L"SensorBridgeLinux.dll を %s にコピーします (ほかに Sensor.DLL がなければ、"
-                                    L"インストーラーの [Linux ブリッジ] コンポーネントがこれを行います)。"},
+                                    L"SensorBridgeLinux.dll を、このブリッジの代わりに %s にコピーしてください。ほかに "
+                                    L"Sensor.DLL がない場合は、セットアップの [センサー ブリッジ] で [Linux の加速度センサー "
+                                    L"(Wine 上)] を選択すると、セットアップがこのコピーを行います。"},
     {MSG_ADVICE_WINDOWS_POLICY, L"センサーの使用を許可するよう管理者に依頼してください。グループ ポリシーの "
                                 L"[Windows コンポーネント] > [場所とセンサー] > [センサーをオフにする] が有効になって"
                                 L"いると、センサーを使えません。"},
@@ -306,61 +330,79 @@ const Message TEXTS[] = {
                                        L"許可してから、TAMBRILO を起動し直してください ([設定] > "
                                        L"[プライバシーとセキュリティ]、Windows 10 では [設定] > [プライバシー]、"
                                        L"Windows 7 では [コントロール パネル] > [位置センサーとその他のセンサー])。"},
-    {MSG_ADVICE_LINUX_LOAD_MODULE, L"加速度センサーのドライバーがデバイスを作成していません。root 権限で、"
-                                   L"この PC 用のドライバーを読み込んでから (%s)、TAMBRILO を起動し直してください。"
-                                   L"どのドライバーでもデバイスが作成されない場合は、Linux が対応している"
-                                   L"加速度センサーがこの PC にない可能性があります。"},
-    {MSG_ADVICE_MODULE_OR, L" または "},
-    {MSG_ADVICE_LINUX_PERMISSION, L"このユーザーには %s の読み取り権限がありません。root 権限ですべてのユーザーに"
-                                  L"読み取りを許可してから (chmod a+r %s。次回の起動まで有効です。udev ルールを使うと"
-                                  L"保持できます)、TAMBRILO を起動し直してください。"},
-    {MSG_ADVICE_LINUX_RAISE_RATE, L"このデバイスのサンプリング レートは %s Hz で、低すぎます。上げるには、root 権限で "
-                                  L"echo %s > %s を実行します (次回の起動まで有効です。udev ルールを使うと"
-                                  L"保持できます。docs/bridges.md を参照してください)。"},
+    {MSG_ADVICE_LINUX_LOAD_MODULE, L"加速度センサーのドライバーがデバイスを作成していません。この PC のチップに合うドライバー "
+                                   L"(%s) を次のいずれかのコマンドで読み込んでから、TAMBRILO を起動し直してください:%s\n"
+                                   L"どのドライバーでもデバイスが作成されない場合は、Linux が対応している加速度センサーが"
+                                   L"この PC にない可能性があります。"},
+    {MSG_ADVICE_LINUX_PERMISSION, L"このユーザーには %s の読み取り権限がありません。次のコマンドですべてのユーザーに読み取りを"
+                                  L"許可してから、TAMBRILO を起動し直してください (PC を再起動すると元に戻ります。再起動後も"
+                                  L"有効にするには udev ルールを使います):\n    sudo chmod a+r %s"},
+    {MSG_ADVICE_LINUX_RAISE_RATE, L"このデバイスのサンプリング レートは %s Hz で、低すぎます。次のコマンドで上げられます "
+                                  L"(PC を再起動すると元に戻ります。再起動後も有効にするには udev ルールを使います。"
+                                  L"docs/bridges.md を参照してください):\n    echo %s | sudo tee %s"},
+
+    // The check's words by the library at the path and what its source can know.
+    {MSG_USAGE_RECORD_IN_A_TREE, L"  --record FILE   すべてのサンプルを FILE に書き込みます。FILE は CSV 形式のトレースで、"
+                                 L"模擬センサーで再生でき (TAMBRILO_SENSOR_REPLAY=FILE)、tools/plot_trace.py で"
+                                 L"グラフにできます。既存の FILE には書き込みません (終了コード 2)。\n"},
+    {MSG_USAGE_RECORD, L"  --record FILE   すべてのサンプルを FILE に書き込みます。FILE は問い合わせに添付できる "
+                       L"CSV 形式のトレースです。既存の FILE には書き込みません (終了コード 2)。\n"},
+    {MSG_PRESS_A_KEY, L"\nキーを押すとこのウィンドウを閉じます。\n"},
+    {MSG_HANGS_ADVICE_BRIDGE, L"ブリッジの読み取り元 (上の説明の「source:」の行にあるもの) が応答していません。そのドライバーが"
+                              L"動作していることを確認し、動作していればこの出力を添えて報告してください。"},
+    {MSG_HANGS_ADVICE_LINUX, L"ブリッジが読み取る /sys のファイルが応答しないので、ドライバーが止まっています。"
+                             L"root 権限でそのモジュールを読み込み直す (modprobe -r の後に modprobe) か、"
+                             L"PC を再起動してください。"},
+    {MSG_CRASHES_ADVICE_BRIDGE, L"読み取り元の状態にかかわらず、ブリッジがクラッシュするのは不具合です。この出力を添えて"
+                                L"報告してください。"},
+    {MSG_DESCRIPTION_OVERRUN, L"ライブラリは、説明用に渡された %lu 文字の領域を超えて書き込みました。"},
+    {MSG_NO_SAMPLES_ADVICE_LINUX, L"加速度センサーのドライバーが読み込まれていること (lsmod) と、このユーザーが "
+                                  L"/sys のそのファイルを読めることを確認してください。ブリッジが探した場所は"
+                                  L"上の説明にあります。"},
+    {MSG_FROZEN_ADVICE_BRIDGE, L"ブリッジの読み取り元 (上の説明の「source:」の行にあるもの) が止まっています。そのドライバーが"
+                               L"動作していることを確認してください。チェック中に PC を傾ければ、読み取り値は"
+                               L"変わるはずです。"},
+    {MSG_FROZEN_ADVICE_LINUX, L"/sys のドライバーのファイルが変わらなくなっています。上の説明の「source:」の行にある"
+                              L"ファイル (hdaps なら position) を cat で表示し、PC を傾けてからもう一度表示して"
+                              L"ください。値が同じままなら、root 権限でドライバーのモジュールを読み込み直してください "
+                              L"(modprobe -r の後に modprobe)。"},
+    {MSG_STAYED_STILL, L"読み取り値は変わりませんでした。PC が静止していたためです。この読み取り元は静止時に"
+                       L"値を保つか、ノイズがレコードの 1 カウントより細かいので、%lu 個のサンプルが同じでも"
+                       L"異常ではありません。"},
+    {MSG_ZERO_G_ADVICE_BRIDGE, L"ブリッジは読み取り元の値をセンサーの 10 ビットの範囲に換算しています。上の説明の"
+                               L"「source:」の行にある読み取り元を確認し、この出力を添えて報告してください。"},
+    {MSG_TEMPERATURE_ADVICE_BRIDGE, L"ブリッジは読み取り元の温度を読み取ったまま渡しています。上の説明の「source:」の行に"
+                                    L"ある読み取り元を確認し、この出力を添えて報告してください。"},
+    {MSG_TEMPERATURE_ADVICE_LINUX, L"Linux ブリッジはドライバーの温度を読み取ったまま渡しています。/sys にある"
+                                   L"ドライバー自身のファイル (hdaps なら temp1) と比べ、この出力を添えて報告して"
+                                   L"ください。"},
+    {MSG_NO_TEMPERATURE, L"温度なし: このセンサーは温度を測定しないため、レコードの温度の項目は 0 のままです。"},
+    {MSG_ADVICE_MODULE_FOR, L"%s は %s用"},
+    {MSG_ADVICE_MODULE_APART, L"、"},
+    {MSG_CHIPS_HDAPS, L"hdaps チップ"},
+    {MSG_CHIPS_APPLESMC, L"SMC 経由の加速度センサー"},
+    {MSG_CHIPS_HP_ACCEL, L"lis3lv02d と lis302dl チップ"},
+    {MSG_CHIPS_HID_SENSOR_ACCEL_3D, L"HID センサー ハブの加速度センサー"},
+    {MSG_ADVICE_LINUX_PERMISSION_IN_WORDS, L"このユーザーにはデバイスのファイルの読み取り権限がありません。そのファイル名には"
+                                           L"シェルが特別に扱う文字が含まれるため、コマンドは表示しません。root 権限で、上の"
+                                           L"説明にあるそのファイルの読み取りをすべてのユーザーに許可してから、TAMBRILO を"
+                                           L"起動し直してください。"},
+    {MSG_ADVICE_LINUX_RAISE_RATE_IN_WORDS, L"このデバイスのサンプリング レートは低すぎます。レートのファイル名にはシェルが特別に"
+                                           L"扱う文字が含まれるため、コマンドは表示しません。docs/bridges.md の「Slow devices」"
+                                           L"の説明に従ってレートを上げてください。"},
     {MSG_ADVICE_LINUX_DEVICE_BUSY, L"別のプログラムがこの加速度センサーのバッファーからデータを読み取っているため "
                                    L"(%s が 1 です)、ドライバーは TAMBRILO からの読み取りを受け付けません。"
                                    L"デスクトップでは、画面の自動回転がオンのあいだ iio-sensor-proxy がこうして"
                                    L"読み取っています。画面の回転をオフにするか (GNOME ではクイック設定の "
                                    L"[自動回転] をオフにします。KDE Plasma では [システム設定] の [ディスプレイと"
-                                   L"モニター] で、内蔵画面の向きを固定します)、次回の起動までこのサービスを停止"
-                                   L"してください (root 権限で systemctl stop iio-sensor-proxy を実行します)。"
+                                   L"モニター] で、内蔵画面の向きを固定します)、次のコマンドでこのサービスを停止して"
+                                   L"ください (PC を再起動すると元に戻ります):\n"
+                                   L"    sudo systemctl stop iio-sensor-proxy\n"
                                    L"バッファーが止まると、読み取りは自動的に再開します。"},
-
-    // The check's words by the library at the path and what its source can know.
-    {MSG_USAGE_RECORD_IN_A_TREE, L"  --record FILE   すべてのサンプルを FILE に書き込みます。FILE は CSV 形式のトレースで、"
-                                 L"シミュレーション センサーで再生でき (TAMBRILO_SENSOR_REPLAY=FILE)、tools/plot_trace.py で"
-                                 L"グラフにできます。既存の FILE には書き込みません (終了コード 2)。\n"},
-    {MSG_USAGE_RECORD, L"  --record FILE   すべてのサンプルを FILE に書き込みます。FILE は問い合わせに添付できる "
-                       L"CSV 形式のトレースです。既存の FILE には書き込みません (終了コード 2)。\n"},
-    {MSG_PRESS_A_KEY, L"\nキーを押すとこのウィンドウを閉じます。\n"},
-    {MSG_HANGS_ADVICE_BRIDGE, L"ブリッジが読み取るソース (上の説明にあるもの) が応答していません。そのドライバーが"
-                              L"動作していることを確認し、動作していればこの出力を添えて報告してください。"},
-    {MSG_HANGS_ADVICE_LINUX, L"ブリッジが読み取る /sys のファイルが応答しないので、ドライバーが止まっています。"
-                             L"root でそのモジュールを読み込み直す (modprobe -r の後に modprobe) か、"
-                             L"PC を再起動してください。"},
-    {MSG_CRASHES_ADVICE_BRIDGE, L"ブリッジはソースがどうであってもクラッシュしてはいけません。この出力を添えて"
-                                L"クラッシュを報告してください。"},
-    {MSG_DESCRIPTION_OVERRUN, L"説明用に渡された %lu 文字の領域を超えて書き込みました。"},
-    {MSG_NO_SAMPLES_ADVICE_LINUX, L"加速度センサーのドライバーが読み込まれていること (lsmod) と、このユーザーが "
-                                  L"/sys のそのファイルを読めることを確認してください。ブリッジが探した場所は"
-                                  L"上の説明にあります。"},
-    {MSG_FROZEN_ADVICE_BRIDGE, L"ブリッジが読み取るソース (上の説明にあるもの) が止まっています。そのドライバーが"
-                               L"動作していることを確認してください。チェック中に PC を傾ければ、読み取り値は"
-                               L"変わるはずです。"},
-    {MSG_FROZEN_ADVICE_LINUX, L"/sys のドライバーのファイルが変わらなくなっています。上の説明にあるソースの"
-                              L"ファイルを、間で PC を傾けながら 2 回読んでください。同じままなら、root で"
-                              L"ドライバーのモジュールを読み込み直してください (modprobe -r の後に modprobe)。"},
-    {MSG_STAYED_STILL, L"読み取り値は変わりませんでした。PC が静止していたためです。このソースは静止時に"
-                       L"値を保つか、ノイズがレコードの 1 カウントより細かいので、%lu 個のサンプルが同じでも"
-                       L"異常ではありません。"},
-    {MSG_ZERO_G_ADVICE_BRIDGE, L"ブリッジはソースの値をセンサーの 10 ビットの範囲に換算しています。上の説明にある"
-                               L"ソースを確認し、この出力を添えて報告してください。"},
-    {MSG_TEMPERATURE_ADVICE_BRIDGE, L"ブリッジはソースの温度を読み取ったまま渡しています。上の説明にあるソースを"
-                                    L"確認し、この出力を添えて報告してください。"},
-    {MSG_TEMPERATURE_ADVICE_LINUX, L"Linux ブリッジはドライバーの温度を読み取ったまま渡しています。/sys にある"
-                                   L"ドライバー自身のファイル (hdaps なら temp1) と比べ、この出力を添えて報告して"
-                                   L"ください。"},
-    {MSG_NO_TEMPERATURE, L"温度なし: このセンサーには温度がなく、レコードのこの項目は 0 のままです。"},
+    {MSG_DESCRIPTION_OVERRUN_ADVICE, L"ブリッジが、渡された容量 (終端文字を含む) を超えて説明を書き込まないように"
+                                     L"直してください。TAMBRILO はこの説明を読まないので、サンプルには影響しませんが、"
+                                     L"このライブラリはほかにも範囲外に書き込んでいる可能性があります。"},
+    {MSG_LANGUAGE_OR, L" または "},
 };
 
 } // namespace

@@ -4,10 +4,50 @@
 
 #include "check_guard.h"
 #include "check_output.h"
+#include "check_result.h"
+#include "check_text.h"
 
 #include <strsafe.h>
 
 namespace {
+
+// The path as the user is told it: on 64-bit Windows with the file that it
+// really names in SysWOW64 beside it.
+LPCWSTR UserPath(void)
+{
+    static WCHAR szPath[2 * MAX_PATH + 64];
+    WCHAR szReal[MAX_PATH];
+    WhereTheLibraryIs(szReal, MAX_PATH);
+    if (lstrcmpiW(szReal, SENSOR_LIBRARY_PATH) == 0)
+        return SENSOR_LIBRARY_PATH;
+    StringCchPrintfW(szPath, ARRAYSIZE(szPath), Say(MSG_PATH_ON_64BIT), SENSOR_LIBRARY_PATH, szReal);
+    return szPath;
+}
+
+// A bridge that sits beside the check, the one for this system (the Linux
+// bridge under Wine), with the command that puts it at the path.
+void ReportBridgeBeside(void)
+{
+    WCHAR szFolder[MAX_PATH], szBridge[MAX_PATH + 32], szReal[MAX_PATH];
+    DWORD length = GetModuleFileNameW(NULL, szFolder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    while (length > 0 && szFolder[length - 1] != L'\\')
+        length--;
+    if (length == 0)
+        return;
+    szFolder[length - 1] = L'\0';
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    BOOL wine = ntdll != NULL && GetProcAddress(ntdll, "wine_get_version") != NULL;
+    LPCWSTR name = wine ? L"SensorBridgeLinux.dll" : L"SensorBridgeWindows.dll";
+    if (FAILED(StringCchPrintfW(szBridge, ARRAYSIZE(szBridge), L"%s\\%s", szFolder, name)) ||
+        GetFileAttributesW(szBridge) == INVALID_FILE_ATTRIBUTES)
+        return;
+    WhereTheLibraryIs(szReal, MAX_PATH);
+    WCHAR szShown[MAX_PATH];
+    PrintableLine(szFolder, lstrlenW(szFolder), szShown, MAX_PATH);
+    Report(NO_LABEL, MSG_BRIDGE_BESIDE, name, szShown, name, szReal);
+}
 
 void Widen(const char *text, LPWSTR szWide, DWORD cchWide)
 {
@@ -101,9 +141,9 @@ void SayNotProgramFile(const LibraryFile *file)
         StringCchPrintfW(szStart + used, 64 - used, i == 0 ? L"%02X" : L" %02X", file->Start[i]);
     }
     if (file->Size == 0)
-        Report(MSG_LABEL_PROBLEM, MSG_FILE_EMPTY, SENSOR_LIBRARY_PATH);
+        Report(MSG_LABEL_PROBLEM, MSG_FILE_EMPTY, UserPath());
     else
-        Report(MSG_LABEL_PROBLEM, MSG_FILE_NOT_PE, SENSOR_LIBRARY_PATH, file->Size, szStart);
+        Report(MSG_LABEL_PROBLEM, MSG_FILE_NOT_PE, UserPath(), file->Size, szStart);
 }
 
 // A file of a kind that the program cannot load: what it is, what Windows
@@ -117,15 +157,15 @@ const WrongKind WRONG_KINDS[] = {
     {IMAGE_NOT_PE, SayNotProgramFile, MSG_FILE_NOT_PE_ADVICE},
     {IMAGE_64BIT,
      [](const LibraryFile *file) {
-         Report(MSG_LABEL_PROBLEM, MSG_FILE_64BIT, SENSOR_LIBRARY_PATH, MachineName(file->Machine));
+         Report(MSG_LABEL_PROBLEM, MSG_FILE_64BIT, UserPath(), MachineName(file->Machine));
      },
      MSG_FILE_64BIT_ADVICE},
     {IMAGE_OTHER_MACHINE,
      [](const LibraryFile *file) {
-         Report(MSG_LABEL_PROBLEM, MSG_FILE_OTHER_MACHINE, SENSOR_LIBRARY_PATH, file->Machine);
+         Report(MSG_LABEL_PROBLEM, MSG_FILE_OTHER_MACHINE, UserPath(), file->Machine);
      },
      MSG_FILE_OTHER_MACHINE_ADVICE},
-    {IMAGE_NOT_DLL, [](const LibraryFile *) { Report(MSG_LABEL_PROBLEM, MSG_FILE_NOT_DLL, SENSOR_LIBRARY_PATH); },
+    {IMAGE_NOT_DLL, [](const LibraryFile *) { Report(MSG_LABEL_PROBLEM, MSG_FILE_NOT_DLL, UserPath()); },
      MSG_FILE_NOT_DLL_ADVICE},
 };
 
@@ -135,16 +175,18 @@ CheckExit CheckLibraryFile(LibraryFile *file)
 {
     if (!InspectLibraryFile(SENSOR_LIBRARY_PATH, file)) {
         if (file->Error == ERROR_FILE_NOT_FOUND || file->Error == ERROR_PATH_NOT_FOUND) {
-            Report(MSG_LABEL_PROBLEM, MSG_NO_FILE, SENSOR_LIBRARY_PATH);
+            Report(MSG_LABEL_PROBLEM, MSG_NO_FILE, UserPath());
             ReportWindowsAnswer();
             // One way to put it right: the 64-bit folder's, where it has the library.
-            if (!ReportNative64BitFolder())
-                Report(MSG_LABEL_WHAT_TO_DO, MSG_NO_FILE_ADVICE, SENSOR_LIBRARY_PATH);
+            if (!ReportNative64BitFolder()) {
+                Report(MSG_LABEL_WHAT_TO_DO, MSG_NO_FILE_ADVICE, UserPath());
+                ReportBridgeBeside();
+            }
             return CHECK_NO_LIBRARY;
         }
         WCHAR szText[512];
         SystemText(file->Error, szText, 512);
-        Report(MSG_LABEL_NOTE, MSG_FILE_UNREADABLE, SENSOR_LIBRARY_PATH, szText, file->Error);
+        Report(MSG_LABEL_NOTE, MSG_FILE_UNREADABLE, UserPath(), szText, file->Error);
         return CHECK_WORKS;
     }
 
@@ -155,7 +197,7 @@ CheckExit CheckLibraryFile(LibraryFile *file)
         WCHAR szCount[32];
         GroupedNumber(file->ImplausibleCount, szCount, 32);
         // Not loaded, not even to hear Windows' answer: loading such a file can take minutes.
-        Report(MSG_LABEL_PROBLEM, MSG_FILE_IMPLAUSIBLE, SENSOR_LIBRARY_PATH, szCount, Say(parts[file->Implausible]));
+        Report(MSG_LABEL_PROBLEM, MSG_FILE_IMPLAUSIBLE, UserPath(), szCount, Say(parts[file->Implausible]));
         Report(MSG_LABEL_WHAT_TO_DO, MSG_FILE_NOT_PE_ADVICE);
         return CHECK_NOT_32BIT_DLL;
     }
@@ -165,6 +207,7 @@ CheckExit CheckLibraryFile(LibraryFile *file)
         wrong.SayWhatItIs(file);
         ReportWindowsAnswer();
         Report(MSG_LABEL_WHAT_TO_DO, wrong.Advice);
+        ReportBridgeBeside();
         return CHECK_NOT_32BIT_DLL;
     }
     WCHAR szSize[32];
@@ -214,6 +257,7 @@ void ReportMissingExport(const LibraryFile *file)
             Report(NO_LABEL, MSG_NO_EXPORTS);
         else
             Report(NO_LABEL, MSG_EXPORT_LIST, file->ExportCount, szOthers);
-        Report(MSG_LABEL_WHAT_TO_DO, MSG_NOT_SENSOR_LIBRARY_ADVICE, SENSOR_LIBRARY_PATH);
+        Report(MSG_LABEL_WHAT_TO_DO, MSG_NOT_SENSOR_LIBRARY_ADVICE, UserPath());
+        ReportBridgeBeside();
     }
 }

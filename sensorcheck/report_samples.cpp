@@ -15,18 +15,21 @@ namespace {
 // One line rewritten in place on a console; elsewhere a plain line each second.
 void ShowProgress(DWORD call, DWORD calls, DWORD elapsed, const SampleSummary *summary, LONG x, LONG y)
 {
-    WCHAR szLast[48];
-    if (summary->Samples > 0)
-        StringCchPrintfW(szLast, 48, L"x %+ld, y %+ld", x, y);
-    else
-        StringCchCopyW(szLast, 48, Say(MSG_NO_SAMPLE_YET));
-    BOOL console = OutputIsConsole();
-    if (!console && call % 10 != 0 && call != calls)
+    if (!OutputIsConsole() && call % 10 != 0 && call != calls)
         return;
-    if (console)
-        WriteText(L"\r");
-    Print(MSG_PROGRESS, elapsed / 1000, elapsed % 1000 / 100, call, calls, summary->ZeroResults, szLast);
-    WriteText(console ? L"      " : L"\n");
+    WCHAR szLine[TEXT_LIMIT];
+    FormatProgress(elapsed, call, calls, summary->ZeroResults, summary->Samples > 0, x, y, szLine, TEXT_LIMIT);
+    ShowLive(szLine, call == calls);
+}
+
+// A field's values as the findings give them: one value where it held still,
+// else its range.
+void FormatRange(const FieldSummary *field, LPWSTR szText, DWORD cchText)
+{
+    if (field->Min == field->Max)
+        StringCchPrintfW(szText, cchText, L"%ld", field->Min);
+    else
+        StringCchPrintfW(szText, cchText, Say(MSG_RANGE), field->Min, field->Max);
 }
 
 // One row of the statistics, its name padded to the column in console columns.
@@ -82,16 +85,12 @@ BOOL TakeSamples(PFN_GET_ACCELEROMETER_DATA sample, DWORD seconds, HANDLE hTrace
             DWORD error = GetLastError();
             WCHAR szText[512];
             SystemText(error, szText, 512);
-            if (OutputIsConsole())
-                WriteText(L"\n");
             Report(MSG_LABEL_PROBLEM, MSG_TRACE_WRITE_FAILED, call, szText, error);
             AdviseOnTrace(error);
             traced = FALSE;
         }
         ShowProgress(call + 1, calls, last, summary, x, y);
     }
-    if (OutputIsConsole())
-        WriteText(L"\n");
     *span = last;
     return traced;
 }
@@ -160,23 +159,23 @@ void ReportVerdicts(const SampleSummary *summary, DWORD problems, const BridgeWo
     } else if (summary->Samples >= 2) {
         Report(MSG_LABEL_OK, MSG_READINGS_CHANGE);
     }
+    WCHAR szZeroX[48], szZeroY[48], szTemperature[48];
+    FormatRange(zeroX, szZeroX, 48);
+    FormatRange(zeroY, szZeroY, 48);
+    FormatRange(temperature, szTemperature, 48);
     if (has(CHECK_ZERO_G)) {
-        Report(MSG_LABEL_PROBLEM, MSG_ZERO_G_OUTSIDE, zeroX->Min, zeroX->Max, zeroY->Min, zeroY->Max, ZERO_G_LOW,
-               ZERO_G_HIGH);
+        Report(MSG_LABEL_PROBLEM, MSG_ZERO_G_OUTSIDE, szZeroX, szZeroY, ZERO_G_LOW, ZERO_G_HIGH);
         Report(MSG_LABEL_WHAT_TO_DO, AdviceForLibrary(MSG_ZERO_G_ADVICE, words->Kind));
     } else {
-        Report(MSG_LABEL_OK, MSG_ZERO_G_WITHIN, zeroX->Min, zeroX->Max, zeroY->Min, zeroY->Max, ZERO_G_LOW,
-               ZERO_G_HIGH);
+        Report(MSG_LABEL_OK, MSG_ZERO_G_WITHIN, szZeroX, szZeroY, ZERO_G_LOW, ZERO_G_HIGH);
     }
     if (has(CHECK_TEMPERATURE)) {
-        Report(MSG_LABEL_PROBLEM, MSG_TEMPERATURE_OUTSIDE, temperature->Min, temperature->Max, TEMPERATURE_LOW,
-               TEMPERATURE_HIGH);
+        Report(MSG_LABEL_PROBLEM, MSG_TEMPERATURE_OUTSIDE, szTemperature, TEMPERATURE_LOW, TEMPERATURE_HIGH);
         Report(MSG_LABEL_WHAT_TO_DO, AdviceForLibrary(MSG_TEMPERATURE_ADVICE, words->Kind));
     } else if (words->Traits.Temperature == TEMPERATURE_NONE) {
         Report(MSG_LABEL_NOTE, MSG_NO_TEMPERATURE);
     } else {
-        Report(MSG_LABEL_OK, MSG_TEMPERATURE_WITHIN, temperature->Min, temperature->Max, TEMPERATURE_LOW,
-               TEMPERATURE_HIGH);
+        Report(MSG_LABEL_OK, MSG_TEMPERATURE_WITHIN, szTemperature, TEMPERATURE_LOW, TEMPERATURE_HIGH);
     }
     double y = SummaryMean(summary, &summary->CalibratedY);
     if (has(CHECK_OFF_CENTRE)) {

@@ -21,8 +21,8 @@ const int DESCRIPTION_INDENT = 14;
 
 // The bridge's description as it wrote it, a line each, indented under its
 // label, but for the advice (said under "what to do") and its key, which is
-// for tools; the words that the check reads from it go into *words, its
-// advice in the check's own words where it knows the advice's key.
+// for tools; read into *words, its advice in the check's own words where it
+// knows the advice's key.
 void ReportDescription(MessageKey heading, LPCWSTR szText, BridgeWords *words)
 {
     Report(MSG_LABEL_BRIDGE, heading);
@@ -36,18 +36,29 @@ void ReportDescription(MessageKey heading, LPCWSTR szText, BridgeWords *words)
         WriteText(line);
     }
     ReadBridgeWords(szText, words);
-    NoteResultDescription(szText);
-    AdviceKey key;
-    WCHAR own[BRIDGE_DESCRIPTION_LENGTH];
-    if (DescriptionAdviceKey(szText, &key) && SayAdvice(&key, SENSOR_LIBRARY_PATH, own, BRIDGE_DESCRIPTION_LENGTH))
-        StringCchCopyW(words->Advice, BRIDGE_DESCRIPTION_LENGTH, own);
+    NoteResultDescription(words);
 }
 
-// The tilt check's calls into the library, guarded as the others are; it
-// reads the description itself, so the guard's advice is the check's own.
-void EnterForTilt(MessageKey what)
+// The tilt check's calls into the library, guarded as the plain check's: the
+// record's guard, the fenced description buffer, the watchdog and the crash
+// report with the bridge's words.
+PFN_GET_ACCELEROMETER_DATA TiltSample;
+PFN_TAMBRILO_SENSOR_DESCRIBE TiltDescribe;
+BridgeWords TiltWords;
+
+LONG SampleForTilt(SensorRecord *record, BOOL *overran)
 {
-    Enter(what, NULL);
+    return TakeOneSample(TiltSample, record, &TiltWords, overran);
+}
+
+const BridgeWords *DescribeForTilt(void)
+{
+    if (TiltDescribe == NULL)
+        return NULL;
+    WCHAR szText[BRIDGE_DESCRIPTION_LENGTH];
+    Describe(TiltDescribe, szText);
+    ReadBridgeWords(szText, &TiltWords);
+    return &TiltWords;
 }
 
 // --describe: the first call as the program makes it, then the bridge's own
@@ -64,8 +75,18 @@ int DescribeAfterFirstCall(HMODULE hDll, PFN_GET_ACCELEROMETER_DATA sample, PFN_
         Describe(describe, szText);
         ReportDescription(MSG_DESCRIBES_ITSELF, szText, &words);
     }
+    if (overran) {
+        Report(MSG_LABEL_PROBLEM, MSG_OVERRUNS, 1, 1);
+        Report(MSG_LABEL_WHAT_TO_DO, MSG_OVERRUNS_ADVICE);
+        ReleaseTheLibrary(hDll);
+        return Finish(CHECK_WRITES_PAST_RECORD);
+    }
     if (sampled) {
         Report(MSG_LABEL_OK, MSG_FIRST_CALL_SAMPLED);
+        // The bridge's fix for its source as it is (a slow device's rate).
+        LPCWSTR advice = words.Advice;
+        if (advice[0] != L'\0')
+            ReportWhatToDo(&advice, MSG_NO_SAMPLES_ADVICE);
     } else {
         Report(MSG_LABEL_PROBLEM, MSG_FIRST_CALL_RETURNED_0);
         LPCWSTR advice = words.Advice;
@@ -123,8 +144,12 @@ int CheckLoadedLibrary(const Options *options, const LibraryFile *file)
     if (options->Describe)
         return DescribeAfterFirstCall(hDll, sample, describe);
     if (options->Tilt) {
-        const TiltConsole console = {WriteText, ReportText, EnterForTilt, Leave, OutputIsConsole()};
-        CheckExit code = RunTiltCheck(&console, sample, describe);
+        TiltSample = sample;
+        TiltDescribe = describe;
+        ReadBridgeWords(NULL, &TiltWords);
+        const TiltConsole console = {WriteText, ReportText, ShowLive, SampleForTilt, DescribeForTilt,
+                                     OutputIsConsole()};
+        CheckExit code = RunTiltCheck(&console);
         ReleaseTheLibrary(hDll);
         return Finish(code);
     }
@@ -194,7 +219,9 @@ int wmain(int argc, wchar_t **argv)
         return EndWithResult(CHECK_BAD_ARGUMENTS);
 
     StartGuard();
-    Print(MSG_HEADER, SENSOR_LIBRARY_PATH);
+    WCHAR szReal[MAX_PATH];
+    WhereTheLibraryIs(szReal, MAX_PATH);
+    Print(lstrcmpiW(szReal, SENSOR_LIBRARY_PATH) == 0 ? MSG_HEADER : MSG_HEADER_ON_64BIT, SENSOR_LIBRARY_PATH, szReal);
     LibraryFile file;
     CheckExit code = CheckLibraryFile(&file);
     if (code != CHECK_WORKS)

@@ -140,6 +140,10 @@ DWORD ProblemBit(CheckExit code);
 // to CHECK_OFF_CENTRE), judged by what the source can know (UNSAID_TRAITS: as
 // the sensor's own library); 0 when the samples look right.
 DWORD JudgeSamples(const SampleSummary *summary, const SourceTraits *traits);
+// The sampling's progress line after `call` of `calls` calls, `elapsed` ms in,
+// with the last calibrated x and y where a call gave a sample.
+void FormatProgress(DWORD elapsed, DWORD call, DWORD calls, DWORD zeroResults, BOOL sampled, LONG x, LONG y,
+                    LPWSTR szLine, DWORD cchLine);
 // The lowest code in a mask of them (JudgeSamples' and any other problem's
 // bit), or CHECK_WORKS for an empty one.
 CheckExit ExitCodeOf(DWORD problems);

@@ -16,8 +16,6 @@ namespace {
 const DWORD POSE_SAMPLE_LIMIT = TILT_SETTLE_LIMIT_MS / SAMPLE_INTERVAL_MS + 1;
 // The margin of the check's findings, for lines set under one.
 const WCHAR INDENT[] = L"            ";
-// Takes a console's line back to its start, blank, for a reading written over the last.
-const WCHAR BLANK_LINE[] = L"\r                                                                              \r";
 
 const WCHAR AXIS_NAMES[2] = {L'x', L'y'};
 
@@ -41,31 +39,6 @@ BOOL Seen(TiltVerdict verdict)
     return verdict == TILT_RIGHT || verdict == TILT_REVERSED || verdict == TILT_SWAPPED;
 }
 
-BOOL BeginsWith(LPCWSTR line, int length, LPCWSTR label)
-{
-    int prefix = lstrlenW(label);
-    return length >= prefix && wcsncmp(line, label, static_cast<size_t>(prefix)) == 0;
-}
-
-// The value after a line's label, up to the bridge's remark in parentheses.
-BOOL LabelledValue(LPCWSTR line, int length, LPCWSTR label, LPWSTR szValue, DWORD cchValue)
-{
-    if (!BeginsWith(line, length, label))
-        return FALSE;
-    int prefix = lstrlenW(label);
-    int end = prefix;
-    while (end < length && line[end] != L'(')
-        end++;
-    while (end > prefix && line[end - 1] == L' ')
-        end--;
-    return SUCCEEDED(StringCchCopyNW(szValue, cchValue, line + prefix, static_cast<size_t>(end - prefix)));
-}
-
-BOOL LineIs(LPCWSTR line, int length, LPCWSTR text)
-{
-    return length == lstrlenW(text) && wcsncmp(line, text, static_cast<size_t>(length)) == 0;
-}
-
 } // namespace
 
 BOOL ReadingsSettled(const LONG *x, const LONG *y, DWORD count)
@@ -85,33 +58,6 @@ BOOL ReadingsSettled(const LONG *x, const LONG *y, DWORD count)
     return TRUE;
 }
 
-TiltSource SourceOfDescription(LPCWSTR description, BridgeAxes *axes, BOOL *axesKnown)
-{
-    DefaultBridgeAxes(axes);
-    *axesKnown = FALSE;
-    int at = 0, start, length;
-    if (description == NULL || !NextDescriptionLine(description, &at, &start, &length))
-        return TILT_SOURCE_OTHER;
-    TiltSource source = TILT_SOURCE_OTHER;
-    if (LineIs(description + start, length, BRIDGE_NAME_LINUX))
-        source = TILT_SOURCE_LINUX_BRIDGE;
-    else if (LineIs(description + start, length, BRIDGE_NAME_WINDOWS))
-        source = TILT_SOURCE_WINDOWS_BRIDGE;
-    else
-        return TILT_SOURCE_OTHER;
-    while (NextDescriptionLine(description, &at, &start, &length)) {
-        WCHAR szValue[BRIDGE_AXES_TEXT_LENGTH * 2];
-        BridgeAxes parsed;
-        if (LabelledValue(description + start, length, BRIDGE_LINE_AXES, szValue, ARRAYSIZE(szValue)) &&
-            ParseBridgeAxes(szValue, &parsed)) {
-            *axes = parsed;
-            *axesKnown = TRUE;
-            break;
-        }
-    }
-    return source;
-}
-
 void JudgeTilts(const TiltPose *level, const TiltPose *side, const TiltPose *front, const BridgeAxes *inUse,
                 TiltJudgement *judgement)
 {
@@ -119,6 +65,8 @@ void JudgeTilts(const TiltPose *level, const TiltPose *side, const TiltPose *fro
     const int wanted[2] = {1, 0};
     TiltVerdict verdicts[2];
     int axis[2] = {0, 0}, sign[2] = {1, 1};
+    judgement->Flat = !level->Settled || (level->X > -TILT_HALF_G && level->X < TILT_HALF_G &&
+                                          level->Y > -TILT_HALF_G && level->Y < TILT_HALF_G);
     for (int i = 0; i < 2; i++) {
         if (!level->Settled || !tilts[i]->Settled) {
             verdicts[i] = TILT_UNSETTLED;
@@ -126,19 +74,34 @@ void JudgeTilts(const TiltPose *level, const TiltPose *side, const TiltPose *fro
         }
         const LONG change[2] = {tilts[i]->X - level->X, tilts[i]->Y - level->Y};
         verdicts[i] = ReadTilt(change, wanted[i], &axis[i], &sign[i]);
+        // Off the flat, gravity moves x too as the side goes down: y alone
+        // tells which way the window goes.
+        if (!judgement->Flat && i == 0 && verdicts[i] == TILT_UNCLEAR) {
+            axis[i] = 1;
+            sign[i] = change[1] < 0 ? -1 : 1;
+            verdicts[i] = sign[i] > 0 ? TILT_RIGHT : TILT_REVERSED;
+        }
     }
+    if (!judgement->Flat)
+        verdicts[1] = TILT_NOT_JUDGED;
     judgement->Side = verdicts[0];
     judgement->Front = verdicts[1];
-    judgement->Correctable = Seen(verdicts[0]) && Seen(verdicts[1]) && axis[0] != axis[1];
+    judgement->Correctable = judgement->Flat ? Seen(verdicts[0]) && Seen(verdicts[1]) && axis[0] != axis[1]
+                                             : Seen(verdicts[0]);
     judgement->Correction = *inUse;
     if (!judgement->Correctable)
         return;
     // The record's Y is to follow the side tilt and its X the front tilt, each
-    // taken from the mapping that now feeds the record's axis it moved.
-    for (int i = 0; i < 2; i++) {
+    // taken from the mapping that now feeds the record's axis it moved; off
+    // the flat, X takes what Y gave up.
+    for (int i = 0; i < (judgement->Flat ? 2 : 1); i++) {
         int record = wanted[i];
         judgement->Correction.Source[record] = inUse->Source[axis[i]];
         judgement->Correction.Sign[record] = sign[i] * inUse->Sign[axis[i]];
+    }
+    if (!judgement->Flat && axis[0] == 0) {
+        judgement->Correction.Source[0] = inUse->Source[1];
+        judgement->Correction.Sign[0] = inUse->Sign[1];
     }
 }
 
@@ -151,14 +114,17 @@ BOOL TiltConsoleAttached(void)
 namespace {
 
 const TiltConsole *Console;
+// What ended the check early (the library wrote past its record, or gave no
+// sample), or CHECK_WORKS while it goes on.
+CheckExit Fault;
+DWORD Calls;
 
-void Tell(int key, ...)
+// A pose's line of the summary, two columns in; laid out as one text, so that
+// a wrapped line goes on under its own.
+void TellPose(LPCWSTR name, LPCWSTR values, LPCWSTR window, LPCWSTR verdict)
 {
-    WCHAR text[TEXT_LIMIT];
-    va_list args;
-    va_start(args, key);
-    StringCchVPrintfW(text, TEXT_LIMIT, Say(static_cast<MessageKey>(key)), args);
-    va_end(args);
+    WCHAR text[TEXT_LIMIT] = L"  ";
+    StringCchPrintfW(text + 2, TEXT_LIMIT - 2, Say(MSG_TILT_LINE), name, values, window, verdict);
     Console->Write(text);
 }
 
@@ -173,29 +139,35 @@ void Find(LPCWSTR label, int key, ...)
     Console->Report(label, text);
 }
 
-void ShowReading(MessageKey key, LONG x, LONG y, BOOL final)
+// A reading under the findings' margin, written over the last one until `keep`.
+void ShowReading(MessageKey key, LONG x, LONG y, BOOL keep)
 {
-    if (!Console->IsConsole && !final)
-        return;
-    if (Console->IsConsole)
-        Console->Write(BLANK_LINE);
-    Console->Write(INDENT);
-    Tell(key, x, y);
-    if (final)
-        Console->Write(L"\n");
+    WCHAR text[TEXT_LIMIT];
+    StringCchPrintfW(text, TEXT_LIMIT, L"%s", INDENT);
+    size_t used = lstrlenW(text);
+    StringCchPrintfW(text + used, TEXT_LIMIT - used, Say(key), x, y);
+    Console->Live(text, keep);
 }
 
-// One call, and the calibrated x and y as the program computes them: the
-// averaged values less the first sample's zero-g. FALSE when it gave none.
-BOOL TakeSample(PFN_GET_ACCELEROMETER_DATA sample, const SensorRecord *first, LONG *x, LONG *y)
+// One guarded call, and the calibrated x and y as the program computes them
+// (calibrated on the first sample). FALSE when it gave none, or when the
+// library wrote past the record, which ends the check as the plain check ends.
+BOOL TakeSample(const SensorRecord *first, LONG *x, LONG *y)
 {
     SensorRecord record;
-    ZeroMemory(&record, sizeof(record));
-    Console->Enter(MSG_IN_SAMPLE_CALL);
-    LONG result = sample(&record);
-    Console->Leave();
-    *x = static_cast<LONG>(record.LatestAccelDataX) - first->LatestZeroG_X;
-    *y = static_cast<LONG>(record.LatestAccelDataY) - first->LatestZeroG_Y;
+    BOOL overran;
+    LONG result = Console->Sample(&record, &overran);
+    Calls++;
+    if (overran) {
+        Console->Live(L"", TRUE);
+        Find(Say(MSG_LABEL_PROBLEM), MSG_OVERRUNS, 1, Calls);
+        Find(Say(MSG_LABEL_WHAT_TO_DO), MSG_OVERRUNS_ADVICE);
+        Fault = CHECK_WRITES_PAST_RECORD;
+        return FALSE;
+    }
+    LONG offsetX, offsetY;
+    TakeCalibration(first, &offsetX, &offsetY);
+    CalibrateSample(&record, offsetX, offsetY, x, y);
     return result != 0;
 }
 
@@ -207,12 +179,12 @@ BOOL IsEnter(const INPUT_RECORD *input)
 
 // Waits for Enter, showing the readings meanwhile at the program's pace, so
 // that the user sees the tilt arrive before saying that it is there.
-void WaitForEnter(PFN_GET_ACCELEROMETER_DATA sample, const SensorRecord *first)
+void WaitForEnter(const SensorRecord *first)
 {
     HANDLE hInput = GetStdHandle(STD_INPUT_HANDLE);
-    for (;;) {
+    while (Fault == CHECK_WORKS) {
         LONG x, y;
-        if (TakeSample(sample, first, &x, &y))
+        if (TakeSample(first, &x, &y) && Console->IsConsole)
             ShowReading(MSG_TILT_NOW, x, y, FALSE);
         DWORD started = GetTickCount();
         for (;;) {
@@ -235,7 +207,7 @@ void WaitForEnter(PFN_GET_ACCELEROMETER_DATA sample, const SensorRecord *first)
 
 // Samples at the program's pace until the pose settles or its time is up;
 // CHECK_NO_SAMPLES when no call gave a sample in all that time.
-CheckExit HoldPose(PFN_GET_ACCELEROMETER_DATA sample, const SensorRecord *first, TiltPose *pose)
+CheckExit HoldPose(const SensorRecord *first, TiltPose *pose)
 {
     LONG x[POSE_SAMPLE_LIMIT], y[POSE_SAMPLE_LIMIT];
     DWORD count = 0;
@@ -243,13 +215,13 @@ CheckExit HoldPose(PFN_GET_ACCELEROMETER_DATA sample, const SensorRecord *first,
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
     pose->Settled = FALSE;
-    for (DWORD call = 0; call < POSE_SAMPLE_LIMIT; call++) {
+    for (DWORD call = 0; call < POSE_SAMPLE_LIMIT && Fault == CHECK_WORKS; call++) {
         QueryPerformanceCounter(&now);
         LONG wait = static_cast<LONG>(call * SAMPLE_INTERVAL_MS) -
                     static_cast<LONG>((now.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
         if (wait > 0)
             Sleep(static_cast<DWORD>(wait));
-        if (!TakeSample(sample, first, &x[count], &y[count]))
+        if (!TakeSample(first, &x[count], &y[count]))
             continue;
         count++;
         if (ReadingsSettled(x, y, count)) {
@@ -265,21 +237,25 @@ CheckExit HoldPose(PFN_GET_ACCELEROMETER_DATA sample, const SensorRecord *first,
             ShowReading(MSG_TILT_SETTLED, pose->X, pose->Y, TRUE);
             return CHECK_WORKS;
         }
-        ShowReading(MSG_TILT_SETTLING, x[count - 1], y[count - 1], FALSE);
-    }
-    if (count == 0) {
         if (Console->IsConsole)
-            Console->Write(L"\n");
+            ShowReading(MSG_TILT_SETTLING, x[count - 1], y[count - 1], FALSE);
+    }
+    if (Fault != CHECK_WORKS)
+        return Fault;
+    if (count == 0) {
+        Console->Live(L"", TRUE);
         Find(Say(MSG_LABEL_PROBLEM), MSG_TILT_NO_SAMPLES, TILT_SETTLE_LIMIT_MS / 1000);
         Find(Say(MSG_LABEL_WHAT_TO_DO), MSG_TILT_NO_SAMPLES_ADVICE);
         return CHECK_NO_SAMPLES;
     }
     pose->X = x[count - 1];
     pose->Y = y[count - 1];
-    if (Console->IsConsole)
-        Console->Write(BLANK_LINE);
-    Console->Write(INDENT);
-    Tell(MSG_TILT_NOT_SETTLED, TILT_SETTLE_LIMIT_MS / 1000, pose->X, pose->Y);
+    WCHAR text[TEXT_LIMIT];
+    StringCchPrintfW(text, TEXT_LIMIT, L"%s", INDENT);
+    size_t used = lstrlenW(text);
+    StringCchPrintfW(text + used, TEXT_LIMIT - used, Say(MSG_TILT_NOT_SETTLED), TILT_SETTLE_LIMIT_MS / 1000, pose->X,
+                     pose->Y);
+    Console->Live(text, TRUE);
     return CHECK_WORKS;
 }
 
@@ -301,8 +277,9 @@ void ReportTilt(MessageKey name, const TiltPose *pose, TiltVerdict verdict, int 
         StringCchPrintfW(szValues, 64, L"%c %+ld", AXIS_NAMES[shown], values[shown]);
     else
         StringCchPrintfW(szValues, 64, L"x %+ld, y %+ld", pose->X, pose->Y);
-    const MessageKey words[] = {MSG_TILT_VERDICT_RIGHT, MSG_TILT_VERDICT_REVERSED, MSG_TILT_VERDICT_SWAPPED,
-                                MSG_TILT_VERDICT_TOO_SMALL, MSG_TILT_VERDICT_UNCLEAR, MSG_TILT_VERDICT_UNSETTLED};
+    const MessageKey words[] = {MSG_TILT_VERDICT_RIGHT,     MSG_TILT_VERDICT_REVERSED, MSG_TILT_VERDICT_SWAPPED,
+                                MSG_TILT_VERDICT_TOO_SMALL, MSG_TILT_VERDICT_UNCLEAR,  MSG_TILT_VERDICT_UNSETTLED,
+                                MSG_TILT_VERDICT_NOT_JUDGED};
     WCHAR szAxis[2] = {AXIS_NAMES[shown], L'\0'};
     if (verdict == TILT_SWAPPED)
         StringCchPrintfW(szVerdict, 128, Say(words[verdict]), szAxis);
@@ -310,44 +287,112 @@ void ReportTilt(MessageKey name, const TiltPose *pose, TiltVerdict verdict, int 
         StringCchPrintfW(szVerdict, 128, Say(words[verdict]), TILT_LEAST_CHANGE);
     else
         StringCchCopyW(szVerdict, 128, Say(words[verdict]));
-    Console->Write(L"  ");
-    Tell(MSG_TILT_LINE, Say(name), szValues, WindowWord(pose->Y), szVerdict);
+    TellPose(Say(name), szValues, WindowWord(pose->Y), szVerdict);
 }
 
-// A setting or a command on a line of its own, under the findings' margin,
-// so that it can be copied as it is.
-void ShowCommand(LPCWSTR format, LPCWSTR szAxes)
+// A setting or a command on a line of its own, whole, so that it can be
+// copied as it is.
+void ShowCommand(LPCWSTR format, ...)
 {
-    WCHAR command[160], line[192];
-    StringCchPrintfW(command, 160, format, BRIDGE_AXES_VARIABLE, szAxes);
-    StringCchPrintfW(line, 192, L"%s%s\n", INDENT, command);
-    Console->Write(line);
+    WCHAR command[TEXT_LIMIT];
+    command[0] = L' ';
+    va_list args;
+    va_start(args, format);
+    StringCchVPrintfW(command + 1, TEXT_LIMIT - 1, format, args);
+    va_end(args);
+    Console->Report(L"", command);
 }
 
-CheckExit JudgeAndAdvise(const TiltPose poses[3], TiltSource source, const BridgeAxes *inUse, BOOL axesKnown)
+// How the user keeps the setting: the launcher's settings file where it named
+// one, else the shell's profile and the prefix's environment (under Wine in
+// the user's own prefix, the command names it).
+void AdviseKeepingOnLinux(LPCWSTR szAxes)
+{
+    WCHAR settings[MAX_PATH], prefix[MAX_PATH];
+    DWORD length = GetEnvironmentVariableW(SETTINGS_FILE_VARIABLE, settings, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+        if (SafeInACommand(settings)) {
+            Find(L"", MSG_TILT_KEEP_SETTINGS_FILE);
+            ShowCommand(L"%s", settings);
+        } else {
+            Find(L"", MSG_TILT_KEEP_SETTINGS_FILE_UNNAMED);
+        }
+        ShowCommand(L"%s=%s", BRIDGE_AXES_VARIABLE, szAxes);
+        Find(L"", MSG_TILT_KEEP_OFFERED);
+        return;
+    }
+    Find(L"", MSG_TILT_KEEP_DEBIAN);
+    ShowCommand(L"export %s=%s", BRIDGE_AXES_VARIABLE, szAxes);
+    Find(L"", MSG_TILT_KEEP_PREFIX);
+    length = GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH);
+    if (length > 0 && length < MAX_PATH && SafeInACommand(prefix))
+        ShowCommand(L"WINEPREFIX='%s' wine reg add \"HKCU\\Environment\" /v %s /d %s /f", prefix,
+                    BRIDGE_AXES_VARIABLE, szAxes);
+    else
+        ShowCommand(L"wine reg add \"HKCU\\Environment\" /v %s /d %s /f", BRIDGE_AXES_VARIABLE, szAxes);
+}
+
+// The setting that corrects the axes, and how to keep it.
+CheckExit AdviseSetting(const BridgeAxes *correction, const BridgeWords *bridge)
+{
+    if (bridge->Kind != LIBRARY_BRIDGE_LINUX && bridge->Kind != LIBRARY_BRIDGE_WINDOWS) {
+        Find(Say(MSG_LABEL_WHAT_TO_DO), MSG_TILT_FIX_OTHER);
+        return CHECK_AXES_WRONG;
+    }
+    if (!bridge->AxesKnown) {
+        Find(Say(MSG_LABEL_WHAT_TO_DO), MSG_TILT_AXES_UNKNOWN, BRIDGE_AXES_VARIABLE);
+        return CHECK_AXES_WRONG;
+    }
+    WCHAR szAxes[BRIDGE_AXES_TEXT_LENGTH];
+    FormatBridgeAxes(correction, szAxes, BRIDGE_AXES_TEXT_LENGTH);
+    NoteResultSetting(BRIDGE_AXES_VARIABLE, szAxes);
+    Find(Say(MSG_LABEL_WHAT_TO_DO), MSG_TILT_FIX_SETTING, BRIDGE_AXES_VARIABLE);
+    ShowCommand(L"%s=%s", BRIDGE_AXES_VARIABLE, szAxes);
+    if (bridge->Kind == LIBRARY_BRIDGE_LINUX) {
+        AdviseKeepingOnLinux(szAxes);
+    } else {
+        Find(L"", MSG_TILT_KEEP_WINDOWS);
+        ShowCommand(L"setx %s %s", BRIDGE_AXES_VARIABLE, szAxes);
+    }
+    return CHECK_AXES_WRONG;
+}
+
+// A sensor that does not lie flat: where it is, that the side tilt was judged
+// alone, and how the front-back axis is read right.
+void ReportNotFlat(const TiltPose *level, BOOL inTheDisplay)
+{
+    BOOL onX = level->X <= -TILT_HALF_G || level->X >= TILT_HALF_G;
+    WCHAR szAxis[2] = {onX ? L'x' : L'y', L'\0'};
+    Find(Say(MSG_LABEL_NOTE), inTheDisplay ? MSG_TILT_IN_THE_DISPLAY : MSG_TILT_NOT_FLAT, szAxis,
+         onX ? level->X : level->Y);
+    Find(Say(MSG_LABEL_NOTE), MSG_TILT_NOT_FLAT_FRONT, BRIDGE_AXES_VARIABLE);
+}
+
+CheckExit JudgeAndAdvise(const TiltPose poses[3], const BridgeWords *bridge)
 {
     TiltJudgement judgement;
-    JudgeTilts(&poses[0], &poses[1], &poses[2], inUse, &judgement);
+    JudgeTilts(&poses[0], &poses[1], &poses[2], &bridge->Axes, &judgement);
 
     Console->Write(L"\n");
     WCHAR szLevel[64];
     StringCchPrintfW(szLevel, 64, L"x %+ld, y %+ld", poses[0].X, poses[0].Y);
     BOOL offCentre = TiltMovesWindow(poses[0].Y);
-    Console->Write(L"  ");
-    Tell(MSG_TILT_LINE, Say(MSG_TILT_POSE_LEVEL), szLevel, WindowWord(poses[0].Y),
-         Say(!poses[0].Settled ? MSG_TILT_VERDICT_UNSETTLED
-                               : offCentre ? MSG_TILT_VERDICT_OFF_CENTRE : MSG_TILT_VERDICT_CENTRED));
+    TellPose(Say(MSG_TILT_POSE_LEVEL), szLevel, WindowWord(poses[0].Y),
+             Say(!poses[0].Settled ? MSG_TILT_VERDICT_UNSETTLED
+                                   : offCentre ? MSG_TILT_VERDICT_OFF_CENTRE : MSG_TILT_VERDICT_CENTRED));
     ReportTilt(MSG_TILT_POSE_SIDE, &poses[1], judgement.Side, 1);
     ReportTilt(MSG_TILT_POSE_FRONT, &poses[2], judgement.Front, 0);
     Console->Write(L"\n");
     if (poses[0].Settled && offCentre)
         Find(Say(MSG_LABEL_NOTE), MSG_TILT_OFF_CENTRE_NOTE, poses[0].Y);
+    if (!judgement.Flat)
+        ReportNotFlat(&poses[0], bridge->Location == LOCATION_DISPLAY);
 
-    if (judgement.Side == TILT_RIGHT && judgement.Front == TILT_RIGHT) {
-        Find(Say(MSG_LABEL_OK), MSG_TILT_ALL_RIGHT);
+    if (judgement.Side == TILT_RIGHT && (judgement.Front == TILT_RIGHT || judgement.Front == TILT_NOT_JUDGED)) {
+        Find(Say(MSG_LABEL_OK), judgement.Flat ? MSG_TILT_ALL_RIGHT : MSG_TILT_SIDE_RIGHT);
         return CHECK_WORKS;
     }
-    if (!Seen(judgement.Side) || !Seen(judgement.Front)) {
+    if (!Seen(judgement.Side) || (judgement.Flat && !Seen(judgement.Front))) {
         Find(Say(MSG_LABEL_PROBLEM), MSG_TILT_UNSEEN);
         Find(Say(MSG_LABEL_WHAT_TO_DO), MSG_TILT_UNSEEN_ADVICE);
         return CHECK_TILT_UNSEEN;
@@ -366,74 +411,48 @@ CheckExit JudgeAndAdvise(const TiltPose poses[3], TiltSource source, const Bridg
         if (judgement.Front == TILT_REVERSED)
             Find(Say(MSG_LABEL_PROBLEM), MSG_TILT_FRONT_REVERSED);
     }
-    if (source == TILT_SOURCE_OTHER) {
-        Find(Say(MSG_LABEL_WHAT_TO_DO), MSG_TILT_FIX_OTHER);
-        return CHECK_AXES_WRONG;
-    }
-    if (!axesKnown) {
-        Find(Say(MSG_LABEL_WHAT_TO_DO), MSG_TILT_AXES_UNKNOWN, BRIDGE_AXES_VARIABLE);
-        return CHECK_AXES_WRONG;
-    }
-    WCHAR szAxes[BRIDGE_AXES_TEXT_LENGTH];
-    FormatBridgeAxes(&judgement.Correction, szAxes, BRIDGE_AXES_TEXT_LENGTH);
-    NoteResultSetting(BRIDGE_AXES_VARIABLE, szAxes);
-    Find(Say(MSG_LABEL_WHAT_TO_DO), MSG_TILT_FIX_SETTING, BRIDGE_AXES_VARIABLE);
-    ShowCommand(L"%s=%s", szAxes);
-    if (source == TILT_SOURCE_LINUX_BRIDGE) {
-        Find(L"", MSG_TILT_KEEP_DEBIAN);
-        ShowCommand(L"export %s=%s", szAxes);
-        Find(L"", MSG_TILT_KEEP_PREFIX);
-        ShowCommand(L"wine reg add \"HKCU\\Environment\" /v %s /d %s /f", szAxes);
-    } else {
-        Find(L"", MSG_TILT_KEEP_WINDOWS);
-        ShowCommand(L"setx %s %s", szAxes);
-    }
-    return CHECK_AXES_WRONG;
+    return AdviseSetting(&judgement.Correction, bridge);
 }
 
 } // namespace
 
-CheckExit RunTiltCheck(const TiltConsole *console, PFN_GET_ACCELEROMETER_DATA sample,
-                 PFN_TAMBRILO_SENSOR_DESCRIBE describe)
+CheckExit RunTiltCheck(const TiltConsole *console)
 {
     Console = console;
+    Fault = CHECK_WORKS;
+    Calls = 0;
 
     // The first call, as the program's: its zero-g references calibrate the
     // rest, or nothing does when it gives no sample.
     SensorRecord first;
-    ZeroMemory(&first, sizeof(first));
-    Console->Enter(MSG_IN_SAMPLE_CALL);
-    LONG result = sample(&first);
-    Console->Leave();
+    BOOL overran;
+    LONG result = Console->Sample(&first, &overran);
+    Calls++;
+    if (overran) {
+        Find(Say(MSG_LABEL_PROBLEM), MSG_OVERRUNS, 1, Calls);
+        Find(Say(MSG_LABEL_WHAT_TO_DO), MSG_OVERRUNS_ADVICE);
+        return CHECK_WRITES_PAST_RECORD;
+    }
     if (result == 0)
         ZeroMemory(&first, sizeof(first));
 
     // Asked after that call, when a bridge has opened its source and read its axes.
-    WCHAR szDescription[BRIDGE_DESCRIPTION_LENGTH] = L"";
-    if (describe != NULL) {
-        Console->Enter(MSG_IN_DESCRIPTION);
-        DWORD length = describe(szDescription, BRIDGE_DESCRIPTION_LENGTH);
-        Console->Leave();
-        szDescription[length < BRIDGE_DESCRIPTION_LENGTH ? length : BRIDGE_DESCRIPTION_LENGTH - 1] = L'\0';
-    }
-    BridgeAxes inUse;
-    BOOL axesKnown;
-    TiltSource source = SourceOfDescription(szDescription, &inUse, &axesKnown);
-    NoteResultDescription(describe != NULL ? szDescription : NULL);
+    const BridgeWords *described = Console->Describe();
+    BridgeWords bridge;
+    if (described != NULL)
+        bridge = *described;
+    else
+        ReadBridgeWords(NULL, &bridge);
+    NoteResultDescription(&bridge);
 
     Console->Write(L"\n");
     Find(L"", MSG_TILT_INTRO);
-    if (source != TILT_SOURCE_OTHER) {
-        // Its name, its source and its axes, as it wrote them.
-        WCHAR szLines[3][256] = {L"", L"", L""};
-        int at = 0, start, length;
-        for (int i = 0; NextDescriptionLine(szDescription, &at, &start, &length); i++) {
-            int row = i < 2 ? i : 2;
-            if (i < 2 || BeginsWith(szDescription + start, length, BRIDGE_LINE_AXES))
-                PrintableLine(szDescription + start, length, szLines[row], 256);
-        }
-        WCHAR szBridge[800];
-        StringCchPrintfW(szBridge, 800, L"%s; %s; %s", szLines[0], szLines[1], szLines[2]);
+    if (bridge.Kind == LIBRARY_BRIDGE_LINUX || bridge.Kind == LIBRARY_BRIDGE_WINDOWS) {
+        // Its name, its source and its axes.
+        WCHAR szAxes[BRIDGE_AXES_TEXT_LENGTH], szBridge[TEXT_LIMIT];
+        FormatBridgeAxes(&bridge.Axes, szAxes, BRIDGE_AXES_TEXT_LENGTH);
+        StringCchPrintfW(szBridge, TEXT_LIMIT, L"%s; %s%s; %s%s", bridge.Name, BRIDGE_LINE_SOURCE, bridge.Source,
+                         BRIDGE_LINE_AXES, bridge.AxesKnown ? szAxes : L"?");
         Console->Report(Say(MSG_LABEL_BRIDGE), szBridge);
     }
 
@@ -446,10 +465,12 @@ CheckExit RunTiltCheck(const TiltConsole *console, PFN_GET_ACCELEROMETER_DATA sa
         // Keys pressed before the prompt do not count.
         FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
         Find(szStep, prompts[i]);
-        WaitForEnter(sample, &first);
-        CheckExit code = HoldPose(sample, &first, &poses[i]);
+        WaitForEnter(&first);
+        if (Fault != CHECK_WORKS)
+            return Fault;
+        CheckExit code = HoldPose(&first, &poses[i]);
         if (code != CHECK_WORKS)
             return code;
     }
-    return JudgeAndAdvise(poses, source, &inUse, axesKnown);
+    return JudgeAndAdvise(poses, &bridge);
 }

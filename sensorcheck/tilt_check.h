@@ -5,6 +5,7 @@
 #include "../bridges/common/bridge_axes.h"
 #include "../bridges/common/bridge_interface.h"
 #include "../program/sensor/sensor_library.h"
+#include "check_description.h"
 #include "messages.h"
 #include "sensorcheck.h"
 
@@ -20,18 +21,17 @@ const DWORD TILT_SETTLE_LIMIT_MS = 15000;
 // as much as the other axis.
 const LONG TILT_LEAST_CHANGE = 15;
 
+// The variable through which the Linux launcher names the settings file that
+// it reads at every start (NAME=value lines), where the axes setting is kept.
+const WCHAR SETTINGS_FILE_VARIABLE[] = L"TAMBRILO_SETTINGS_FILE";
+
+// A sensor lies flat when the level pose reads less than half a g on x and y;
+// one that reads more sits in the lid (the display) or on edge, where gravity
+// pulls on an axis that a tilt of the base should move.
+const LONG TILT_HALF_G = 78;
+
 // TRUE when the last TILT_SETTLE_SAMPLES of the `count` readings have settled.
 BOOL ReadingsSettled(const LONG *x, const LONG *y, DWORD count);
-
-// The library at the path, as its description's first line names it.
-enum TiltSource {
-    TILT_SOURCE_OTHER,              // no TAMBRILO bridge: its own settings fix its axes
-    TILT_SOURCE_LINUX_BRIDGE,
-    TILT_SOURCE_WINDOWS_BRIDGE,
-};
-// The source, and the axes it says it uses (`axes:`; the default where it
-// gives none). *axesKnown is FALSE for a bridge whose axes line cannot be read.
-TiltSource SourceOfDescription(LPCWSTR description, BridgeAxes *axes, BOOL *axesKnown);
 
 // How one tilt read, judged against what it must do: the right side lower
 // makes y grow, the front edge lower makes x grow.
@@ -42,6 +42,7 @@ enum TiltVerdict {
     TILT_TOO_SMALL,         // neither axis changed by TILT_LEAST_CHANGE
     TILT_UNCLEAR,           // both axes changed alike
     TILT_UNSETTLED,         // the readings did not settle
+    TILT_NOT_JUDGED,        // the front edge's, for a sensor that does not lie flat
 };
 
 // One settled pose: the calibrated x and y as the program computes them, or
@@ -53,10 +54,12 @@ struct TiltPose {
 };
 
 struct TiltJudgement {
+    BOOL Flat;              // the level pose reads under TILT_HALF_G on x and y (or did not settle)
     TiltVerdict Side;       // right side lower
-    TiltVerdict Front;      // front edge lower
-    // Both tilts seen, each on an axis of its own: the mapping that makes both
-    // right, taken from the axes in use.
+    TiltVerdict Front;      // front edge lower; TILT_NOT_JUDGED where the sensor does not lie flat
+    // Both tilts seen, each on an axis of its own (for a sensor that does not
+    // lie flat, the side tilt seen): the mapping that makes them right, taken
+    // from the axes in use.
     BOOL Correctable;
     BridgeAxes Correction;
 };
@@ -64,18 +67,21 @@ void JudgeTilts(const TiltPose *level, const TiltPose *side, const TiltPose *fro
                 TiltJudgement *judgement);
 
 // What the console program lends the tilt check: its output (a finding is
-// wrapped under its label) and the marks around each call into the library,
-// which its watchdog and crash report read.
+// wrapped under its label, a live line written over the last) and its calls
+// into the library, guarded as the plain check's are (the record's guard, the
+// fenced description buffer, the watchdog and the crash report).
 struct TiltConsole {
     void (*Write)(LPCWSTR text);
     void (*Report)(LPCWSTR label, LPCWSTR text);
-    void (*Enter)(MessageKey what);
-    void (*Leave)(void);
+    void (*Live)(LPCWSTR text, BOOL keep);
+    // One sample call; *overran when the library wrote past the record.
+    LONG (*Sample)(SensorRecord *record, BOOL *overran);
+    // The bridge's description as read, or NULL for a library without one.
+    const BridgeWords *(*Describe)(void);
     BOOL IsConsole;         // the text goes to a console, where a line can be written over
 };
 
 // TRUE when the standard input is a console that a key press can come from.
 BOOL TiltConsoleAttached(void);
 // The guided check, with the library loaded; what it found as an exit code.
-CheckExit RunTiltCheck(const TiltConsole *console, PFN_GET_ACCELEROMETER_DATA sample,
-                 PFN_TAMBRILO_SENSOR_DESCRIBE describe);
+CheckExit RunTiltCheck(const TiltConsole *console);

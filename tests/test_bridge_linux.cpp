@@ -532,12 +532,12 @@ TEST(SlowDevicesTest, TheRateFromItsFileAndTheRateToRaiseItTo)
     } advices[] = {
         {10, 10.0, ""},
         {2, 12.5,
-         "advice: This slow device gives 2 readings a second; to raise it, as root: echo 12.5 > "
-         "/sys/x/sampling_frequency (until the next boot; a udev rule keeps it, see docs/bridges.md)\\n"
+         "advice: This device's sampling rate is 2 Hz, too low. This command raises it until the machine restarts "
+         "(a udev rule keeps it, see docs/bridges.md): echo 12.5 | sudo tee /sys/x/sampling_frequency\\n"
          "advice key: linux-raise-rate; rate=2; to=12.5; file=/sys/x/sampling_frequency\\n"},
         {0, 10.0,
-         "advice: This slow device gives no rate (0 Hz); to raise it, as root: echo 10 > /sys/x/sampling_frequency "
-         "(until the next boot; a udev rule keeps it, see docs/bridges.md)\\n"
+         "advice: This device's sampling rate is 0 Hz, too low. This command raises it until the machine restarts "
+         "(a udev rule keeps it, see docs/bridges.md): echo 10 | sudo tee /sys/x/sampling_frequency\\n"
          "advice key: linux-raise-rate; rate=0; to=10; file=/sys/x/sampling_frequency\\n"},
     };
     for (const auto &row : advices) {
@@ -875,7 +875,8 @@ TEST_F(BridgeTest, EachSourceGivesItsRecordsFromTheFirstCallOn)
          Join(IioDevice(IIO0, "-500\n", "250\n", "1000\n"), {{IIO0 + "sampling_frequency", "0\n"}}),
          {{{}, {551, 590, 0, 512, 512}}, {{{IIO0 + "in_accel_x_raw", "0\n"}}, {551, 512, 0, 512, 512}}},
          {"rate: 10 Hz (the device gives no rate); a reading counts for 500 ms",
-          "advice: This slow device gives no rate (0 Hz); to raise it, as root: echo 10 > ", "/iio:device0/sampling_frequency"}},
+          "advice: This device's sampling rate is 0 Hz, too low.", "echo 10 | sudo tee ",
+          "/iio:device0/sampling_frequency"}},
         {"hdaps before IIO when both are there",
          {},
          Join(HdapsTree(), IioDevice(IIO0, "-500\n", "250\n", "1000\n")),
@@ -1384,7 +1385,7 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
         {"a directory where the position should be", {}, HdapsWith("position", ""), DIRECTORY_AT_POSITION,
          "/position cannot be"},
         {"a position without read permission", {}, HdapsTree(), UNREADABLE_POSITION, "/position cannot be",
-         "/position: as root, let every user read it (chmod a+r ", "linux-permission; file="},
+         "/position. Let every user read it with this command", "linux-permission; file="},
         {"a position that another program holds without sharing", {}, HdapsTree(), HELD_POSITION,
          "/position cannot be opened (error 32)"},
         {"a malformed rest", {}, HdapsWith("calibrate", "(500;520)\n"), AS_WRITTEN, "/calibrate does not hold"},
@@ -1432,18 +1433,20 @@ TEST_F(BridgeBadInputTest, EachProblemGivesZeroAndOneDiagnostic)
          IioDevice(IIO0, "1\n", "1\n", "1\n"), AS_WRITTEN, "TAMBRILO_ACCEL_MOUNT_MATRIX is not nine numbers"},
         {"no accelerometer at all", {}, {{"/sys/devices/platform/other/position", "(1,2)\n"}}, AS_WRITTEN,
          "no accelerometer under ",
-         "No accelerometer driver has made a device here: as root, load the one for this machine's chip (modprobe "
-         "hdaps for the hdaps chip; modprobe applesmc for the accelerometer behind an SMC; modprobe hp_accel for "
-         "lis3lv02d and lis302dl chips; modprobe hid_sensor_accel_3d for a HID sensor hub's accelerometer), then "
-         "start TAMBRILO again; where none makes one, this machine may have no accelerometer that Linux knows.",
+         "No accelerometer driver has made a device here. Load the driver for this machine's chip (hdaps for the "
+         "hdaps chip; applesmc for the accelerometer behind an SMC; hp_accel for lis3lv02d and lis302dl chips; "
+         "hid_sensor_accel_3d for a HID sensor hub's accelerometer) with one of these commands, then start TAMBRILO "
+         "again: sudo modprobe hdaps; sudo modprobe applesmc; sudo modprobe hp_accel; sudo modprobe "
+         "hid_sensor_accel_3d. Where none makes a device, this machine may have no accelerometer that Linux knows.",
          "linux-load-module; modules=hdaps,applesmc,hp_accel,hid_sensor_accel_3d\\n"},
         {"a source that is not there", {{SENSOR_SOURCE_VARIABLE, L"applesmc"}}, HdapsTree(), AS_WRITTEN,
          "no applesmc under ",
-         "load the one for this machine's chip (modprobe applesmc for the accelerometer behind an SMC), then start",
+         "the driver for this machine's chip (applesmc for the accelerometer behind an SMC) with one of these "
+         "commands, then start TAMBRILO again: sudo modprobe applesmc. Where",
          "linux-load-module; modules=applesmc\\n"},
         {"an IIO device that is not there", {{SENSOR_SOURCE_VARIABLE, L"iio:device3"}},
          IioDevice(IIO0, "1\n", "1\n", "1\n"), AS_WRITTEN, "no IIO accelerometer under ",
-         "(modprobe hid_sensor_accel_3d for a HID sensor hub's accelerometer)",
+         "(hid_sensor_accel_3d for a HID sensor hub's accelerometer)",
          "linux-load-module; modules=hid_sensor_accel_3d\\n"},
         {"an unknown source", {{SENSOR_SOURCE_VARIABLE, L"joystick"}}, HdapsTree(), AS_WRITTEN,
          "TAMBRILO_SENSOR_SOURCE is none of"},
@@ -1679,7 +1682,7 @@ TEST_F(BridgeTest, ADeviceOfOneSampleASecondWhoseReadsWaitGivesSamplesAtItsPace)
     std::string rateFile = TreeUnixPath(tree, IIO0 + "sampling_frequency");
     for (const std::string &part :
          {std::string("rate: 10 Hz (the device's own: 1 Hz); a reading counts for "),
-          "advice: This slow device gives 1 reading a second; to raise it, as root: echo 12.5 > " + rateFile,
+          std::string("advice: This device's sampling rate is 1 Hz, too low."), "echo 12.5 | sudo tee " + rateFile,
           std::string("sampling_frequency_available"), std::string("last problem: none")})
         EXPECT_NE(std::string::npos, described.find(part)) << "\"" << part << "\" in\n" << described;
     size_t counts = described.find("counts for ");
@@ -1905,7 +1908,7 @@ TEST_F(FuseSysfsTest, ABusyDeviceIsNamedAdvisedAskedSeldomAndReadAgainOnceItsBuf
                       described.find("advice: Another program streams this accelerometer through its buffer (" +
                                      Device(c.enable) + " reads 1), and its driver refuses TAMBRILO's reads"))
                 << described;
-            EXPECT_NE(std::string::npos, described.find("(as root: systemctl stop iio-sensor-proxy). Readings "
+            EXPECT_NE(std::string::npos, described.find("with this command: sudo systemctl stop iio-sensor-proxy. Readings "
                                                         "resume by themselves once the buffer stops.\\n"))
                 << described;
             EXPECT_NE(std::string::npos,

@@ -1,10 +1,14 @@
-// The tilt check's judgement: when readings have settled, how each tilt reads
-// against the way the window must go, the setting that corrects it, and the source.
+// The sensor check's pure parts: the tilt's judgement (settling, each tilt against
+// the way the window must go, the fix), the one reader of a description, widths.
 #include <gtest/gtest.h>
 
+#include "check_text.h"
+#include "messages.h"
 #include "sensorcheck.h"
 #include "support/test_support.h"
 #include "tilt_check.h"
+
+#include <strsafe.h>
 
 #include <string>
 #include <vector>
@@ -96,6 +100,19 @@ TEST(TiltCheckTest, JudgesEachTiltAndWorksOutTheSettingThatCorrectsBoth)
          "x,y"},
         {"level did not settle: nothing to measure from", {FALSE, 0, 0}, {TRUE, 0, 48}, {TRUE, 45, 0}, L"x,y",
          TILT_UNSETTLED, TILT_UNSETTLED, FALSE, "x,y"},
+        // A sensor in the lid or on edge: level reads a full g on x; the side tilt alone is judged.
+        {"on edge, the side right", {TRUE, -156, 0}, {TRUE, -150, 40}, {TRUE, -156, 2}, L"x,y", TILT_RIGHT,
+         TILT_NOT_JUDGED, TRUE, "x,y"},
+        {"on edge, gravity moving x as much as the side moves y", {TRUE, -156, 0}, {TRUE, -126, 30},
+         {TRUE, -156, 0}, L"x,y", TILT_RIGHT, TILT_NOT_JUDGED, TRUE, "x,y"},
+        {"on edge, the side reversed", {TRUE, 0, 150}, {TRUE, 0, 110}, {TRUE, 0, 150}, L"x,y", TILT_REVERSED,
+         TILT_NOT_JUDGED, TRUE, "x,-y"},
+        {"on edge, the side on x", {TRUE, 0, -100}, {TRUE, 40, -100}, {TRUE, 0, -100}, L"x,y", TILT_SWAPPED,
+         TILT_NOT_JUDGED, TRUE, "y,x"},
+        {"on edge, the side too small", {TRUE, -156, 0}, {TRUE, -156, 5}, {TRUE, -156, 0}, L"x,y", TILT_TOO_SMALL,
+         TILT_NOT_JUDGED, FALSE, "x,y"},
+        {"just under half a g lies flat", {TRUE, -77, 0}, {TRUE, -77, 40}, {TRUE, -32, 0}, L"x,y", TILT_RIGHT,
+         TILT_RIGHT, TRUE, "x,y"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -106,50 +123,75 @@ TEST(TiltCheckTest, JudgesEachTiltAndWorksOutTheSettingThatCorrectsBoth)
         EXPECT_EQ(row.sideVerdict, judgement.Side);
         EXPECT_EQ(row.frontVerdict, judgement.Front);
         EXPECT_EQ(row.correctable, judgement.Correctable);
+        EXPECT_EQ(row.frontVerdict != TILT_NOT_JUDGED, judgement.Flat);
         if (row.correctable) {
             EXPECT_EQ(row.correction, AxesText(judgement.Correction));
         }
     }
 }
 
-TEST(TiltCheckTest, TellsTheBridgesByTheirDescriptionAndReadsTheAxesInUse)
+// The one reader of a description, which the plain check, --describe, --tilt
+// and the result share: the bridge by its first line (alone, or with ": " and a
+// problem), its source, place, axes, problem and advice key.
+TEST(TiltCheckTest, ReadsADescriptionOnceForEveryMode)
 {
     const std::wstring longAxes = L"SensorBridgeLinux\naxes: " + std::wstring(3000, L'x') + L"\n";
     struct Row {
         const char *name;
         const wchar_t *description;
-        TiltSource source;
+        LibraryKind kind;
         BOOL axesKnown;
         const char *axes;
+        SourceLocation location;
+        const char *bridge, *source, *problem;
     } rows[] = {
-        {"no description", NULL, TILT_SOURCE_OTHER, FALSE, "x,y"},
-        {"an empty one", L"", TILT_SOURCE_OTHER, FALSE, "x,y"},
-        {"the Linux bridge, default axes", L"SensorBridgeLinux\nsource: hdaps\naxes: x,y (default)\nrate: 20 Hz\n",
-         TILT_SOURCE_LINUX_BRIDGE, TRUE, "x,y"},
-        {"the Linux bridge, the variable's axes",
-         L"SensorBridgeLinux\nsource: iio:device0\nfiles: in_accel_x_raw\naxes: -y,x (TAMBRILO_SENSOR_AXES)\n",
-         TILT_SOURCE_LINUX_BRIDGE, TRUE, "-y,x"},
+        {"no description", NULL, LIBRARY_UNDESCRIBED, FALSE, "x,y", LOCATION_UNSAID, "", "", ""},
+        {"an empty one", L"", LIBRARY_BRIDGE_OTHER, FALSE, "x,y", LOCATION_UNSAID, "", "", ""},
+        {"the Linux bridge, default axes",
+         L"SensorBridgeLinux\nsource: hdaps\naxes: x,y (default)\nrate: 20 Hz\nlast problem: none\n",
+         LIBRARY_BRIDGE_LINUX, TRUE, "x,y", LOCATION_UNSAID, "SensorBridgeLinux", "hdaps", ""},
+        {"the Linux bridge, the variable's axes, in the display",
+         L"SensorBridgeLinux\nsource: iio:device0\nfiles: in_accel_x_raw\nlocation: display (label)\n"
+         L"axes: -y,x (TAMBRILO_SENSOR_AXES)\n",
+         LIBRARY_BRIDGE_LINUX, TRUE, "-y,x", LOCATION_DISPLAY, "SensorBridgeLinux", "iio:device0", ""},
+        {"the Linux bridge's first line with its problem",
+         L"SensorBridgeLinux: no accelerometer\nsource: none\nlocation: base\naxes: y,x (TAMBRILO_SENSOR_AXES)\n"
+         L"last problem: no accelerometer under /sys/\n",
+         LIBRARY_BRIDGE_LINUX, TRUE, "y,x", LOCATION_BASE, "SensorBridgeLinux", "none",
+         "no accelerometer under /sys/"},
         {"the Windows bridge", L"SensorBridgeWindows\nsource: not opened yet\naxes: x,-z (TAMBRILO_SENSOR_AXES)",
-         TILT_SOURCE_WINDOWS_BRIDGE, TRUE, "x,-z"},
+         LIBRARY_BRIDGE_WINDOWS, TRUE, "x,-z", LOCATION_UNSAID, "SensorBridgeWindows", "not opened yet", ""},
         {"lines ended by CR LF", L"SensorBridgeWindows\r\nsource: x\r\naxes: y,x (TAMBRILO_SENSOR_AXES)\r\n",
-         TILT_SOURCE_WINDOWS_BRIDGE, TRUE, "y,x"},
+         LIBRARY_BRIDGE_WINDOWS, TRUE, "y,x", LOCATION_UNSAID, "SensorBridgeWindows", "x", ""},
         {"a name that only begins like a bridge's", L"SensorBridgeLinux2\naxes: y,x (default)\n",
-         TILT_SOURCE_OTHER, FALSE, "x,y"},
-        {"a bridge's name further down", L"Vendor library 1.2\nSensorBridgeLinux\naxes: y,x\n", TILT_SOURCE_OTHER,
-         FALSE, "x,y"},
-        {"a bridge without an axes line", L"SensorBridgeLinux\nsource: hdaps\n", TILT_SOURCE_LINUX_BRIDGE, FALSE,
-         "x,y"},
-        {"an axes line that makes no sense", L"SensorBridgeLinux\naxes: x,x (default)\n", TILT_SOURCE_LINUX_BRIDGE,
-         FALSE, "x,y"},
-        {"an axes line far too long", longAxes.c_str(), TILT_SOURCE_LINUX_BRIDGE, FALSE, "x,y"},
+         LIBRARY_BRIDGE_OTHER, FALSE, "y,x", LOCATION_UNSAID, "SensorBridgeLinux2", "axes: y,x (default)", ""},
+        {"a bridge's name further down", L"Vendor library 1.2\nSensorBridgeLinux\naxes: y,x\n",
+         LIBRARY_BRIDGE_OTHER, FALSE, "y,x", LOCATION_UNSAID, "Vendor library 1.2", "SensorBridgeLinux", ""},
+        {"a bridge without an axes line", L"SensorBridgeLinux\nsource: hdaps\n", LIBRARY_BRIDGE_LINUX, FALSE, "x,y",
+         LOCATION_UNSAID, "SensorBridgeLinux", "hdaps", ""},
+        {"an axes line that makes no sense, a place of another word",
+         L"SensorBridgeLinux\naxes: x,x (default)\nlocation: lid\n", LIBRARY_BRIDGE_LINUX, FALSE, "x,y",
+         LOCATION_UNSAID, "SensorBridgeLinux", "axes: x,x (default)", ""},
+        {"an axes line far too long", longAxes.c_str(), LIBRARY_BRIDGE_LINUX, FALSE, "x,y", LOCATION_UNSAID,
+         "SensorBridgeLinux", "", ""},
+        {"a problem with a terminal's controls", L"SensorBridgeLinux\nsource: a\x1b[2J\nlast problem: b\x7f\n",
+         LIBRARY_BRIDGE_LINUX, FALSE, "x,y", LOCATION_UNSAID, "SensorBridgeLinux", "a?[2J", "b?"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        BridgeAxes axes;
-        BOOL known = TRUE;
-        EXPECT_EQ(row.source, SourceOfDescription(row.description, &axes, &known));
-        EXPECT_EQ(row.axesKnown, known);
-        EXPECT_EQ(row.axes, AxesText(axes));
+        BridgeWords words;
+        ReadBridgeWords(row.description, &words);
+        EXPECT_EQ(row.kind, words.Kind);
+        EXPECT_EQ(row.axesKnown, words.AxesKnown);
+        if (row.axesKnown) {
+            EXPECT_EQ(row.axes, AxesText(words.Axes));
+        }
+        EXPECT_EQ(row.location, words.Location);
+        EXPECT_EQ(row.bridge, Narrowed(words.Name));
+        if (row.description != longAxes.c_str()) {
+            EXPECT_EQ(row.source, Narrowed(words.Source));
+        }
+        EXPECT_EQ(row.problem, Narrowed(words.Problem));
     }
 }
 
@@ -159,9 +201,8 @@ TEST(TiltCheckTest, TheBuiltBridgesAreToldApart)
 {
     const struct {
         const wchar_t *file;
-        TiltSource source;
-    } rows[] = {{L"SensorBridgeLinux.dll", TILT_SOURCE_LINUX_BRIDGE},
-                {L"SensorBridgeWindows.dll", TILT_SOURCE_WINDOWS_BRIDGE}};
+        LibraryKind kind;
+    } rows[] = {{L"SensorBridgeLinux.dll", LIBRARY_BRIDGE_LINUX}, {L"SensorBridgeWindows.dll", LIBRARY_BRIDGE_WINDOWS}};
     for (const auto &row : rows) {
         SCOPED_TRACE(Narrowed(row.file));
         HMODULE hBridge = LoadLibraryW(BesideThisProgram(row.file).c_str());
@@ -170,10 +211,67 @@ TEST(TiltCheckTest, TheBuiltBridgesAreToldApart)
         ASSERT_NE(nullptr, describe);
         WCHAR text[BRIDGE_DESCRIPTION_LENGTH];
         describe(text, BRIDGE_DESCRIPTION_LENGTH);
-        BridgeAxes axes;
-        BOOL known = FALSE;
-        EXPECT_EQ(row.source, SourceOfDescription(text, &axes, &known)) << Narrowed(text);
-        EXPECT_TRUE(known) << Narrowed(text);
+        BridgeWords words;
+        ReadBridgeWords(text, &words);
+        EXPECT_EQ(row.kind, words.Kind) << Narrowed(text);
+        EXPECT_TRUE(words.AxesKnown) << Narrowed(text);
         FreeLibrary(hBridge);
     }
+}
+
+// Columns as a Japanese console draws them (two for what code page 932 holds in
+// two bytes), which an English console never exceeds.
+TEST(ConsoleWidths, CountColumnsAsAJapaneseConsoleDrawsThem)
+{
+    const struct {
+        const wchar_t *Text;
+        int Columns;
+    } rows[] = {
+        {L"abc", 3},         {L"あい", 4},     {L"\x2015", 2},  // the Japanese dash of the tilt's lines
+        {L"\x2014", 1},      {L"\x00B0" L"C", 3}, {L"\x2026", 2}, {L"\x2192", 2}, {L"\x00D7", 2},
+        {L"\x00E9", 1},      {L"\xFF71", 1},   {L"\xFF21", 2},  {L"\x03A9", 2},  {L"\xAC00", 2},
+        {L"\x00A0", 1},      {L"\x30FC", 2},   {L"\x300C", 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(Narrowed(row.Text));
+        EXPECT_EQ(row.Columns, TextColumns(row.Text, lstrlenW(row.Text)));
+    }
+}
+
+// The lines written over in place are never wrapped: each fits the 79 columns
+// of an 80-column console in either language, at the longest numbers they show.
+TEST(ConsoleWidths, LiveLinesFitAnEightyColumnConsoleInEitherLanguage)
+{
+    const struct {
+        DWORD Elapsed, Call, Calls;
+    } progress[] = {{0, 1, 50}, {4900, 50, 50}, {29900, 300, 300}, {999900, 10000, 10000}, {3599900, 36000, 36000}};
+    const LONG most = -65535;
+    const std::wstring indent(12, L' ');
+    for (DWORD t = 0; t < MESSAGE_TABLE_COUNT; t++) {
+        UseMessages(MESSAGE_TABLES[t]);
+        SCOPED_TRACE(Narrowed(MESSAGE_TABLES[t]->Name));
+        std::vector<std::wstring> lines;
+        for (const auto &p : progress) {
+            for (BOOL sampled : {FALSE, TRUE}) {
+                WCHAR line[TEXT_LIMIT];
+                FormatProgress(p.Elapsed, p.Call, p.Calls, p.Call, sampled, most, most, line, TEXT_LIMIT);
+                lines.push_back(line);
+            }
+        }
+        for (MessageKey key : {MSG_TILT_NOW, MSG_TILT_SETTLING, MSG_TILT_SETTLED}) {
+            WCHAR line[TEXT_LIMIT];
+            StringCchPrintfW(line, TEXT_LIMIT, Say(key), most, most);
+            lines.push_back(indent + line);
+        }
+        WCHAR line[TEXT_LIMIT];
+        StringCchPrintfW(line, TEXT_LIMIT, Say(MSG_TILT_NOT_SETTLED), TILT_SETTLE_LIMIT_MS / 1000, most, most);
+        lines.push_back(indent + line);
+        for (const std::wstring &text : lines) {
+            std::wstring shown = text;
+            while (!shown.empty() && shown.back() == L'\n')
+                shown.pop_back();
+            EXPECT_LE(TextColumns(shown.c_str(), static_cast<int>(shown.size())), 79) << Narrowed(shown.c_str());
+        }
+    }
+    UseMessages(&ENGLISH_MESSAGES);
 }

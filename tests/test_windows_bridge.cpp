@@ -467,7 +467,7 @@ TEST_F(WindowsBridgeFailureTest, ProblemsAtTheStart)
         {"no Sensor API", UnregisterFakeSensorApi, RegisterAgain,
          {"this system has no Windows Sensor API (its sensor manager is not registered)"},
          "This is Wine, which has no Windows Sensor API: read the machine's accelerometer through the Linux bridge "
-         "instead, by copying SensorBridgeLinux.dll from TAMBRILO's install folder to ",
+         "instead. Copy SensorBridgeLinux.dll from TAMBRILO's installation folder to ",
          "windows-under-wine; file="},
         {"group policy",
          [] { SetFakeSensorFailure(FAKE_CALL_CREATE_MANAGER, HRESULT_FROM_WIN32(ERROR_ACCESS_DISABLED_BY_POLICY)); },

@@ -45,6 +45,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
 screen() { term capture-pane -p -J -t "$1" -S -300; }
+# The screen as the terminal shows it, a line it wrapped as two.
+raw_screen() { term capture-pane -p -t "$1" -S -300; }
 # Waits until the terminal shows a line that matches the pattern (grep -E).
 wait_for() {
   local name=$1 pattern=$2
@@ -79,7 +81,7 @@ tilt_run() {
   local poses=("$3" "$5" "$7") seen=("$4" "$6" "$8")
   shift 8
   pose "${poses[0]}"
-  term new-session -d -s "$name" -x 100 -y 60 \
+  term new-session -d -s "$name" -x "${columns:-100}" -y "${rows:-60}" \
     "env TAMBRILO_SYSFS_ROOT='$tree' $* wine '$bin/sensorcheck.exe' --tilt --lang $lang; echo \$? > '$scratch/$name.rc'; sleep 600"
   local step
   for step in 1 2 3; do
@@ -93,8 +95,74 @@ tilt_run() {
     sleep 0.2
   done
   screen "$name" > "$scratch/$name.screen"
+  raw_screen "$name" > "$scratch/$name.raw"
   term kill-session -t "$name"
   [ -s "$scratch/$name.rc" ] || { echo "--- $name did not end:"; cat "$scratch/$name.screen"; return 1; }
+}
+
+# check_run NAME ARGUMENTS...: the plain check in an 80x24 terminal, as a new
+# user's is, on the tree in $run_tree; its screens and exit code as tilt_run's.
+check_run() {
+  local name=$1
+  shift
+  rm -f "$scratch/$name.rc"
+  term new-session -d -s "$name" -x 80 -y 24 \
+    "env TAMBRILO_SYSFS_ROOT='$run_tree' wine '$bin/sensorcheck.exe' $*; echo \$? > '$scratch/$name.rc'; sleep 600"
+  for _ in $(seq 1 300); do
+    [ -s "$scratch/$name.rc" ] && break
+    sleep 0.2
+  done
+  screen "$name" > "$scratch/$name.screen"
+  raw_screen "$name" > "$scratch/$name.raw"
+  term kill-session -t "$name"
+  [ -s "$scratch/$name.rc" ] || { echo "--- $name did not end:"; cat "$scratch/$name.screen"; return 1; }
+}
+
+# The rows of a screen in console columns (a wide character two), a row
+# that the console filled to its edge (80 columns unless given) joined with
+# the next: the lines that the console wrapped, whole again. With "wrapped"
+# first, only those.
+console_rows() {
+  local only=
+  [ "$1" != wrapped ] || { only=1; shift; }
+  python3 -c '
+import sys, unicodedata
+width = lambda row: sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in row)
+rows = open(sys.argv[1], encoding="utf-8").read().split("\n")
+line, joined = "", 0
+for row in rows:
+    line += row
+    joined += 1
+    if width(row) < int(sys.argv[2]):
+        if not sys.argv[3] or joined > 1:
+            print(line)
+        line, joined = "", 0
+' "$1" "${2:-80}" "$only"
+}
+
+# laid_out NAME PATTERN COUNT: no line of the run reached the console's edge
+# (the check writes 79 columns at most; a full row is a line that the console
+# wrapped) but a command wider than the line, which stands unbroken at the
+# margin; and each live line (PATTERN, grep -E) was written over in place: at
+# most COUNT of them stay on the screen.
+laid_out() {
+  local name=$1 pattern=$2 count=$3 wrapped kept
+  wrapped=$(console_rows wrapped "$scratch/$name.raw" | grep -cvE '^(WINEPREFIX=|echo [0-9.]+ \| sudo tee )' || true)
+  [ "$wrapped" = 0 ] && pass "$name: every line within 80 columns but long commands" ||
+    fail "$name: $wrapped lines wrapped by the console"
+  kept=$(grep -cE -- "$pattern" "$scratch/$name.raw" || true)
+  [ "$kept" -le "$count" ] && pass "$name: $kept live lines kept (of at most $count)" ||
+    fail "$name: $kept live lines kept, not at most $count"
+}
+
+# whole NAME LINE...: each command on a line of its own, whole.
+whole() {
+  local name=$1 line
+  shift
+  for line in "$@"; do
+    console_rows "$scratch/$name.raw" | sed 's/^ *//; s/ *$//' | grep -qxF -- "$line" &&
+      pass "$name: \"$line\" whole on its line" || fail "$name: \"$line\" not whole on a line of its own"
+  done
 }
 
 # expect NAME CODE TEXT...: the run's exit code, and each text on its screen.
@@ -144,14 +212,13 @@ if tilt_run x_reversed en 500,512 "x +0, y +0" 500,560 "x +0, y +48" 455,512 "x 
   expect x_reversed 15 "right side lower: y +48, the window slides right — right" \
     "front edge lower: x -45, the window stays put — reversed" \
     "The front-back tilt reads reversed" \
-    "            export TAMBRILO_SENSOR_AXES=-x,y" \
-    'wine reg add "HKCU\Environment" /v TAMBRILO_SENSOR_AXES /d -x,y /f' "(exit code 15)"
+    "  export TAMBRILO_SENSOR_AXES=-x,y" "(exit code 15)"
   setting=$(printed_setting x_reversed)
   [ "$setting" = "TAMBRILO_SENSOR_AXES=-x,y" ] && pass "x_reversed: prints $setting" ||
     fail "x_reversed: prints '$setting'"
   if [ -n "$setting" ] && tilt_run x_reversed_set en 500,512 "x +0, y +0" 500,560 "x +0, y +48" 455,512 \
     "x +45, y +0" "$setting"; then
-    expect x_reversed_set 0 "axes: -x,y (TAMBRILO_SENSOR_AXES)" \
+    expect x_reversed_set 0 "axes: -x,y" \
       "right side lower: y +48, the window slides right — right" \
       "front edge lower: x +45, the window stays put — right" "(exit code 0)"
   else
@@ -238,8 +305,8 @@ expect unsettled 16 "the readings did not settle within 15 s" "— not settled" 
 # In Japanese, the same steps and the same fix.
 failures_before=$failures
 if tilt_run japanese ja 500,512 "x +0, y +0" 500,560 "x +0, y +48" 455,512 "x -45, y +0"; then
-  expect japanese 15 "手前の辺 (自分に近い側) を下げて" "右側を下げたとき: y +48、ウィンドウは右へ動きます ― 正しい向きです" \
-    "手前の辺を下げたとき: x -45、ウィンドウは動きません ― 逆向きです" "前後の傾きが逆向きに読まれています" \
+  expect japanese 15 "手前の辺 (自分に近い側) を下げて" "右側を下げたとき: y +48 → ウィンドウは右へ動きます (正しい向きです)" \
+    "手前の辺を下げたとき: x -45 → ウィンドウは動きません (逆向きです)" "前後の傾きが逆向きに読まれています" \
     "(終了コード 15)"
   [ "$(printed_setting japanese)" = "TAMBRILO_SENSOR_AXES=-x,y" ] && pass "japanese: prints the setting" ||
     fail "japanese: prints '$(printed_setting japanese)'"
@@ -247,6 +314,100 @@ else
   fail "japanese: the run did not end"
 fi
 [ "$failures" -eq "$failures_before" ] || show_screens japanese
+
+# An 80x24 terminal, as a new user's is, in either language: the live reading
+# and the settling line rewritten in place, nothing wrapped by the terminal,
+# and the setting and its commands each whole on a line of its own.
+for lang in en ja; do
+  failures_before=$failures
+  if columns=80 rows=24 tilt_run "small_$lang" "$lang" 500,512 "x +0, y +0" 500,560 "x +0, y +48" 455,512 \
+    "x -45, y +0"; then
+    expect "small_$lang" 15
+    laid_out "small_$lang" 'now: x|waiting for the readings|settled: x|現在の値: x|落ち着くのを待って|落ち着きました' 3
+    # The user's own prefix goes with the command.
+    whole "small_$lang" "TAMBRILO_SENSOR_AXES=-x,y" "export TAMBRILO_SENSOR_AXES=-x,y" \
+      "WINEPREFIX='$prefix' wine reg add \"HKCU\\Environment\" /v TAMBRILO_SENSOR_AXES /d -x,y /f"
+  else
+    fail "small_$lang: the run did not end"
+  fi
+  [ "$failures" -eq "$failures_before" ] || show_screens "small_$lang"
+done
+
+# The launcher's settings file and the user's own prefix named in the advice.
+failures_before=$failures
+if columns=80 rows=24 tilt_run settings_file en 500,512 "x +0, y +0" 500,560 "x +0, y +48" 455,512 "x -45, y +0" \
+    TAMBRILO_SETTINGS_FILE=/home/user/.config/tambrilo/environment; then
+  expect settings_file 15 "TAMBRILO's settings file" "offering to save it"
+  whole settings_file /home/user/.config/tambrilo/environment "TAMBRILO_SENSOR_AXES=-x,y"
+  grep -q "wine reg add" "$scratch/settings_file.raw" && fail "settings_file: a wine reg add command" ||
+    pass "settings_file: no wine reg add command"
+else
+  fail "settings_file: the run did not end"
+fi
+[ "$failures" -eq "$failures_before" ] || show_screens settings_file
+# A sensor in the lid: level reads a full g on x; the side tilt is judged on
+# its own, and the third axis is pointed at.
+failures_before=$failures
+if columns=80 rows=24 tilt_run lid en 344,512 "x -156, y +0" 344,560 "y +48" 344,512 "x -156, y +0"; then
+  expect lid 0 "half a g or more" "— not judged" "put z (or -z)" "The left-right tilt is right"
+else
+  fail "lid: the run did not end"
+fi
+[ "$failures" -eq "$failures_before" ] || show_screens lid
+
+# The plain check at 80x24: its progress line rewritten in place, its advice
+# within the width, each command whole on its line; a command wider than the
+# line stands unbroken at the margin. The bridge on hdaps, on no device, and
+# on a slow IIO device.
+run_tree=$tree
+pose 500,512
+for lang in en ja; do
+  failures_before=$failures
+  if check_run "progress_$lang" --seconds 3 --lang "$lang"; then
+    # The fake driver's file holds still: frozen.
+    expect "progress_$lang" 9
+    laid_out "progress_$lang" ' s: .* of .* calls|秒: .*回' 1
+  else
+    fail "progress_$lang: the run did not end"
+  fi
+  [ "$failures" -eq "$failures_before" ] || show_screens "progress_$lang"
+done
+run_tree="$scratch/empty"
+mkdir -p "$run_tree"
+for lang in en ja; do
+  failures_before=$failures
+  if check_run "modules_$lang" --describe --lang "$lang"; then
+    expect "modules_$lang" 7
+    laid_out "modules_$lang" '^$' 100
+    whole "modules_$lang" "sudo modprobe hdaps" "sudo modprobe applesmc" "sudo modprobe hp_accel" \
+      "sudo modprobe hid_sensor_accel_3d"
+  else
+    fail "modules_$lang: the run did not end"
+  fi
+  [ "$failures" -eq "$failures_before" ] || show_screens "modules_$lang"
+done
+run_tree="$scratch/slow"
+slow="$run_tree/sys/bus/iio/devices/iio:device0"
+mkdir -p "$slow"
+echo bmc150_accel > "$slow/name"
+echo 0 > "$slow/in_accel_x_raw"
+echo 0 > "$slow/in_accel_y_raw"
+echo 1000 > "$slow/in_accel_z_raw"
+echo 0.009582 > "$slow/in_accel_scale"
+echo 1 > "$slow/sampling_frequency"
+echo "1 5 12.5 50" > "$slow/sampling_frequency_available"
+for lang in en ja; do
+  failures_before=$failures
+  if check_run "rate_$lang" --describe --lang "$lang"; then
+    command="echo 12.5 | sudo tee $slow/sampling_frequency"
+    console_rows "$scratch/rate_$lang.raw" | grep -qxF -- "$command" && pass "rate_$lang: the long command unbroken" ||
+      fail "rate_$lang: no unbroken \"$command\""
+    laid_out "rate_$lang" '^$' 100
+  else
+    fail "rate_$lang: the run did not end"
+  fi
+  [ "$failures" -eq "$failures_before" ] || show_screens "rate_$lang"
+done
 
 # From a pipe no key can be pressed: it says that it needs a console, and exits 2.
 pose 500,512

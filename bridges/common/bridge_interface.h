@@ -30,7 +30,8 @@ const WCHAR BRIDGE_LINE_SOURCE[] = L"source: ";         // the second line: the 
 const WCHAR BRIDGE_LINE_AXES[] = L"axes: ";             // "x,y (default)" or the variable's value
 const WCHAR BRIDGE_LINE_RATE[] = L"rate: ";             // "N Hz…": the sampler's rate, and the device's
 const WCHAR BRIDGE_LINE_READINGS[] = L"readings: ";     // good readings since the library loaded
-const WCHAR BRIDGE_LINE_LAST_PROBLEM[] = L"last problem: ";  // the latest problem's text, or "none"
+const WCHAR BRIDGE_LINE_LAST_PROBLEM[] = L"last problem: ";  // the latest problem's text, or BRIDGE_NO_PROBLEM
+const WCHAR BRIDGE_NO_PROBLEM[] = L"none";
 
 // Where the bridge knows the fix for its problem: the fix in an English
 // sentence, and on the next line its key with the key's arguments, so that a

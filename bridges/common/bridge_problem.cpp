@@ -65,17 +65,39 @@ void AddBridgeAdviceArgument(BridgeAdvice *advice, LPCWSTR name, LPCWSTR value)
     }
 }
 
+void BridgeAdviceSentence(LPCWSTR text, LPWSTR sentence, DWORD capacity)
+{
+    DWORD used = 0;
+    BOOL inCommand = FALSE;
+    for (LPCWSTR at = text; *at != L'\0' && used + 2 < capacity; at++) {
+        if (*at != L'\n' && *at != L'\r') {
+            sentence[used++] = *at;
+            continue;
+        }
+        // A line end would end the advice early: a command's line runs on
+        // after a space, the next command after "; ".
+        while (at[1] == L'\n' || at[1] == L'\r')
+            at++;
+        BOOL command = at[1] == L' ';
+        while (at[1] == L' ')
+            at++;
+        if (inCommand && command)
+            sentence[used++] = L';';
+        if (inCommand && !command)
+            sentence[used++] = L'.';
+        sentence[used++] = L' ';
+        inCommand = command;
+    }
+    if (capacity > 0)
+        sentence[used] = L'\0';
+}
+
 void AddBridgeAdviceLines(const BridgeAdvice *advice, LPWSTR text, DWORD capacity)
 {
     if (advice->Key == NULL)
         return;
-    // The sentence is one line: a line end in it would end the advice early.
     WCHAR sentence[BRIDGE_ADVICE_SENTENCE_LENGTH];
-    StringCchCopyW(sentence, BRIDGE_ADVICE_SENTENCE_LENGTH, advice->Sentence);
-    for (WCHAR *at = sentence; *at != L'\0'; at++) {
-        if (*at == L'\n' || *at == L'\r')
-            *at = L' ';
-    }
+    BridgeAdviceSentence(advice->Sentence, sentence, BRIDGE_ADVICE_SENTENCE_LENGTH);
     StringCchCatW(text, capacity, BRIDGE_LINE_ADVICE);
     StringCchCatW(text, capacity, sentence);
     StringCchCatW(text, capacity, L"\n");

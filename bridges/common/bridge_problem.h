@@ -51,6 +51,10 @@ void SetBridgeAdvice(BridgeAdvice *advice, LPCWSTR key, LPCWSTR format, ...);
 // One argument more for the key line. A ';' or a line end in the value, which
 // the key line cannot carry, becomes a space.
 void AddBridgeAdviceArgument(BridgeAdvice *advice, LPCWSTR name, LPCWSTR value);
+// The advice text as the one line of the description's sentence: a command's
+// line (bridge_advice.h) runs on after a space, the next command after "; ",
+// the text after a command after ". " (a final command has no stop after it).
+void BridgeAdviceSentence(LPCWSTR text, LPWSTR sentence, DWORD capacity);
 // Appends "advice: <sentence>\nadvice key: <key>[; name=value]...\n" to
 // text, or nothing where there is no advice.
 void AddBridgeAdviceLines(const BridgeAdvice *advice, LPWSTR text, DWORD capacity);

@@ -440,7 +440,7 @@ extern "C" DWORD WINAPI TambriloSensorDescribe(LPWSTR text, DWORD capacity)
                      BRIDGE_LINE_RATE, static_cast<unsigned long>(RateHz), pace,
                      SamplerRunning ? L"" : L" (sampler stopped)", BRIDGE_LINE_READINGS,
                      static_cast<unsigned long>(Readings), BRIDGE_LINE_LAST_PROBLEM,
-                     LastProblem[0] != L'\0' ? LastProblem : L"none");
+                     LastProblem[0] != L'\0' ? LastProblem : BRIDGE_NO_PROBLEM);
     StringCchCatW(all, BRIDGE_DESCRIPTION_LENGTH, lines);
     AddBridgeAdviceLines(Standing.Advice.Key != NULL ? &Standing.Advice : &SourceAdvice, all,
                          BRIDGE_DESCRIPTION_LENGTH);

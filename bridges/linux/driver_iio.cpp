@@ -1,5 +1,6 @@
 // The Linux bridge's IIO accelerometers: the chosen device's raw axes, scaled,
 // turned by its mount matrix onto the machine's axes, with its temperature.
+#include "bridge_advice.h"
 #include "bridge_interface.h"
 #include "iio_lookups.h"
 #include "linux_device.h"
@@ -22,16 +23,6 @@ static const WCHAR *const PLACE_TITLES[] = {L"", L" (accel-base)", L" (accel-dis
 static const WCHAR *const PLACE_NAMES[] = {L"none", L"base", L"display"};
 static const WCHAR *const FRAME_NAMES[] = {L"kernel", L"gravity", L"gravity, as a closed display"};
 static LPCWSTR const BUFFER_ENABLE_FILES[] = {L"buffer/enable", L"buffer0/enable"};
-// On a desktop the program that streams is iio-sensor-proxy, while a client
-// asks it for the screen's orientation: GNOME stops asking while the rotation
-// lock is on.
-static const WCHAR DEVICE_BUSY_ADVICE[] =
-    L"Another program streams this accelerometer through its buffer (%s reads 1), and its driver refuses "
-    L"TAMBRILO's reads meanwhile. On a desktop, that is iio-sensor-proxy while screen rotation is on: turn "
-    L"rotation off (GNOME: Auto Rotate off in the quick settings; KDE Plasma: a fixed orientation for the built-in "
-    L"screen in System Settings, Display and Monitor), or stop the service until the next boot (as root: "
-    L"systemctl stop iio-sensor-proxy). Readings resume by themselves once the buffer stops.";
-
 // The open device, owned by the sampler thread: made anew at each opening.
 struct IioOpen {
     int Device;                         // the N of iio:deviceN
@@ -244,7 +235,7 @@ static void NameStreamingBuffer(BridgeProblem *problem)
         WCHAR path[LINUX_PATH_LENGTH];
         FullDevicePath(name, path, LINUX_PATH_LENGTH);
         SayBridgeProblem(problem, &LINUX_DEVICE_STREAMING, path);
-        SetBridgeAdvice(&problem->Advice, BRIDGE_ADVICE_LINUX_DEVICE_BUSY, DEVICE_BUSY_ADVICE, path);
+        SetBridgeAdvice(&problem->Advice, BRIDGE_ADVICE_LINUX_DEVICE_BUSY, BRIDGE_ADVICE_TEXT_LINUX_DEVICE_BUSY, path);
         AddBridgeAdviceArgument(&problem->Advice, BRIDGE_ADVICE_ARG_FILE, path);
         return;
     }
@@ -404,4 +395,4 @@ static void Close(void)
 // Of the many IIO accelerometer drivers, the one of the HID sensor hubs,
 // the commonest IIO accelerometer.
 extern const LinuxDriver IIO_DRIVER = {L"iio", NULL, Discover, Open, Read, Describe, Close, L"hid_sensor_accel_3d",
-                                       L"a HID sensor hub's accelerometer"};
+                                       BRIDGE_CHIPS_HID_SENSOR_ACCEL_3D};

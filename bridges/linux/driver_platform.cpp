@@ -1,5 +1,6 @@
 // The Linux bridge's platform drivers of the hard-disk protection kind (hdaps,
 // applesmc, lis3lv02d): one "position" file each, told apart by a data table.
+#include "bridge_advice.h"
 #include "linux_device.h"
 #include "linux_drivers.h"
 #include "linux_problems.h"
@@ -213,10 +214,10 @@ static void Close(void)
 }
 
 extern const LinuxDriver HDAPS_DRIVER = {L"hdaps", &HDAPS, Discover, Open, Read, Describe, Close, L"hdaps",
-                                         L"the hdaps chip"};
+                                         BRIDGE_CHIPS_HDAPS};
 extern const LinuxDriver APPLESMC_DRIVER = {L"applesmc", &APPLESMC, Discover, Open, Read, Describe, Close,
-                                            L"applesmc", L"the accelerometer behind an SMC"};
+                                            L"applesmc", BRIDGE_CHIPS_APPLESMC};
 // The lis3lv02d platform device is made by the ACPI driver of the chips'
 // hard-disk protection, hp_accel.
 extern const LinuxDriver LIS3LV02D_DRIVER = {L"lis3lv02d", &LIS3LV02D, Discover, Open, Read, Describe, Close,
-                                             L"hp_accel", L"lis3lv02d and lis302dl chips"};
+                                             L"hp_accel", BRIDGE_CHIPS_HP_ACCEL};

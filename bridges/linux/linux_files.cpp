@@ -2,6 +2,7 @@
 // names, through \\?\unix\ paths or, where those fail, drive Z:.
 #include "linux_files.h"
 
+#include "bridge_advice.h"
 #include "bridge_interface.h"
 #include "bridge_source.h"
 #include "linux_problems.h"
@@ -97,9 +98,7 @@ BOOL OpenSysfsFile(const LinuxFiles *files, LPCWSTR path, SysfsFile *file, Bridg
         BOOL directory = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         if (error == ERROR_ACCESS_DENIED && !directory) {
             SayBridgeProblem(problem, &LINUX_FILE_DENIED, file->Path, static_cast<unsigned long>(error));
-            SetBridgeAdvice(&problem->Advice, BRIDGE_ADVICE_LINUX_PERMISSION,
-                            L"This user may not read %s: as root, let every user read it (chmod a+r %s, until the "
-                            L"next boot; a udev rule keeps it), then start TAMBRILO again.",
+            SetBridgeAdvice(&problem->Advice, BRIDGE_ADVICE_LINUX_PERMISSION, BRIDGE_ADVICE_TEXT_LINUX_PERMISSION,
                             file->Path, file->Path);
             AddBridgeAdviceArgument(&problem->Advice, BRIDGE_ADVICE_ARG_FILE, file->Path);
         } else {

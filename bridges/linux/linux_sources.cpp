@@ -2,6 +2,7 @@
 // TAMBRILO_SENSOR_SOURCE asks for, and the source that the sampler reads.
 #include "linux_sources.h"
 
+#include "bridge_advice.h"
 #include "bridge_interface.h"
 #include "bridge_source.h"
 #include "linux_device.h"
@@ -72,23 +73,22 @@ BOOL ParseSourceChoice(LPCWSTR text, LinuxSourceChoice *choice)
 static void AdviseModules(const LinuxDriver *wanted, BridgeAdvice *advice)
 {
     WCHAR items[320] = L"";
+    WCHAR commands[320] = L"";
     WCHAR modules[160] = L"";
     for (int i = 0; i < LINUX_DRIVER_COUNT; i++) {
         const LinuxDriver *driver = LINUX_DRIVERS[i];
         if (wanted != NULL && wanted != driver)
             continue;
         WCHAR item[96];
-        StringCchPrintfW(item, 96, L"%smodprobe %s for %s", items[0] != L'\0' ? L"; " : L"", driver->Module,
-                         driver->Chips);
+        StringCchCatW(items, 320, items[0] != L'\0' ? BRIDGE_ADVICE_TEXT_MODULE_APART : L"");
+        StringCchPrintfW(item, 96, BRIDGE_ADVICE_TEXT_MODULE_FOR, driver->Module, driver->Chips);
         StringCchCatW(items, 320, item);
+        StringCchPrintfW(item, 96, BRIDGE_ADVICE_TEXT_LINUX_LOAD_MODULE_COMMAND, driver->Module);
+        StringCchCatW(commands, 320, item);
         StringCchCatW(modules, 160, modules[0] != L'\0' ? L"," : L"");
         StringCchCatW(modules, 160, driver->Module);
     }
-    SetBridgeAdvice(advice, BRIDGE_ADVICE_LINUX_LOAD_MODULE,
-                    L"No accelerometer driver has made a device here: as root, load the one for this machine's chip "
-                    L"(%s), then start TAMBRILO again; where none makes one, this machine may have no accelerometer "
-                    L"that Linux knows.",
-                    items);
+    SetBridgeAdvice(advice, BRIDGE_ADVICE_LINUX_LOAD_MODULE, BRIDGE_ADVICE_TEXT_LINUX_LOAD_MODULE, items, commands);
     AddBridgeAdviceArgument(advice, BRIDGE_ADVICE_ARG_MODULES, modules);
 }
 

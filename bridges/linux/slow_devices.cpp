@@ -2,6 +2,7 @@
 // the device's rate from its file, and the rate to raise a slow one to.
 #include "slow_devices.h"
 
+#include "bridge_advice.h"
 #include "bridge_interface.h"
 #include "bridge_source.h"
 #include "sysfs_values.h"
@@ -82,20 +83,10 @@ void FormatRateAdvice(DWORD rateHz, LPCWSTR ratePath, double raiseTo, BridgeAdvi
     ClearBridgeAdvice(advice);
     if (rateHz >= BRIDGE_LOWEST_RATE_HZ)
         return;
-    WCHAR rate[48];
-    if (rateHz == 0)
-        StringCchCopyW(rate, 48, L"no rate (0 Hz)");
-    else
-        StringCchPrintfW(rate, 48, L"%lu reading%s a second", static_cast<unsigned long>(rateHz),
-                         rateHz == 1 ? L"" : L"s");
-    WCHAR to[32];
+    WCHAR to[32], now[16];
     StringCchPrintfW(to, 32, L"%g", raiseTo);
-    SetBridgeAdvice(advice, BRIDGE_ADVICE_LINUX_RAISE_RATE,
-                    L"This slow device gives %s; to raise it, as root: echo %s > %s (until the next boot; a udev "
-                    L"rule keeps it, see docs/bridges.md)",
-                    rate, to, ratePath);
-    WCHAR now[16];
     StringCchPrintfW(now, 16, L"%lu", static_cast<unsigned long>(rateHz));
+    SetBridgeAdvice(advice, BRIDGE_ADVICE_LINUX_RAISE_RATE, BRIDGE_ADVICE_TEXT_LINUX_RAISE_RATE, now, to, ratePath);
     AddBridgeAdviceArgument(advice, BRIDGE_ADVICE_ARG_RATE, now);
     AddBridgeAdviceArgument(advice, BRIDGE_ADVICE_ARG_TO, to);
     AddBridgeAdviceArgument(advice, BRIDGE_ADVICE_ARG_FILE, ratePath);

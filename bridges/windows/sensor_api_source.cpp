@@ -12,6 +12,7 @@
 #include <math.h>
 #include <strsafe.h>
 
+#include "bridge_advice.h"
 #include "bridge_interface.h"
 #include "bridge_source.h"
 #include "../../program/sensor/system_helpers.h"
@@ -89,8 +90,7 @@ static SensorApiState Api;
 static const BridgeProblemKind COM_FAILED = {L"COM could not start on the sampler thread (%s); no samples", NULL, NULL};
 static const BridgeProblemKind POLICY = {
     L"group policy turns the Windows Sensor API off; no samples", BRIDGE_ADVICE_WINDOWS_POLICY,
-    L"Ask the administrator to allow sensors: the group policy Windows Components > Location and Sensors > Turn off "
-    L"sensors must not be enabled."};
+    BRIDGE_ADVICE_TEXT_WINDOWS_POLICY};
 // Its advice names this library's path, and says the step for Windows or for Wine.
 static const BridgeProblemKind NO_SENSOR_API = {
     L"this system has no Windows Sensor API (its sensor manager is not registered); no samples", NULL, NULL};
@@ -100,8 +100,7 @@ static const BridgeProblemKind LIST_FAILED = {
     L"the Windows Sensor API could not list its accelerometers (%s); no samples", NULL, NULL};
 static const BridgeProblemKind NO_ACCELEROMETER = {
     L"the Windows Sensor API has no accelerometer; no samples", BRIDGE_ADVICE_WINDOWS_NO_ACCELEROMETER,
-    L"This machine may have no accelerometer, or its driver is not installed: look for it under Sensors in Device "
-    L"Manager, or install the driver from the machine's maker."};
+    BRIDGE_ADVICE_TEXT_WINDOWS_NO_ACCELEROMETER};
 static const BridgeProblemKind LEFT = {L"the accelerometer left (the Sensor API said so); looking for it again", NULL,
                                        NULL};
 static const BridgeProblemKind STATE_UNREADABLE = {
@@ -133,9 +132,7 @@ static const StateRow STATES[] = {
     {SENSOR_STATE_INITIALIZING, L"still initialising", {STATE_PROBLEM, NULL, NULL}},
     {SENSOR_STATE_ACCESS_DENIED,
      L"denied to this program (Windows' privacy settings for sensors can allow it)",
-     {STATE_PROBLEM, BRIDGE_ADVICE_WINDOWS_ACCESS_DENIED,
-      L"Allow this user account to use the sensor in Windows' privacy settings (Settings > Privacy; on Windows 7, "
-      L"Control Panel > Location and Other Sensors), then start TAMBRILO again."}},
+     {STATE_PROBLEM, BRIDGE_ADVICE_WINDOWS_ACCESS_DENIED, BRIDGE_ADVICE_TEXT_WINDOWS_ACCESS_DENIED}},
     {SENSOR_STATE_ERROR, L"in error", {STATE_PROBLEM, NULL, NULL}},
 };
 static const StateRow UNKNOWN_STATE = {-1, L"in an unknown state", {STATE_PROBLEM, NULL, NULL}};
@@ -194,15 +191,9 @@ static void SayNoSensorApi(BridgeProblem *problem)
                            reinterpret_cast<LPCWSTR>(&NO_SENSOR_API), &self))
         GetModuleFileNameW(self, path, MAX_PATH);
     if (UnderWine())
-        SetBridgeAdvice(&problem->Advice, BRIDGE_ADVICE_WINDOWS_UNDER_WINE,
-                        L"This is Wine, which has no Windows Sensor API: read the machine's accelerometer through the "
-                        L"Linux bridge instead, by copying SensorBridgeLinux.dll from TAMBRILO's install folder to %s "
-                        L"in place of this bridge.",
-                        path);
+        SetBridgeAdvice(&problem->Advice, BRIDGE_ADVICE_WINDOWS_UNDER_WINE, BRIDGE_ADVICE_TEXT_WINDOWS_UNDER_WINE, path);
     else
-        SetBridgeAdvice(&problem->Advice, BRIDGE_ADVICE_WINDOWS_NO_SENSOR_API,
-                        L"This Windows has no Sensor API, which this bridge reads: install the accelerometer's own "
-                        L"Sensor.DLL, from the maker of its driver, at %s in place of this bridge.",
+        SetBridgeAdvice(&problem->Advice, BRIDGE_ADVICE_WINDOWS_NO_SENSOR_API, BRIDGE_ADVICE_TEXT_WINDOWS_NO_SENSOR_API,
                         path);
     AddBridgeAdviceArgument(&problem->Advice, BRIDGE_ADVICE_ARG_FILE, path);
 }

@@ -119,6 +119,13 @@ static_assert(sizeof(IMAGE_DOS_HEADER) == 64 && sizeof(IMAGE_NT_HEADERS32) == 24
               "the PE format's sizes");
 
 // Text: ANSI is taken as Latin-1, byte for character.
+// The languages, as the message tables name them.
+typedef WORD LANGID;
+#define PRIMARYLANGID(language) (static_cast<WORD>(language) & 0x3FF)
+#define LANG_ENGLISH 0x09
+#define LANG_JAPANESE 0x11
+#define ARRAYSIZE(array) (sizeof(array) / sizeof((array)[0]))
+
 #define CP_ACP 0
 #define CP_UTF8 65001
 
@@ -306,6 +313,18 @@ inline HRESULT StringCchCopyA(LPSTR text, size_t capacity, LPCSTR from)
 inline HRESULT StringCchCopyW(LPWSTR text, size_t capacity, LPCWSTR from)
 {
     return capacity == 0 ? STRSAFE_E_INVALID_PARAMETER : StandInCopy(text, capacity, 0, from);
+}
+inline HRESULT StringCchCopyNW(LPWSTR text, size_t capacity, LPCWSTR from, size_t count)
+{
+    if (capacity == 0)
+        return STRSAFE_E_INVALID_PARAMETER;
+    size_t at = 0;
+    while (at < count && from[at] != 0 && at + 1 < capacity) {
+        text[at] = from[at];
+        at++;
+    }
+    text[at] = 0;
+    return at < count && from[at] != 0 ? STRSAFE_E_INSUFFICIENT_BUFFER : S_OK;
 }
 inline HRESULT StringCchCatA(LPSTR text, size_t capacity, LPCSTR from) { return StandInCat(text, capacity, from); }
 inline HRESULT StringCchCatW(LPWSTR text, size_t capacity, LPCWSTR from) { return StandInCat(text, capacity, from); }
