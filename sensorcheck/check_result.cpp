@@ -3,6 +3,7 @@
 #include "check_result.h"
 
 #include "../bridges/common/bridge_interface.h"
+#include "../bridges/common/bridge_problem.h"
 #include "check_text.h"
 
 #include <strsafe.h>
@@ -90,9 +91,13 @@ void NoteResultDescription(const BridgeWords *words)
 
 void NoteResultAdvice(LPCWSTR advice)
 {
+    // A value is one line: a command that the console shows on a line of its
+    // own runs on in the sentence, as in the bridge's own advice line.
+    WCHAR sentence[RESULT_VALUE_LIMIT + 1];
+    BridgeAdviceSentence(advice, sentence, ARRAYSIZE(sentence));
     if (Advice[0] != L'\0')
         StringCchCatW(Advice, ARRAYSIZE(Advice), L" ");
-    StringCchCatW(Advice, ARRAYSIZE(Advice), advice);
+    StringCchCatW(Advice, ARRAYSIZE(Advice), sentence);
 }
 
 void NoteResultSetting(LPCWSTR name, LPCWSTR value)
