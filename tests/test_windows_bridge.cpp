@@ -82,8 +82,8 @@ protected:
     }
     std::string Description()
     {
-        wchar_t text[2048];
-        describe(text, 2048);
+        wchar_t text[BRIDGE_DESCRIPTION_LENGTH];
+        describe(text, BRIDGE_DESCRIPTION_LENGTH);
         return Narrow(text);
     }
     // Samples as the program does until the answer is the wanted one.

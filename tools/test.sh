@@ -10,6 +10,23 @@ build="${TAMBRILO_BUILD_DIR:-$root/build}"
 # The second compiler's build, with a Wine prefix of its own.
 clang_build="$build/clang"
 
+# Wine's clients find their prefix's server through a folder that the
+# machine's other programs can change under a run: /run/user/UID/wine while
+# that folder exists (a login makes it, a logout removes it), else a folder of
+# TMPDIR's (which a cleaner of /tmp may empty). The run takes both from the
+# machine: it goes on in a mount namespace of its own with an empty /run/user,
+# and its servers' folders are in the build.
+if [ -z "${TAMBRILO_TEST_OWN_RUN_FOLDER:-}" ]; then
+  if unshare -m --propagation private true 2>/dev/null; then
+    TAMBRILO_TEST_OWN_RUN_FOLDER=yes exec unshare -m --propagation private "$0" "$@"
+  fi
+  echo "test: no mount namespace (unshare -m); a login or logout meanwhile can lose Wine's servers" >&2
+elif [ -d /run/user ]; then
+  mount -t tmpfs -o mode=0755 tambrilo-test /run/user
+fi
+export TMPDIR="$build/tmp"
+mkdir -p "$TMPDIR"
+
 "$root/tools/setup.sh"
 # shellcheck source=tools/prefix-lock.sh
 . "$root/tools/prefix-lock.sh"
@@ -20,30 +37,17 @@ export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 # The soak runs two minutes here; tools/soak.sh runs it for the full five or
 # for as long as it is asked to.
 export TAMBRILO_SOAK_SECONDS="${TAMBRILO_SOAK_SECONDS:-120}"
-# The tests' prefix, the soak's and the 64-bit one beside it, the clang build's.
+# The prepared prefixes (32-bit and 64-bit) and the entries' own, linked from
+# them (tools/linked-prefix.sh), in both builds. No program runs in a prepared
+# prefix while ctest links the entries' prefixes from it.
 end_wine() {
   local prefix
-  for prefix in "$build"/wineprefix*/ "$clang_build"/wineprefix*/; do
+  for prefix in "$build"/wineprefix*/ "$build"/prefixes/*/ "$clang_build"/wineprefix*/ "$clang_build"/prefixes/*/; do
     [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
   done
 }
 trap end_wine EXIT
 end_wine
-# Wine's services start with the first program that a server runs and keep
-# its output open for as long as they live, so that ctest would wait for the
-# server's end to finish that entry. Start them here, with no output, in a
-# server that stays up until the end of the run.
-serve_prefix() {
-  (
-    # shellcheck source=packaging/wine-boot.sh
-    . "$root/packaging/wine-boot.sh"
-    tambrilo_wine_environment "$1"
-    wineserver -p
-    wineboot </dev/null >/dev/null 2>&1
-  )
-}
-# shellcheck disable=SC2031 # the recipe sets it for serve_prefix alone
-serve_prefix "$WINEPREFIX"
 
 # Every entry has a timeout of its own but the soak, which gets its length and
 # ten minutes more.
@@ -56,6 +60,5 @@ status=0
 # of their own nor the installed library show that clang's build behaves the same.
 echo "test: building with clang in $clang_build"
 TAMBRILO_BUILD_DIR="$clang_build" "$root/tools/build.sh" --clang
-serve_prefix "$clang_build/wineprefix"
 (cd "$clang_build" && ctest --output-on-failure --timeout 900 -j "$(nproc)" -L pure) || status=$?
 exit $status
