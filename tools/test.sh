@@ -10,22 +10,10 @@ build="${TAMBRILO_BUILD_DIR:-$root/build}"
 # The second compiler's build, with a Wine prefix of its own.
 clang_build="$build/clang"
 
-# Wine's clients find their prefix's server through a folder that the
-# machine's other programs can change under a run: /run/user/UID/wine while
-# that folder exists (a login makes it, a logout removes it), else a folder of
-# TMPDIR's (which a cleaner of /tmp may empty). The run takes both from the
-# machine: it goes on in a mount namespace of its own with an empty /run/user,
-# and its servers' folders are in the build.
-if [ -z "${TAMBRILO_TEST_OWN_RUN_FOLDER:-}" ]; then
-  if unshare -m --propagation private true 2>/dev/null; then
-    TAMBRILO_TEST_OWN_RUN_FOLDER=yes exec unshare -m --propagation private "$0" "$@"
-  fi
-  echo "test: no mount namespace (unshare -m); a login or logout meanwhile can lose Wine's servers" >&2
-elif [ -d /run/user ]; then
-  mount -t tmpfs -o mode=0755 tambrilo-test /run/user
-fi
-export TMPDIR="$build/tmp"
-mkdir -p "$TMPDIR"
+# The run's Wine servers are found through folders of its own.
+# shellcheck source=tools/wine-server-folder.sh
+. "$root/tools/wine-server-folder.sh"
+own_wine_server_folder "$build/tmp" "$0" "$@"
 
 "$root/tools/setup.sh"
 # shellcheck source=tools/prefix-lock.sh

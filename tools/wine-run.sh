@@ -40,6 +40,7 @@ tambrilo_wine_environment "$prefix" "$arch"
 # output open for as long as they live: an own prefix's server and services are
 # started here with no output, so that the entry ends with its program, and
 # the server is ended with the run.
+# shellcheck disable=SC2317 # the exit trap runs it
 end_run() {
   [ -z "$prepared" ] || wineserver -k 2>/dev/null || true
   stop_private_display
