@@ -210,8 +210,8 @@ protected:
     Bridge bridge;
     std::vector<FakeTree> trees;
     DWORD threadsBefore = 0;
-    // The capture of debug output is one for the machine: the tests that use
-    // it run one at a time.
+    // The capture of debug output is one for the prefix's server: the tests
+    // that use it run one at a time.
     bool capturesDebugOutput = true;
 };
 

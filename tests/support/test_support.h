@@ -22,7 +22,7 @@ enum SensorInstall {
 };
 
 // Puts the wanted library at the fixed path. Only tests of an InstalledSensorTest
-// fixture may call it, in a ctest entry that takes its turn with the library
+// fixture may call it, in a ctest entry that says it changes the library
 // (INSTALLED_SENSOR in tests/CMakeLists.txt); elsewhere the test fails.
 void InstallSensorLibrary(SensorInstall install);
 
