@@ -16,7 +16,7 @@ NEEDED = ("ms", "result", "PresentState", "LatestAccelDataX", "LatestAccelDataY"
           "LatestZeroG_X", "LatestZeroG_Y")
 # The program's rule, where it is defined: |calibrated y| up to TILT_DEAD_ZONE
 # leaves the window alone.
-RULES = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "sensor", "sensor_rules.h")
+RULES = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "program", "sensor", "sensor_rules.h")
 # 8 x 4.5 inches at 100 dots an inch: an 800 x 450 PNG.
 FIGURE_INCHES = (8.0, 4.5)
 DOTS_PER_INCH = 100
