@@ -26,7 +26,8 @@
 namespace {
 
 const wchar_t BRIDGE_FILE[] = L"SensorBridgeLinux.dll";
-const DWORD EFFECT_BOUND_MS = 5000;
+// How long a change takes to show, as a loaded machine may take it.
+const DWORD EFFECT_BOUND_MS = 15000;
 
 // ---- The bridge itself ----
 

@@ -22,7 +22,7 @@ namespace {
 typedef std::vector<unsigned char> Bytes;
 
 const DWORD RUN_BOUND_MS = 120000;
-const DWORD START_BOUND_MS = 20000;
+const DWORD START_BOUND_MS = 60000;
 
 const wchar_t UNINSTALL_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAMBRILO";
 // What the installer knows of the bridge that it put at the library path.

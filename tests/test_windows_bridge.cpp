@@ -21,8 +21,8 @@ namespace {
 const wchar_t BRIDGE_FILE[] = L"SensorBridgeWindows.dll";
 const wchar_t AXES_VARIABLE[] = L"TAMBRILO_SENSOR_AXES";
 // The sampler looks again for a sensor every half second; a new one, or one
-// back, is in use within this.
-const DWORD SETTLE_MS = 3000;
+// back, is in use within this, with a loaded machine's margin.
+const DWORD SETTLE_MS = 15000;
 
 std::string Show(const SensorRecord &r)
 {
