@@ -3,8 +3,8 @@
 # second, as the launcher makes its simulated sensor's prefix: hard links to
 # Wine's files under drive_c/windows, and copies of what Wine or a test writes
 # in place (the registry, the update stamp, the .ini files, Sensor.DLL, every
-# file outside drive_c/windows). The prepared prefix is made first when it is
-# not ready; the entry's prefix is made anew on every run.
+# file outside drive_c/windows), and no update by Wine. The prepared prefix is
+# made first when it is not ready; the entry's prefix is made anew on every run.
 # Usage: linked-prefix.sh [--win64] FROM TO
 set -euo pipefail
 
@@ -39,6 +39,9 @@ main() {
   mkdir -p "$(dirname "$to")"
   cp -al "$from" "$to.new"
   own_copies "$from" "$to.new"
+  # Wine never updates this prefix: an update rewrites Wine's files in place,
+  # and so the prepared prefix's and every linked one's.
+  echo disable >"$to.new/.update-timestamp"
   mv "$to.new" "$to"
 }
 
