@@ -38,9 +38,14 @@ trap end_wine EXIT
 end_wine
 
 # Every entry has a timeout of its own but the soak, which gets its length and
-# ten minutes more.
+# ten minutes more. Most entries spend their time waiting (for a sampler's
+# second, a window, a prompt), and each waits for what it needs however long
+# it takes: on a machine of few cores more of them run side by side than it
+# has cores, at least eight.
+jobs=$(nproc)
+[ "$jobs" -ge 8 ] || jobs=8
 status=0
-(cd "$build" && ctest --output-on-failure --timeout $((TAMBRILO_SOAK_SECONDS + 600)) -j "$(nproc)" "$@") ||
+(cd "$build" && ctest --output-on-failure --timeout $((TAMBRILO_SOAK_SECONDS + 600)) -j "$jobs" "$@") ||
   status=$?
 [ $# -eq 0 ] || exit $status
 
