@@ -16,6 +16,25 @@ clang_build="$build/clang"
 own_wine_server_folder "$build/tmp" "$0" "$@"
 
 "$root/tools/setup.sh"
+
+# Wine's own files as its packages put them: a program that writes through a
+# link into them (a prefix of links to Wine's files that Wine then updates)
+# breaks every prefix's start, and so every entry.
+check_wine_files() {
+  local packages damaged
+  command -v dpkg-query >/dev/null || return 0
+  packages=$(dpkg-query -W -f '${db:Status-Status} ${binary:Package}\n' 'wine*' 'libwine*' 2>/dev/null |
+    awk '$1 == "installed" { print $2 }')
+  [ -n "$packages" ] || return 0
+  # shellcheck disable=SC2086 # one package a word
+  damaged=$(dpkg --verify $packages 2>/dev/null | awk '$1 ~ /5/ { print $NF }')
+  [ -n "$damaged" ] || return 0
+  echo "test: $(wc -l <<<"$damaged") of Wine's own files are not as its packages installed them:" >&2
+  head -n 5 <<<"$damaged" | sed 's/^/    /' >&2
+  echo "test: put them back with: sudo apt install --reinstall ${packages//$'\n'/ }" >&2
+  exit 1
+}
+check_wine_files
 # shellcheck source=tools/prefix-lock.sh
 . "$root/tools/prefix-lock.sh"
 hold_prefix "$build" test
