@@ -113,8 +113,17 @@ cleanup() {
 trap cleanup EXIT
 
 # A visible window whose title matches PATTERN within SECONDS, or nothing.
+# xdotool's own waiting (--sync) ends at the first X error, which a window
+# that goes while it looks gives: a loaded machine's first start, whose
+# notice comes and goes, ended the wait long before its deadline.
 window_named() {  # window_named PATTERN SECONDS
-  { timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null || true; } | head -n 1
+  local deadline=$((SECONDS + $2)) found
+  while :; do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    [ -z "$found" ] || { echo "$found"; return 0; }
+    [ "$SECONDS" -lt "$deadline" ] || return 0
+    sleep 0.2
+  done
 }
 shot() { import -window root "$shots/$1.png"; }
 
