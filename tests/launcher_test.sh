@@ -3,7 +3,10 @@
 # scratch root, a scratch HOME, a private Xvfb display, and an hdaps tree
 # written in the driver's format as the sensor. Runs with no standard input
 # are started as a desktop starts them, with no terminal; runs in tmux have one.
-# Screenshots of the windows it shows go to SCRATCH-shots/.
+# Screenshots of the windows it shows go to SCRATCH-shots/. Nothing that
+# another program of the machine may change meanwhile is read: the display,
+# HOME and the XDG folders, PATH, the fonts, the prefixes and the folders
+# through which Wine finds its servers are the test's own.
 # Usage: launcher_test.sh DEB SCRATCH
 set -euo pipefail
 
@@ -11,12 +14,15 @@ here=$(dirname "$(realpath "$0")")
 [ $# -eq 2 ] || { echo "usage: $0 DEB SCRATCH" >&2; exit 2; }
 deb=$(realpath "$1") scratch=$(realpath -m "$2")
 shots=$scratch-shots
+rm -rf "$scratch" "$shots"
+# shellcheck source=tools/wine-server-folder.sh
+. "$here/../tools/wine-server-folder.sh"
+own_wine_server_folder "$scratch/tmp" "$0" "$@"
 
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
-rm -rf "$scratch" "$shots"
 mkdir -p "$scratch/home" "$scratch/empty" "$shots"
 dpkg-deb -x "$deb" "$scratch/root"
 tambrilo=$scratch/root/usr/bin/tambrilo
@@ -39,13 +45,35 @@ for command in /usr/bin/*; do
 done
 export PATH=$scratch/bin:/usr/sbin:/sbin
 
-# Only what a user's session has: none of the test run's Wine variables.
-unset WINEPREFIX WINEARCH XDG_DATA_HOME TAMBRILO_SENSOR_SOURCE TAMBRILO_SENSOR_AXES TAMBRILO_ACCEL_MOUNT_MATRIX
-unset WAYLAND_DISPLAY LC_ALL LC_MESSAGES
+# Only what a user's session has: none of the test run's Wine variables, and
+# the XDG folders by their defaults under the test's HOME.
+unset WINEPREFIX WINEARCH WINEDLLOVERRIDES WINEDEBUG WINESERVER WINELOADER TAMBRILO_SENSOR_SOURCE \
+  TAMBRILO_SENSOR_AXES TAMBRILO_ACCEL_MOUNT_MATRIX
+unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR XDG_DATA_DIRS XDG_CONFIG_DIRS
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS LC_ALL LC_MESSAGES
 export HOME=$scratch/home LANG=C.UTF-8
 # No prepared prefix, whether or not the package is installed on this machine
 # (prepared_prefix_test.sh tests the users' prefixes linked from one).
 export TAMBRILO_PREPARED_PREFIX=$scratch/no-prepared-prefix
+
+# The fonts that fontconfig offers Wine: the recipe's Japanese font and
+# Wine's own, no others, with a cache of the test's own; a font package
+# installed or removed meanwhile changes nothing here.
+# shellcheck source=packaging/japanese-fonts.sh
+. "$scratch/root/usr/lib/tambrilo/japanese-fonts.sh"
+mkdir -p "$scratch/fonts"
+for font in $japanese_font_files /usr/share/wine/fonts/*.ttf; do
+  [ ! -f "$font" ] || ln -s "$font" "$scratch/fonts/"
+done
+cat >"$scratch/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>$scratch/fonts</dir>
+  <cachedir>$scratch/fontconfig-cache</cachedir>
+</fontconfig>
+EOF
+export FONTCONFIG_FILE=$scratch/fonts.conf
 
 # The hdaps driver's files: rest (500,512) at 40 C, the position rewritten in
 # place every 50 ms, as the driver's file changes under an open handle, with a
@@ -88,8 +116,17 @@ cleanup() {
 trap cleanup EXIT
 
 # A visible window whose title matches PATTERN within SECONDS, or nothing.
+# xdotool's own waiting (--sync) ends at the first X error, which a window
+# that goes while it looks gives: a loaded machine's first start, whose
+# notice comes and goes, ended the wait long before its deadline.
 window_named() {  # window_named PATTERN SECONDS
-  { timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null || true; } | head -n 1
+  local deadline=$((SECONDS + $2)) found
+  while :; do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    [ -z "$found" ] || { echo "$found"; return 0; }
+    [ "$SECONDS" -lt "$deadline" ] || return 0
+    sleep 0.2
+  done
 }
 shot() { import -window root "$shots/$1.png"; }
 # Closes, once one shows, every window whose title matches PATTERN, as the
@@ -118,33 +155,53 @@ desktop_check() {  # desktop_check NAME ARGS...
   shift
   check_status=0
   "${launcher:-$tambrilo}" --check "$@" </dev/null >"$scratch/$name.out" 2>&1 || check_status=$?
-  checked=$(window_named '^TAMBRILO: sensor check$' 30)
+  checked=$(window_named '^TAMBRILO: sensor check$' 120)
   [ -z "$checked" ] || shot "$name"
   end_wine
 }
 window_x() { xdotool getwindowgeometry "$window" | awk -F'[ ,]+' '/Position/ { print $3 }'; }
 said() { grep -q -- "$2" "$scratch/$1.err"; }
 
+# What a run left, for a failure: the launcher's last lines, and Wine's in the
+# prefixes' logs, which a later run overwrites: a copy of each stays as
+# NAME.prefix.log and NAME.simulated.log.
+keep_logs() {  # keep_logs NAME
+  local log
+  for log in prefix simulated; do
+    [ ! -f "$data/$log.log" ] || cp "$data/$log.log" "$scratch/$1.$log.log"
+  done
+}
+seen() {  # seen NAME
+  local file
+  keep_logs "$1"
+  for file in "$scratch/$1.err" "$scratch/$1.out" "$scratch/$1.prefix.log" "$scratch/$1.simulated.log"; do
+    [ -s "$file" ] || continue
+    echo "--- the last lines of ${file##*/}:"
+    tail -n 12 "$file"
+  done
+}
+
 # The first run makes the prefix, puts the bridge in it and shows the window,
 # which slides right when the right side goes down. Meanwhile a window says
 # that the first start takes a while, and goes when the prefix is ready.
 export TAMBRILO_SYSFS_ROOT=$tree
 "$tambrilo" </dev/null >"$scratch/first.out" 2>"$scratch/first.err" &
-notice=$(window_named '^TAMBRILO: first start$' 30)
+notice=$(window_named '^TAMBRILO: first start$' 120)
 if [ -n "$notice" ]; then
   shot first-start
   pass "the first start says so in a window"
 else
   fail "no window about the first start"
 fi
-window=$(window_named '^TAMBRILO$' 120)
-if [ -n "$window" ]; then pass "the first run shows the window"; else fail "no window on the first run"; fi
+window=$(window_named '^TAMBRILO$' 300)
+if [ -n "$window" ]; then pass "the first run shows the window"; else fail "no window on the first run"; seen first; fi
 [ -n "$notice" ] && xdotool getwindowname "$notice" >/dev/null 2>&1 &&
   fail "the first start's window stays after the prefix is ready"
 notice=
 said first "preparing the Wine prefix .* about 15 seconds" && said first "the prefix is ready" &&
   pass "the first start says so on the terminal, and when it is done" || fail "the first start: $(cat "$scratch/first.err")"
-[ -f "$data/prefix/.tambrilo-prefix-ready" ] && pass "the first run made the prefix" || fail "no prefix in $data"
+[ -f "$data/prefix/.tambrilo-prefix-ready" ] && pass "the first run made the prefix" ||
+  { fail "no prefix in $data"; seen first; }
 cmp -s "$sensor_dll" "$bridge" && pass "the bridge is Sensor.DLL in the prefix" || fail "Sensor.DLL is not the bridge"
 grep -q '"MS UI Gothic"="IPAGothic"' "$data/prefix/user.reg" && pass "the prefix has the Japanese font" ||
   fail "no IPA Gothic in the prefix's registry"
@@ -157,7 +214,8 @@ if [ -n "$window" ]; then
   before=$(window_x)
   echo 530 >"$scratch/tilt.new" && mv "$scratch/tilt.new" "$scratch/tilt"
   moved=
-  for _ in $(seq 1 50); do
+  deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.1
     [ "$(window_x)" -gt "$before" ] && { moved=yes; break; }
   done
@@ -165,11 +223,12 @@ if [ -n "$window" ]; then
   echo 512 >"$scratch/tilt.new" && mv "$scratch/tilt.new" "$scratch/tilt"
 fi
 end_wine
+keep_logs first
 
 # The second run reuses the prefix.
 marker=$(stat -c %Y.%i "$data/prefix/.tambrilo-prefix-ready")
-start second 60
-[ -n "$window" ] && pass "the second run shows the window" || fail "no window on the second run"
+start second 180
+[ -n "$window" ] && pass "the second run shows the window" || { fail "no window on the second run"; seen second; }
 said second "preparing the Wine prefix" && fail "the second run made the prefix again"
 [ "$(stat -c %Y.%i "$data/prefix/.tambrilo-prefix-ready")" = "$marker" ] && pass "the second run reuses the prefix" ||
   fail "the prefix was made anew"
@@ -178,8 +237,9 @@ end_wine
 # No sensor: said, with the bridge's own description, and --simulated offered;
 # the program starts all the same, and a second window, in front of it, says
 # what the bridge found and the two ways on.
-TAMBRILO_SYSFS_ROOT=$scratch/empty start nosensor 60
-[ -n "$window" ] && pass "without a sensor the window still shows" || fail "no window without a sensor"
+TAMBRILO_SYSFS_ROOT=$scratch/empty start nosensor 180
+[ -n "$window" ] && pass "without a sensor the window still shows" ||
+  { fail "no window without a sensor"; seen nosensor; }
 # The description stands as sensorcheck prints it: a line each, indented.
 if said nosensor "no sensor found" && grep -q "^ *last problem: no accelerometer" "$scratch/nosensor.err" &&
    said nosensor "tambrilo --simulated"; then
@@ -187,7 +247,7 @@ if said nosensor "no sensor found" && grep -q "^ *last problem: no accelerometer
 else
   fail "the no-sensor message: $(cat "$scratch/nosensor.err")"
 fi
-message=$(window_named '^TAMBRILO: no sensor found$' 30)
+message=$(window_named '^TAMBRILO: no sensor found$' 120)
 if [ -n "$message" ] && [ "$message" != "$window" ]; then
   sleep 1
   shot no-sensor
@@ -211,7 +271,7 @@ end_wine
 long=$scratch/a-rather-long-folder-name-for-a-fake-sysfs-tree/that-goes-on-for-a-while/and-more
 mkdir -p "$long"
 TAMBRILO_SYSFS_ROOT=$long start nosensor-long 60
-[ -n "$(window_named '^TAMBRILO: no sensor found$' 30)" ] &&
+[ -n "$(window_named '^TAMBRILO: no sensor found$' 120)" ] &&
   iconv -f UTF-16 -t UTF-8 "$data/prefix/drive_c/tambrilo-message.txt" | tr -d '\r' | grep -qxF "$long/" &&
   grep -qF "(looked for hdaps, applesmc, lis3lv02d, iio)" <<<"$(message_text)" &&
   pass "the bridge's problem with a long path stands whole in the window" ||
@@ -219,9 +279,9 @@ TAMBRILO_SYSFS_ROOT=$long start nosensor-long 60
 end_wine
 
 # The same in Japanese, where the locale is Japanese.
-LANG=ja_JP.UTF-8 TAMBRILO_SYSFS_ROOT=$scratch/empty start nosensor-ja 60
+LANG=ja_JP.UTF-8 TAMBRILO_SYSFS_ROOT=$scratch/empty start nosensor-ja 180
 # xdotool matches titles in Latin-1 only: the title's Japanese part, from xprop.
-message=$(window_named '^TAMBRILO: ' 30)
+message=$(window_named '^TAMBRILO: ' 120)
 [ -z "$message" ] || xprop -id "$message" _NET_WM_NAME | grep -q '"TAMBRILO: センサーが見つかりません"' || message=
 text=$(message_text)
 if [ -n "$message" ] && grep -q "\[模擬センサーで起動\]" <<<"$text" && said nosensor-ja "センサーが見つかりません"; then
@@ -230,18 +290,19 @@ if [ -n "$message" ] && grep -q "\[模擬センサーで起動\]" <<<"$text" && 
   pass "without a sensor, in Japanese: the window and the terminal's text"
 else
   fail "without a sensor, in Japanese: $text $(cat "$scratch/nosensor-ja.err")"
+  seen nosensor-ja
 fi
 end_wine
 
 # From a terminal the same run says it there, and shows no second window.
 tmux -L "launcher-$$" new-session -d -x 160 -y 50 \
   "env TAMBRILO_SYSFS_ROOT=$scratch/empty $tambrilo 2>$scratch/terminal.err; tmux -L launcher-$$ wait-for -S ran"
-window=$(window_named '^TAMBRILO$' 60)
+window=$(window_named '^TAMBRILO$' 180)
 [ -n "$window" ] && said terminal "no sensor found" && [ -z "$(window_named '^TAMBRILO: no sensor found$' 3)" ] &&
   pass "from a terminal, the no-sensor message stays on the terminal" ||
   fail "from a terminal: $(cat "$scratch/terminal.err")"
 end_wine
-timeout 30 tmux -L "launcher-$$" wait-for ran 2>/dev/null || true
+timeout 120 tmux -L "launcher-$$" wait-for ran 2>/dev/null || true
 
 # --check runs the check on the bridge, with its arguments; to a pipe its lines
 # end in LF, and its exit status is the check's.
@@ -263,7 +324,7 @@ begun=$(date +%s%N)
 "$tambrilo" --check --seconds 3 </dev/null 2>/dev/null | while IFS= read -r line; do
   echo "$(( ($(date +%s%N) - begun) / 1000000 )) $line"
 done >"$scratch/live.out"
-window_named '^TAMBRILO: sensor check$' 30 >/dev/null
+window_named '^TAMBRILO: sensor check$' 120 >/dev/null
 first=$(head -n 1 "$scratch/live.out" | cut -d' ' -f1) last=$(tail -n 1 "$scratch/live.out" | cut -d' ' -f1)
 [ -n "$first" ] && [ $((last - first)) -ge 2500 ] && pass "--check's output comes live (first line at $first ms, last at $last ms)" ||
   fail "--check's output came at once (first line at $first ms, last at $last ms)"
@@ -303,8 +364,8 @@ sha256sum <"$bridge" >"$data/prefix/.tambrilo-library"
 
 # --simulated: the simulated sensor, in a prefix that shares the bridge's
 # prefix's files; the bridge's stays as it is, and each has its own log.
-start simulated 120 --simulated
-[ -n "$window" ] && pass "--simulated shows the window" || fail "no window with --simulated"
+start simulated 180 --simulated
+[ -n "$window" ] && pass "--simulated shows the window" || { fail "no window with --simulated"; seen simulated; }
 cmp -s "$data/simulated/drive_c/windows/system32/Sensor.DLL" "$simulated_dll" && cmp -s "$sensor_dll" "$bridge" &&
   pass "--simulated runs on the simulated sensor; the bridge stays in its prefix" || fail "the libraries after --simulated"
 end_wine
@@ -320,32 +381,32 @@ fi
   fail "the logs: $(ls "$data")"
 # A second simulated run reuses its prefix.
 marker=$(stat -c %Y.%i "$data/simulated/.tambrilo-prefix-ready")
-start simulated-again 60 --simulated
+start simulated-again 180 --simulated
 [ -n "$window" ] && [ "$(stat -c %Y.%i "$data/simulated/.tambrilo-prefix-ready")" = "$marker" ] &&
-  pass "a second --simulated reuses its prefix" || fail "the second --simulated"
+  pass "a second --simulated reuses its prefix" || { fail "the second --simulated"; seen simulated-again; }
 end_wine
 # The simulated sensor's prefix, when it lacks Wine's files, is linked anew.
 rm "$data/simulated/system.reg"
-start simulated-repaired 60 --simulated
+start simulated-repaired 180 --simulated
 [ -n "$window" ] && said simulated-repaired "simulated lacks system.reg; making it again" &&
   [ -s "$data/simulated/system.reg" ] && [ -s "$data/prefix/system.reg" ] &&
   pass "a simulated sensor's prefix without system.reg runs again" ||
-  fail "the simulated sensor's prefix without system.reg: $(cat "$scratch/simulated-repaired.err")"
+  { fail "the simulated sensor's prefix without system.reg"; seen simulated-repaired; }
 end_wine
 
 # A prefix that lost Wine's files is made again, with the same result as
 # before; a Sensor.DLL of the user's own in it stays.
 cp "$simulated_dll" "$sensor_dll"
 rm "$data/prefix/$kernel32" "$data/prefix/system.reg"
-start repaired 120
+start repaired 300
 [ -n "$window" ] && pass "a prefix without kernel32.dll and system.reg runs again" ||
-  fail "no window after the damage: $(cat "$scratch/repaired.err")"
+  { fail "no window after the damage"; seen repaired; }
 said repaired "lacks drive_c/windows/system32/kernel32.dll system.reg; making it again" &&
   pass "it says what the prefix lacked" || fail "the repair's message: $(cat "$scratch/repaired.err")"
 [ -s "$data/prefix/$kernel32" ] && [ -s "$data/prefix/system.reg" ] && cmp -s "$sensor_dll" "$simulated_dll" &&
   grep -q '"MS UI Gothic"="IPAGothic"' "$data/prefix/user.reg" &&
   pass "the prefix made again has Wine's files, the font and the user's Sensor.DLL" ||
-  fail "the prefix made again"
+  { fail "the prefix made again"; seen repaired; }
 end_wine
 
 # A prefix that the user moved to another disk and linked back is used where
@@ -398,7 +459,7 @@ else
   fail "without the 32-bit Wine (exit $status): $(cat "$scratch/nowine32.out")"
 fi
 # From a desktop, in a window as well.
-stopped=$(window_named '^TAMBRILO cannot start$' 20)
+stopped=$(window_named '^TAMBRILO cannot start$' 120)
 if [ -n "$stopped" ]; then
   shot no-wine32
   pass "without the 32-bit Wine, from a desktop, a window says so"
@@ -423,7 +484,7 @@ PATH=$scratch/no-wine-bin "$tambrilo" --check --seconds 1 </dev/null >"$scratch/
 EOF
   status=0
   unshare -m --propagation private bash "$scratch/winehq.sh" || status=$?
-  window_named '^TAMBRILO: sensor check$' 30 >/dev/null
+  window_named '^TAMBRILO: sensor check$' 120 >/dev/null
   [ $status -eq 0 ] && grep -q "Result: the sensor works" "$scratch/winehq.out" &&
     pass "WineHQ's Wine in /opt/wine-stable/bin serves when PATH has none" ||
     fail "with WineHQ's Wine (exit $status): $(cat "$scratch/winehq.out")"

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <set>
@@ -21,7 +22,7 @@ namespace {
 typedef std::vector<unsigned char> Bytes;
 
 const DWORD RUN_BOUND_MS = 120000;
-const DWORD START_BOUND_MS = 20000;
+const DWORD START_BOUND_MS = 60000;
 
 const wchar_t UNINSTALL_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TAMBRILO";
 // What the installer knows of the bridge that it put at the library path.
@@ -110,6 +111,25 @@ std::vector<ReleaseFile> ReleaseFiles(const wchar_t *listVariable = L"TAMBRILO_R
 }
 
 // ---- Processes, folders, the registry ----
+
+// Whether the uninstaller's copy runs: NSIS runs an uninstaller from a copy
+// of itself in a temporary folder, named Un_A.exe (Un_B.exe when that name is
+// taken), and the uninstaller that was started ends at once.
+bool UninstallerCopyRuns()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return true;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    bool runs = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !runs; more = Process32NextW(snapshot, &entry))
+        runs = lstrlenW(entry.szExeFile) == 8 &&
+               CompareStringOrdinal(entry.szExeFile, 3, L"Un_", 3, TRUE) == CSTR_EQUAL &&
+               CompareStringOrdinal(entry.szExeFile + 4, 4, L".exe", 4, TRUE) == CSTR_EQUAL;
+    CloseHandle(snapshot);
+    return runs;
+}
 
 DWORD RunAndWait(const std::wstring &commandLine)
 {
@@ -538,6 +558,7 @@ protected:
         EXPECT_EQ(2u, RunUninstaller()) << "an uninstall that stops says so in its exit code";
         std::string log = Log(L"uninstall.log");
         EXPECT_NE(std::string::npos, log.find(why)) << log;
+        EXPECT_TRUE(PumpUntil(RUN_BOUND_MS, [] { return !UninstallerCopyRuns(); })) << "the uninstaller's copy ends";
     }
 
     std::string Log(const wchar_t *name)

@@ -477,10 +477,11 @@ TEST_F(SensorCheckTest, ADescriptionWrittenPastItsBufferEndsTheCheckWithAVerdict
         DWORD elapsedMs = GetTickCount() - start;
         EXPECT_EQ(static_cast<DWORD>(CHECK_CRASHES), run.ExitCode) << run.Output;
         EXPECT_LT(elapsedMs, c.WithinMs) << run.Output;
-        for (const char *phrase : {"PROBLEM The library crashed in its description (TambriloSensorDescribe)",
-                                   "It wrote past the end of the 2048 characters that it was given for its "
-                                   "description.",
-                                   "(exit code 14)."})
+        const std::string overrun = "It wrote past the end of the " + std::to_string(BRIDGE_DESCRIPTION_LENGTH) +
+                                    " characters that it was given for its description.";
+        for (const std::string &phrase :
+             {std::string("PROBLEM The library crashed in its description (TambriloSensorDescribe)"), overrun,
+              std::string("(exit code 14).")})
             EXPECT_NE(std::string::npos, run.Output.find(phrase)) << "missing \"" << phrase << "\" in: " << run.Output;
     }
     SetEnvironmentVariableA("SENSOR_FIXTURE_OVERRUN_UNITS", NULL);

@@ -21,8 +21,8 @@ namespace {
 const wchar_t BRIDGE_FILE[] = L"SensorBridgeWindows.dll";
 const wchar_t AXES_VARIABLE[] = L"TAMBRILO_SENSOR_AXES";
 // The sampler looks again for a sensor every half second; a new one, or one
-// back, is in use within this.
-const DWORD SETTLE_MS = 3000;
+// back, is in use within this, with a loaded machine's margin.
+const DWORD SETTLE_MS = 15000;
 
 std::string Show(const SensorRecord &r)
 {
@@ -82,8 +82,8 @@ protected:
     }
     std::string Description()
     {
-        wchar_t text[2048];
-        describe(text, 2048);
+        wchar_t text[BRIDGE_DESCRIPTION_LENGTH];
+        describe(text, BRIDGE_DESCRIPTION_LENGTH);
         return Narrow(text);
     }
     // Samples as the program does until the answer is the wanted one.

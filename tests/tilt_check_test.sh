@@ -3,19 +3,21 @@
 # a terminal (tmux), the Linux bridge at the fixed path reading a fake hdaps
 # tree; as each prompt appears the machine is tilted (the driver's position
 # file written anew) and Enter pressed, and the screen is read as it shows.
-# Usage: tilt_check_test.sh BIN PREFIX SCRATCH
+# It runs in a prefix of its own, linked anew from the prepared one.
+# Usage: tilt_check_test.sh BIN PREPARED PREFIX SCRATCH
 set -euo pipefail
 
 bin=$(realpath "$1")
-prefix=$(realpath -m "$2")
-scratch=$(realpath -m "$3")
+prefix=$(realpath -m "$3")
+scratch=$(realpath -m "$4")
 root=$(dirname "$(dirname "$(realpath "$0")")")
-"$root/tools/wine-prefix.sh" "$prefix"
+"$root/tools/linked-prefix.sh" "$2" "$prefix"
 rm -rf "$scratch"
 mkdir -p "$scratch"
 
-export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# shellcheck source=packaging/wine-boot.sh
+. "$root/packaging/wine-boot.sh"
+tambrilo_wine_environment "$prefix"
 # A UTF-8 terminal, as a desktop's is: the check's dash and its Japanese.
 export LC_ALL=C.UTF-8
 library="$prefix/drive_c/windows/system32/Sensor.DLL"
@@ -23,9 +25,13 @@ socket="$scratch/tmux.socket"
 term() { tmux -u -S "$socket" "$@"; }
 cleanup() {
   term kill-server 2>/dev/null || true
-  cp "$bin/SensorStandIn.dll" "$library"
+  wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
+# The prefix's server and Wine's services, started with no output: the
+# services would keep the entry's output open for as long as they live.
+wineserver -p </dev/null >/dev/null 2>&1
+wineboot </dev/null >/dev/null 2>&1
 cp "$bin/SensorBridgeLinux.dll" "$library"
 
 tree="$scratch/tree"
@@ -45,30 +51,41 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
 screen() { term capture-pane -p -J -t "$1" -S -300; }
+# How long a screen may take to show what is waited for: the check's start
+# under Wine on a loaded machine included.
+bound=120
 # The screen as the terminal shows it, a line it wrapped as two.
 raw_screen() { term capture-pane -p -t "$1" -S -300; }
 # Waits until the terminal shows a line that matches the pattern (grep -E).
 wait_for() {
-  local name=$1 pattern=$2
-  for _ in $(seq 1 300); do
+  local name=$1 pattern=$2 deadline=$((SECONDS + bound))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     screen "$name" | grep -qE "$pattern" && return 0
     sleep 0.2
   done
-  echo "--- $name: no line matching '$pattern' in 60 s; the screen:"
+  echo "--- $name: no line matching '$pattern' in $bound s; the screen:"
   screen "$name"
   return 1
 }
 
 # Waits until the lines below step N's prompt show the text (the live readings).
 wait_below() {
-  local name=$1 step=$2 text=$3
-  for _ in $(seq 1 300); do
+  local name=$1 step=$2 text=$3 deadline=$((SECONDS + bound))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     screen "$name" | sed -n "/^$step\. /,\$p" | grep -qF -- "$text" && return 0
     sleep 0.2
   done
-  echo "--- $name: no \"$text\" under step $step in 60 s; the screen:"
+  echo "--- $name: no \"$text\" under step $step in $bound s; the screen:"
   screen "$name"
   return 1
+}
+
+# Waits until the run has written its exit code.
+wait_ended() {
+  local deadline=$((SECONDS + bound))
+  while [ "$SECONDS" -lt "$deadline" ] && [ ! -s "$scratch/$1.rc" ]; do
+    sleep 0.2
+  done
 }
 
 # tilt_run NAME LANG LEVEL SEEN SIDE SEEN FRONT SEEN [VARIABLE=VALUE...]: one
@@ -90,10 +107,7 @@ tilt_run() {
     wait_below "$name" "$step" "${seen[step - 1]}" || return 1
     term send-keys -t "$name" Enter
   done
-  for _ in $(seq 1 150); do
-    [ -s "$scratch/$name.rc" ] && break
-    sleep 0.2
-  done
+  wait_ended "$name"
   screen "$name" > "$scratch/$name.screen"
   raw_screen "$name" > "$scratch/$name.raw"
   term kill-session -t "$name"
@@ -108,10 +122,7 @@ check_run() {
   rm -f "$scratch/$name.rc"
   term new-session -d -s "$name" -x 80 -y 24 \
     "env TAMBRILO_SYSFS_ROOT='$run_tree' wine '$bin/sensorcheck.exe' $*; echo \$? > '$scratch/$name.rc'; sleep 600"
-  for _ in $(seq 1 300); do
-    [ -s "$scratch/$name.rc" ] && break
-    sleep 0.2
-  done
+  wait_ended "$name"
   screen "$name" > "$scratch/$name.screen"
   raw_screen "$name" > "$scratch/$name.raw"
   term kill-session -t "$name"
@@ -265,9 +276,11 @@ fi
 # as such, and nothing is guessed from it. The driver's file is rewritten in
 # place, as the kernel's reads give a new value each time.
 failures_before=$failures
+# It wobbles until the check has moved on, however long that takes.
 wobble() {
-  local i
-  for i in $(seq 1 150); do
+  local i=0
+  while :; do
+    i=$((i + 1))
     printf '(500,%s)\n' $((i % 2 ? 560 : 540)) | dd of="$hdaps/position" conv=notrunc status=none
     sleep 0.15
   done
@@ -292,10 +305,7 @@ if wait_for unsettled '^1\. ' && wait_below unsettled 1 "x +0, y +0"; then
   fi
 fi
 [ -z "$wobbler" ] || kill "$wobbler" 2>/dev/null || true
-for _ in $(seq 1 150); do
-  [ -s "$scratch/unsettled.rc" ] && break
-  sleep 0.2
-done
+wait_ended unsettled
 screen unsettled > "$scratch/unsettled.screen"
 term kill-session -t unsettled
 expect unsettled 16 "the readings did not settle within 15 s" "— not settled" "The check could not tell the axes" \

@@ -10,7 +10,31 @@ build="${TAMBRILO_BUILD_DIR:-$root/build}"
 # The second compiler's build, with a Wine prefix of its own.
 clang_build="$build/clang"
 
+# The run's Wine servers are found through folders of its own.
+# shellcheck source=tools/wine-server-folder.sh
+. "$root/tools/wine-server-folder.sh"
+own_wine_server_folder "$build/tmp" "$0" "$@"
+
 "$root/tools/setup.sh"
+
+# Wine's own files as its packages put them: a program that writes through a
+# link into them (a prefix of links to Wine's files that Wine then updates)
+# breaks every prefix's start, and so every entry.
+check_wine_files() {
+  local packages damaged
+  command -v dpkg-query >/dev/null || return 0
+  packages=$(dpkg-query -W -f '${db:Status-Status} ${binary:Package}\n' 'wine*' 'libwine*' 2>/dev/null |
+    awk '$1 == "installed" { print $2 }')
+  [ -n "$packages" ] || return 0
+  # shellcheck disable=SC2086 # one package a word
+  damaged=$(dpkg --verify $packages 2>/dev/null | awk '$1 ~ /5/ { print $NF }')
+  [ -n "$damaged" ] || return 0
+  echo "test: $(wc -l <<<"$damaged") of Wine's own files are not as its packages installed them:" >&2
+  head -n 5 <<<"$damaged" | sed 's/^/    /' >&2
+  echo "test: put them back with: sudo apt install --reinstall ${packages//$'\n'/ }" >&2
+  exit 1
+}
+check_wine_files
 # shellcheck source=tools/prefix-lock.sh
 . "$root/tools/prefix-lock.sh"
 hold_prefix "$build" test
@@ -20,35 +44,27 @@ export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 # The soak runs two minutes here; tools/soak.sh runs it for the full five or
 # for as long as it is asked to.
 export TAMBRILO_SOAK_SECONDS="${TAMBRILO_SOAK_SECONDS:-120}"
-# The tests' prefix, the soak's and the 64-bit one beside it, the clang build's.
+# The prepared prefixes (32-bit and 64-bit) and the entries' own, linked from
+# them (tools/linked-prefix.sh), in both builds. No program runs in a prepared
+# prefix while ctest links the entries' prefixes from it.
 end_wine() {
   local prefix
-  for prefix in "$build"/wineprefix*/ "$clang_build"/wineprefix*/; do
+  for prefix in "$build"/wineprefix*/ "$build"/prefixes/*/ "$clang_build"/wineprefix*/ "$clang_build"/prefixes/*/; do
     [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
   done
 }
 trap end_wine EXIT
 end_wine
-# Wine's services start with the first program that a server runs and keep
-# its output open for as long as they live, so that ctest would wait for the
-# server's end to finish that entry. Start them here, with no output, in a
-# server that stays up until the end of the run.
-serve_prefix() {
-  (
-    # shellcheck source=packaging/wine-boot.sh
-    . "$root/packaging/wine-boot.sh"
-    tambrilo_wine_environment "$1"
-    wineserver -p
-    wineboot </dev/null >/dev/null 2>&1
-  )
-}
-# shellcheck disable=SC2031 # the recipe sets it for serve_prefix alone
-serve_prefix "$WINEPREFIX"
 
 # Every entry has a timeout of its own but the soak, which gets its length and
-# ten minutes more.
+# ten minutes more. Most entries spend their time waiting (for a sampler's
+# second, a window, a prompt), and each waits for what it needs however long
+# it takes: on a machine of few cores more of them run side by side than it
+# has cores, at least eight.
+jobs=$(nproc)
+[ "$jobs" -ge 8 ] || jobs=8
 status=0
-(cd "$build" && ctest --output-on-failure --timeout $((TAMBRILO_SOAK_SECONDS + 600)) -j "$(nproc)" "$@") ||
+(cd "$build" && ctest --output-on-failure --timeout $((TAMBRILO_SOAK_SECONDS + 600)) -j "$jobs" "$@") ||
   status=$?
 [ $# -eq 0 ] || exit $status
 
@@ -56,6 +72,5 @@ status=0
 # of their own nor the installed library show that clang's build behaves the same.
 echo "test: building with clang in $clang_build"
 TAMBRILO_BUILD_DIR="$clang_build" "$root/tools/build.sh" --clang
-serve_prefix "$clang_build/wineprefix"
 (cd "$clang_build" && ctest --output-on-failure --timeout 900 -j "$(nproc)" -L pure) || status=$?
 exit $status

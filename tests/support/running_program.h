@@ -16,7 +16,7 @@ const int WINDOW_WIDTH = 400;
 const int WINDOW_HEIGHT = 300;
 
 // Generous bounds: Wine on a loaded machine can be slow to start a program.
-const DWORD START_BOUND_MS = 20000;
+const DWORD START_BOUND_MS = 60000;
 const DWORD SAMPLES_BOUND_MS = 60000;  // a queue of up to a few hundred samples, 10 a second
 
 struct Program {

@@ -70,13 +70,13 @@ std::wstring NativeSystemLibraryPath()
 // only it may take away again: a real library there is left alone.
 static bool nativeStandInInstalled;
 
-// Entries that run side by side share the prefix's system32: only those that
-// take their turn with it may change what lies at the fixed path.
+// Only entries that say so may change what lies at the fixed path: under Wine
+// each has a prefix of its own, and on Windows they take turns with the file.
 static void RemoveSensorLibrary(void)
 {
     char installs[4] = "";
     ASSERT_EQ(1u, GetEnvironmentVariableA("TAMBRILO_TEST_INSTALLS_SENSOR", installs, sizeof(installs)))
-        << "this ctest entry does not take its turn with the installed library: mark it INSTALLED_SENSOR";
+        << "this ctest entry does not say that it changes the installed library: mark it INSTALLED_SENSOR";
     DeleteFileW(SENSOR_LIBRARY_PATH);
     ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(SENSOR_LIBRARY_PATH));
     if (nativeStandInInstalled) {

@@ -22,7 +22,7 @@ enum SensorInstall {
 };
 
 // Puts the wanted library at the fixed path. Only tests of an InstalledSensorTest
-// fixture may call it, in a ctest entry that takes its turn with the library
+// fixture may call it, in a ctest entry that says it changes the library
 // (INSTALLED_SENSOR in tests/CMakeLists.txt); elsewhere the test fails.
 void InstallSensorLibrary(SensorInstall install);
 
@@ -44,7 +44,7 @@ const int DESKTOP_WIDTH = TAMBRILO_DESKTOP_WIDTH;
 const int DESKTOP_HEIGHT = TAMBRILO_DESKTOP_HEIGHT;
 // How long a test waits for an effect to show, as for input or a paint of
 // another process: generous, since Wine on a loaded machine can be slow.
-const DWORD EFFECT_BOUND_MS = 10000;
+const DWORD EFFECT_BOUND_MS = 30000;
 
 // The fixed path as seen from the 64-bit side of 64-bit Windows (a 32-bit
 // program's system32 is SysWOW64 there); empty on 32-bit Windows.

@@ -67,6 +67,14 @@ const wchar_t POPUP_MENU_CLASS[] = L"#32768";
             !PumpUntil(EFFECT_BOUND_MS, [&] { return MenuDepth(processId, threadId) != depth; }))
             return ::testing::AssertionFailure() << "the menu shows no effect of " << names[i] << " in " << keys;
     }
+    // The modifiers are up again before anything else is pressed, as a
+    // person's hand leaves them: a loaded Wine may still hold Alt down when
+    // the next key comes, which then reads as Alt and that key.
+    if (!PumpUntil(EFFECT_BOUND_MS, [] {
+            return GetAsyncKeyState(VK_MENU) >= 0 && GetAsyncKeyState(VK_SHIFT) >= 0 &&
+                   GetAsyncKeyState(VK_CONTROL) >= 0;
+        }))
+        return ::testing::AssertionFailure() << "a modifier stays down after " << keys;
     return ::testing::AssertionSuccess();
 }
 

@@ -22,7 +22,8 @@ extern const wchar_t POPUP_MENU_CLASS[];
 // each once the program's menu shows that the key before took effect: it
 // entered or left the menu bar's menu mode or a menu (Alt, a menu's letter,
 // Esc). A loaded Wine takes longer to get there than xdotool takes between
-// keys. Nothing is waited for after the last key: callers wait for its effect.
+// keys. After the last key it waits for Alt, Shift and Ctrl to be up again;
+// callers wait for the last key's effect.
 ::testing::AssertionResult PressKeys(DWORD processId, DWORD threadId, const std::string &keys);
 
 // The window's answer to WM_NCHITTEST at a point in screen coordinates.
