@@ -111,6 +111,8 @@ cleanup() {
   kill "$writer" 2>/dev/null || true
   [ -z "${notice:-}" ] || kill "$notice" 2>/dev/null || true
   tmux -L "launcher-$$" kill-server 2>/dev/null || true
+  # The stub windows of the lock's case, whichever start showed them last.
+  [ ! -f "$scratch/stub-xmessage.pids" ] || while read -r pid; do kill "$pid" 2>/dev/null || true; done <"$scratch/stub-xmessage.pids"
   stop_private_display
 }
 trap cleanup EXIT
@@ -591,7 +593,7 @@ chmod +x "$scratch/stub-bin/wineboot" "$scratch/stub-bin/xmessage"
 status=0
 XDG_DATA_HOME=$scratch/lock-data PATH=$scratch/stub-bin:$PATH "$tambrilo" --check </dev/null >"$scratch/lock1.out" 2>&1 ||
   status=$?
-for _ in $(seq 1 100); do [ -s "$scratch/stub-xmessage.pids" ] && break; sleep 0.1; done
+for _ in $(seq 1 600); do [ -s "$scratch/stub-xmessage.pids" ] && break; sleep 0.1; done
 started_at=$SECONDS
 status2=0
 XDG_DATA_HOME=$scratch/lock-data PATH=$scratch/stub-bin:$PATH timeout 60 "$tambrilo" --check </dev/null \

@@ -38,7 +38,9 @@ check_wine_files
 # shellcheck source=tools/prefix-lock.sh
 . "$root/tools/prefix-lock.sh"
 hold_prefix "$build" test
-TAMBRILO_BUILD_DIR="$build" "$root/tools/build.sh"
+# The lock is this script's alone: what the build and the entries start (a
+# Wine server, a window that a test leaves, a stray child) never holds it.
+TAMBRILO_BUILD_DIR="$build" "$root/tools/build.sh" 7>&-
 
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 # The soak runs two minutes here; tools/soak.sh runs it for the full five or
@@ -64,13 +66,13 @@ end_wine
 jobs=$(nproc)
 [ "$jobs" -ge 8 ] || jobs=8
 status=0
-(cd "$build" && ctest --output-on-failure --timeout $((TAMBRILO_SOAK_SECONDS + 600)) -j "$jobs" "$@") ||
+(cd "$build" && ctest --output-on-failure --timeout $((TAMBRILO_SOAK_SECONDS + 600)) -j "$jobs" "$@") 7>&- ||
   status=$?
 [ $# -eq 0 ] || exit $status
 
 # Code that only GCC accepts fails here; the tests that need neither a display
 # of their own nor the installed library show that clang's build behaves the same.
 echo "test: building with clang in $clang_build"
-TAMBRILO_BUILD_DIR="$clang_build" "$root/tools/build.sh" --clang
-(cd "$clang_build" && ctest --output-on-failure --timeout 900 -j "$(nproc)" -L pure) || status=$?
+TAMBRILO_BUILD_DIR="$clang_build" "$root/tools/build.sh" --clang 7>&-
+(cd "$clang_build" && ctest --output-on-failure --timeout 900 -j "$(nproc)" -L pure) 7>&- || status=$?
 exit $status

@@ -6,8 +6,9 @@
 
 #include <stdarg.h>
 
-// A problem text, terminator included; a longer one is cut.
-const DWORD BRIDGE_PROBLEM_LENGTH = 256;
+// A problem text, terminator included: room for a path as long as Windows'
+// MAX_PATH and the words around it; a longer one is cut.
+const DWORD BRIDGE_PROBLEM_LENGTH = 512;
 // An advice's sentence, and its key's arguments, each terminator included.
 const DWORD BRIDGE_ADVICE_SENTENCE_LENGTH = 640;
 const DWORD BRIDGE_ADVICE_ARGUMENTS_LENGTH = 384;
