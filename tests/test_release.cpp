@@ -1106,18 +1106,25 @@ TEST_F(InstallerTest, AnUninstallWhileTambriloRunsClosesEveryCopyAndLeavesNothin
             EXPECT_TRUE(UninstallKeyExists(0));
             EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(second.hProcess, 0)) << "still running";
             ResumeThread(second.hThread);
-            EXPECT_TRUE(PumpUntil(START_BOUND_MS, [&] {
-                return FindTopLevelWindow(second.dwProcessId, L"TAMBRILO", NULL) != NULL;
-            }));
-            // The first copy was asked and closed: the second starts anew.
-            PROCESS_INFORMATION again = {};
-            ASSERT_TRUE(LaunchProgram((InstallFolder() + L"\\TAMBRILO.exe").c_str(), SW_SHOWNORMAL, &again));
-            CloseHandle(copies.programs[0].hProcess);
-            CloseHandle(copies.programs[0].hThread);
-            copies.programs[0] = again;
-            EXPECT_TRUE(PumpUntil(START_BOUND_MS, [&] {
-                return FindTopLevelWindow(again.dwProcessId, L"TAMBRILO", NULL) != NULL;
-            }));
+            // Running again, it takes the request to close that waited in its
+            // queue, and ends as its Exit ends it.
+            EXPECT_TRUE(PumpUntil(START_BOUND_MS,
+                                  [&] { return WaitForSingleObject(second.hProcess, 0) == WAIT_OBJECT_0; }))
+                << "the second copy ends once it runs";
+            DWORD code = 1;
+            GetExitCodeProcess(second.hProcess, &code);
+            EXPECT_EQ(0u, code) << "as its File menu's Exit ends it";
+            // Both were asked and closed: two start anew for the uninstall that succeeds.
+            for (PROCESS_INFORMATION &program : copies.programs) {
+                PROCESS_INFORMATION again = {};
+                ASSERT_TRUE(LaunchProgram((InstallFolder() + L"\\TAMBRILO.exe").c_str(), SW_SHOWNORMAL, &again));
+                CloseHandle(program.hProcess);
+                CloseHandle(program.hThread);
+                program = again;
+                EXPECT_TRUE(PumpUntil(START_BOUND_MS, [&] {
+                    return FindTopLevelWindow(again.dwProcessId, L"TAMBRILO", NULL) != NULL;
+                }));
+            }
         }
         Uninstall();
         // The uninstall's log goes with the folder.
