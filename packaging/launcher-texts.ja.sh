@@ -26,7 +26,7 @@ TAMBRILO_SENSOR_SOURCE、TAMBRILO_SENSOR_AXES、TAMBRILO_ACCEL_MOUNT_MATRIX)
 を NAME=value の形で ${XDG_CONFIG_HOME:-~/.config}/tambrilo/environment
 に書くと、起動のたびに読み込まれます。環境変数のほうが優先されます。
 データ: ${XDG_DATA_HOME:-~/.local/share}/tambrilo/ (Wine のプレフィックス。
-パッケージが用意したプレフィックスへのリンクなら数 MB、それがなければ
+パッケージが準備したプレフィックスへのリンクなら数 MB、それがなければ
 約 600 MB。パッケージを削除しても残ります。詳しくは man tambrilo (英語))
 EOF
 }
