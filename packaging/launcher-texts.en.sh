@@ -79,6 +79,9 @@ en_link_remove() { printf 'to have it made anew, remove the link: rm %s' "$1"; }
 en_preparing() { printf 'preparing the Wine prefix %s (the first start only, about 15 seconds)' "$1"; }
 en_remaking() { printf 'the Wine prefix %s lacks %s; making it again (about 15 seconds)' "$1" "$2"; }
 en_remaking_update() { printf 'making the Wine prefix %s again, for this version (about 15 seconds)' "$1"; }
+# The simulated sensor's prefix, made again of links in a moment.
+en_remaking_simulated() { printf 'the Wine prefix %s lacks %s; making it again' "$1" "$2"; }
+en_remaking_simulated_update() { printf 'making the Wine prefix %s again, for this version' "$1"; }
 en_prepared_link_failed() { printf 'could not link the Wine prefix %s from %s; see %s.log' "$1" "$2" "$1"; }
 en_remaking_cut_short() { printf 'making the Wine prefix %s again: the start before this one was cut short while making it (about 15 seconds)' "$1"; }
 # Why a repair's window says that Wine is prepared again.

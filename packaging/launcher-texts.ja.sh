@@ -26,7 +26,7 @@ TAMBRILO_SENSOR_SOURCE、TAMBRILO_SENSOR_AXES、TAMBRILO_ACCEL_MOUNT_MATRIX)
 を NAME=value の形で ${XDG_CONFIG_HOME:-~/.config}/tambrilo/environment
 に書くと、起動のたびに読み込まれます。環境変数のほうが優先されます。
 データ: ${XDG_DATA_HOME:-~/.local/share}/tambrilo/ (Wine のプレフィックス。
-パッケージが用意したプレフィックスへのリンクなら数 MB、それがなければ
+パッケージが準備したプレフィックスへのリンクなら数 MB、それがなければ
 約 600 MB。パッケージを削除しても残ります。詳しくは man tambrilo (英語))
 EOF
 }
@@ -79,6 +79,9 @@ ja_link_remove() { printf '作り直すには、リンクを削除してくだ�
 ja_preparing() { printf 'Wine のプレフィックス %s を準備しています (初回のみ、15 秒ほどかかります)。' "$1"; }
 ja_remaking() { printf 'Wine のプレフィックス %s に必要なファイルがありません (%s)。作り直します (15 秒ほどかかります)。' "$1" "$2"; }
 ja_remaking_update() { printf 'Wine のプレフィックス %s を、このバージョンに合わせて作り直します (15 秒ほどかかります)。' "$1"; }
+# The simulated sensor's prefix, made again of links in a moment.
+ja_remaking_simulated() { printf 'Wine のプレフィックス %s に必要なファイルがありません (%s)。作り直します。' "$1" "$2"; }
+ja_remaking_simulated_update() { printf 'Wine のプレフィックス %s を、このバージョンに合わせて作り直します。' "$1"; }
 ja_prepared_link_failed() { printf 'Wine のプレフィックス %s を %s から作れませんでした (詳しくは %s.log)。' "$1" "$2" "$1"; }
 ja_remaking_cut_short() { printf '前回の起動がプレフィックスの作成中に中断されたため、Wine のプレフィックス %s を作り直します (15 秒ほどかかります)。' "$1"; }
 ja_repair_lacks() { printf 'Wine のプレフィックス %s に必要なファイルがありません (%s)。' "$1" "$2"; }

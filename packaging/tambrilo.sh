@@ -578,8 +578,8 @@ make_simulated() {
     fi
     if [ -d "$simulated" ]; then
         lacks=$(WINEPREFIX=$simulated wine_prefix_lacks)
-        if [ -n "$lacks" ]; then say remaking "$simulated" "${lacks# }"
-        else say remaking_update "$simulated"; fi
+        if [ -n "$lacks" ]; then say remaking_simulated "$simulated" "${lacks# }"
+        else say remaking_simulated_update "$simulated"; fi
     fi
     end_server "$simulated"
     rm -rf "$simulated" "$simulated.new"

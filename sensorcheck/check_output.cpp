@@ -260,9 +260,10 @@ void PrintExitMeanings(void)
 
 void NameTheConsoleWindow(void)
 {
-    // Only a console of its own: a shared one is cmd's or a script's.
+    // Only a console window of its own: a shared one is cmd's or a script's,
+    // and a terminal's (Wine's in a Unix terminal) keeps the terminal's title.
     DWORD processes[2];
-    if (OutIsConsole && GetConsoleProcessList(processes, 2) == 1)
+    if (OutIsConsole && GetConsoleProcessList(processes, 2) == 1 && IsWindowVisible(GetConsoleWindow()))
         SetConsoleTitleW(Say(MSG_CONSOLE_TITLE));
 }
 

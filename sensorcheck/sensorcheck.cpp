@@ -208,6 +208,7 @@ int wmain(int argc, wchar_t **argv)
         Usage();
         return EndWithResult(CHECK_BAD_ARGUMENTS);
     }
+    NameTheConsoleWindow();
     if (options.Help) {
         // No check was made, so there is no result to give.
         Usage();
