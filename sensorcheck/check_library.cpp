@@ -209,3 +209,9 @@ BOOL InspectLibraryFile(LPCWSTR szPath, LibraryFile *file)
     CloseHandle(hFile);
     return file->Error == 0;
 }
+
+void Widen(const char *text, LPWSTR szWide, DWORD cchWide)
+{
+    if (MultiByteToWideChar(CP_ACP, 0, text, -1, szWide, static_cast<int>(cchWide)) == 0)
+        szWide[0] = L'\0';
+}

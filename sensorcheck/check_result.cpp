@@ -66,8 +66,7 @@ void SayExitMeaning(CheckExit code, LPWSTR szText, DWORD cchText)
 {
     const ExitMeaning *meaning = ExitMeaningOf(code);
     WCHAR szExport[64];
-    if (MultiByteToWideChar(CP_ACP, 0, SENSOR_EXPORT_NAME, -1, szExport, 64) == 0)
-        szExport[0] = L'\0';
+    Widen(SENSOR_EXPORT_NAME, szExport, 64);
     StringCchPrintfW(szText, cchText, meaning != NULL ? Say(meaning->Text) : L"", szExport);
 }
 

@@ -49,12 +49,6 @@ void ReportBridgeBeside(void)
     Report(NO_LABEL, MSG_BRIDGE_BESIDE, name, szShown, name, szReal);
 }
 
-void Widen(const char *text, LPWSTR szWide, DWORD cchWide)
-{
-    if (MultiByteToWideChar(CP_ACP, 0, text, -1, szWide, static_cast<int>(cchWide)) == 0)
-        szWide[0] = L'\0';
-}
-
 // A list of names from the file, with a word for the ones left out.
 void WidenList(const char *list, BOOL cut, LPWSTR szWide, DWORD cchWide)
 {

@@ -135,8 +135,7 @@ int CheckLoadedLibrary(const Options *options, const LibraryFile *file)
         return Finish(CHECK_NO_EXPORT);
     }
     WCHAR szExport[64];
-    if (MultiByteToWideChar(CP_ACP, 0, SENSOR_EXPORT_NAME, -1, szExport, 64) == 0)
-        szExport[0] = L'\0';
+    Widen(SENSOR_EXPORT_NAME, szExport, 64);
     Report(MSG_LABEL_OK, MSG_LOADS, szExport);
 
     PFN_TAMBRILO_SENSOR_DESCRIBE describe =

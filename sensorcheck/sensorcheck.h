@@ -93,6 +93,9 @@ struct LibraryFile {
 };
 // FALSE (with Error set) when the file cannot be opened or read.
 BOOL InspectLibraryFile(LPCWSTR szPath, LibraryFile *file);
+// A name of the library's (an export, a DLL) in the check's text; empty when
+// it cannot be read in the system's code page.
+void Widen(const char *text, LPWSTR szWide, DWORD cchWide);
 
 // The samples so far, summed up as they come.
 struct FieldSummary {
