@@ -814,6 +814,9 @@ window_cell() {  # window_cell TOOL LANG WINDOW TITLE
   fi
   xdotool windowkill "$id" 2>/dev/null || true
   menu_end "$prefix"
+  # A cell's prefix is half a Wine prefix by now: twelve of them would hold
+  # the disk that other tests need. One whose window failed stays to be seen.
+  [ -z "$prefix" ] || [ -z "$id" ] || rm -rf "$cell"
   cell_err=$scratch/$name.err
 }
 while IFS='|' read -r tool language kind title; do
