@@ -17,6 +17,20 @@ own_wine_server_folder "$build/tmp" "$0" "$@"
 
 "$root/tools/setup.sh"
 
+# A full run from a fresh clone holds about 4.4 GB of disk at its most (both
+# prepared prefixes, the prefixes that the installer's and the launcher's
+# tests make, the builds), a 64-bit prefix alone 1.3 GB. An entry that finds
+# the disk full fails in words of its own ("No space left on device" in a tar
+# or a git it runs): the run names the disk before it starts and where it fails.
+say_room() {  # say_room NEEDED_MB WHAT_IT_MEANS
+  local free
+  free=$(df -Pm "$build" 2>/dev/null | awk 'NR == 2 { print $4 }')
+  [ -n "$free" ] && [ "$free" -lt "$1" ] || return 0
+  echo "test: the disk that holds $build has $free MB free: $2" >&2
+}
+held=$(du -sm "$build" | cut -f1)
+say_room $((4500 - held)) "the run needs about $((4500 - held)) MB more, and entries may fail for want of room"
+
 # Wine's own files as its packages put them: a program that writes through a
 # link into them (a prefix of links to Wine's files that Wine then updates)
 # breaks every prefix's start, and so every entry.
@@ -68,11 +82,13 @@ jobs=$(nproc)
 status=0
 (cd "$build" && ctest --output-on-failure --timeout $((TAMBRILO_SOAK_SECONDS + 600)) -j "$jobs" "$@") 7>&- ||
   status=$?
+[ $status -eq 0 ] || say_room 1500 "an entry that failed may have run out of room"
 [ $# -eq 0 ] || exit $status
 
 # Code that only GCC accepts fails here; the tests that need neither a display
 # of their own nor the installed library show that clang's build behaves the same.
 echo "test: building with clang in $clang_build"
 TAMBRILO_BUILD_DIR="$clang_build" "$root/tools/build.sh" --clang 7>&-
-(cd "$clang_build" && ctest --output-on-failure --timeout 900 -j "$(nproc)" -L pure) 7>&- || status=$?
+(cd "$clang_build" && ctest --output-on-failure --timeout 900 -j "$(nproc)" -L pure) 7>&- ||
+  { status=$?; say_room 1500 "an entry that failed may have run out of room"; }
 exit $status
