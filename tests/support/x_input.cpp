@@ -39,6 +39,17 @@ POINT CaptionPoint(HWND hWnd)
     return middle;
 }
 
+// A pixel beside a point, on the screen.
+POINT Beside(POINT point)
+{
+    return {point.x > 0 ? point.x - 1 : point.x + 1, point.y};
+}
+
+std::string XdotoolPoint(POINT point)
+{
+    return std::to_string(point.x) + " " + std::to_string(point.y);
+}
+
 // How far into its menu the program is: 0 not in it, 1 the menu bar's menu
 // mode, 2 a menu open.
 int MenuDepth(DWORD processId, DWORD threadId)
@@ -114,8 +125,8 @@ LRESULT HitTest(HWND hWnd, POINT point)
 // the goal first.
 bool MovePointer(POINT point)
 {
-    std::string beside = std::to_string(point.x > 0 ? point.x - 1 : point.x + 1) + " " + std::to_string(point.y);
-    std::string goal = std::to_string(point.x) + " " + std::to_string(point.y);
+    std::string beside = XdotoolPoint(Beside(point));
+    std::string goal = XdotoolPoint(point);
     DWORD start = GetTickCount();
     do {
         Xdotool("mousemove " + beside + " mousemove " + goal);
@@ -128,10 +139,19 @@ bool MovePointer(POINT point)
     return false;
 }
 
+// Each xdotool runs on its own, so a key typed next could reach X before
+// the click. xdotool does one command's steps in order and Wine takes X's
+// events in order: once Wine sees the pointer step aside after the click,
+// the click is in the program's queue, ahead of whatever comes next.
 void Click(POINT point)
 {
     ASSERT_TRUE(MovePointer(point)) << "the pointer reaches (" << point.x << ", " << point.y << ")";
-    Xdotool("click 1");
+    POINT aside = Beside(point);
+    Xdotool("click 1 mousemove " + XdotoolPoint(aside));
+    ASSERT_TRUE(PumpUntil(EFFECT_BOUND_MS, [&] {
+        POINT now;
+        return GetCursorPos(&now) && now.x == aside.x && now.y == aside.y;
+    })) << "the click at (" << point.x << ", " << point.y << ") reaches Wine";
 }
 
 POINT CloseBoxPoint(HWND hWnd)
