@@ -28,8 +28,8 @@ say_room() {  # say_room NEEDED_MB WHAT_IT_MEANS
   [ -n "$free" ] && [ "$free" -lt "$1" ] || return 0
   echo "test: the disk that holds $build has $free MB free: $2" >&2
 }
-held=$(du -sm "$build" | cut -f1)
-say_room $((4500 - held)) "the run needs about $((4500 - held)) MB more, and entries may fail for want of room"
+more=$((4500 - $(du -sm "$build" | cut -f1)))
+say_room "$more" "the run needs about $more MB more, and entries may fail for want of room"
 
 # Wine's own files as its packages put them: a program that writes through a
 # link into them (a prefix of links to Wine's files that Wine then updates)
