@@ -88,6 +88,15 @@ wait_ended() {
   done
 }
 
+# run_end NAME: keeps the screen of the run in the terminal NAME and ends the
+# terminal; a run that has not ended fails its case (whose end shows the screen).
+run_end() {
+  screen "$1" > "$scratch/$1.screen"
+  raw_screen "$1" > "$scratch/$1.raw"
+  term kill-session -t "$1"
+  [ -s "$scratch/$1.rc" ] || { fail "$1: the run did not end"; return 1; }
+}
+
 # tilt_run NAME LANG LEVEL SEEN SIDE SEEN FRONT SEEN [VARIABLE=VALUE...]: one
 # check, the machine held level, then with its right side lower, then its
 # front edge lower, each pose the driver's (x,y); at each step, as a person
@@ -102,16 +111,12 @@ tilt_run() {
     "env TAMBRILO_SYSFS_ROOT='$tree' $* wine '$bin/sensorcheck.exe' --tilt --lang $lang; echo \$? > '$scratch/$name.rc'; sleep 600"
   local step
   for step in 1 2 3; do
-    wait_for "$name" "^$step\. " || return 1
-    pose "${poses[step - 1]}"
-    wait_below "$name" "$step" "${seen[step - 1]}" || return 1
+    wait_for "$name" "^$step\. " && pose "${poses[step - 1]}" &&
+      wait_below "$name" "$step" "${seen[step - 1]}" || { run_end "$name"; return 1; }
     term send-keys -t "$name" Enter
   done
   wait_ended "$name"
-  screen "$name" > "$scratch/$name.screen"
-  raw_screen "$name" > "$scratch/$name.raw"
-  term kill-session -t "$name"
-  [ -s "$scratch/$name.rc" ] || { echo "--- $name did not end:"; cat "$scratch/$name.screen"; return 1; }
+  run_end "$name"
 }
 
 # check_run NAME ARGUMENTS...: the plain check in an 80x24 terminal, as a new
@@ -123,10 +128,7 @@ check_run() {
   term new-session -d -s "$name" -x 80 -y 24 \
     "env TAMBRILO_SYSFS_ROOT='$run_tree' wine '$bin/sensorcheck.exe' $*; echo \$? > '$scratch/$name.rc'; sleep 600"
   wait_ended "$name"
-  screen "$name" > "$scratch/$name.screen"
-  raw_screen "$name" > "$scratch/$name.raw"
-  term kill-session -t "$name"
-  [ -s "$scratch/$name.rc" ] || { echo "--- $name did not end:"; cat "$scratch/$name.screen"; return 1; }
+  run_end "$name"
 }
 
 # The rows of a screen in console columns (a wide character two), a row
@@ -194,6 +196,15 @@ printed_setting() {
   grep -E '^ +TAMBRILO_SENSOR_AXES=[^ ]+ *$' "$scratch/$1.screen" | head -n 1 | tr -d ' '
 }
 
+# A case's checks begin; at their end the screens of its runs are shown
+# where any of them failed.
+begin_case() {
+  failures_before=$failures
+}
+end_case() {
+  [ "$failures" -eq "$failures_before" ] || show_screens "$@"
+}
+
 # The screens of a case whose checks failed.
 show_screens() {
   local name
@@ -204,21 +215,19 @@ show_screens() {
 }
 
 # A right machine: the right side lower makes y grow, the front edge lower x.
-failures_before=$failures
+begin_case
 if tilt_run right en 500,512 "x +0, y +0" 500,560 "x +0, y +48" 545,512 "x +45, y +0"; then
   expect right 0 "level: x +0, y +0, the window stays put — centred" \
     "right side lower: y +48, the window slides right — right" \
     "front edge lower: x +45, the window stays put — right" \
     "The axes are right" "(exit code 0)"
   grep -q "TAMBRILO_SENSOR_AXES=" "$scratch/right.screen" && fail "right: a setting is offered" || pass "right: no setting"
-else
-  fail "right: the run did not end"
 fi
-[ "$failures" -eq "$failures_before" ] || show_screens right
+end_case right
 
 # x reversed: the front edge lower makes x fall. The setting printed, applied,
 # makes the same machine right.
-failures_before=$failures
+begin_case
 if tilt_run x_reversed en 500,512 "x +0, y +0" 500,560 "x +0, y +48" 455,512 "x -45, y +0"; then
   expect x_reversed 15 "right side lower: y +48, the window slides right — right" \
     "front edge lower: x -45, the window stays put — reversed" \
@@ -232,16 +241,12 @@ if tilt_run x_reversed en 500,512 "x +0, y +0" 500,560 "x +0, y +48" 455,512 "x 
     expect x_reversed_set 0 "axes: -x,y" \
       "right side lower: y +48, the window slides right — right" \
       "front edge lower: x +45, the window stays put — right" "(exit code 0)"
-  else
-    fail "x_reversed: the run with the setting did not end"
   fi
-else
-  fail "x_reversed: the run did not end"
 fi
-[ "$failures" -eq "$failures_before" ] || show_screens x_reversed x_reversed_set
+end_case x_reversed x_reversed_set
 
 # x and y swapped: the right side lower moves x, the front edge lower y.
-failures_before=$failures
+begin_case
 if tilt_run swapped en 500,512 "x +0, y +0" 548,512 "x +48, y +0" 500,557 "x +0, y +45"; then
   expect swapped 15 "right side lower: x +48, the window stays put — swapped: the tilt reads on x" \
     "front edge lower: y +45, the window slides right — swapped: the tilt reads on y" \
@@ -252,30 +257,24 @@ if tilt_run swapped en 500,512 "x +0, y +0" 548,512 "x +48, y +0" 500,557 "x +0,
     "x +45, y +0" "$setting"; then
     expect swapped_set 0 "right side lower: y +48, the window slides right — right" \
       "front edge lower: x +45, the window stays put — right" "(exit code 0)"
-  else
-    fail "swapped: the run with the setting did not end"
   fi
-else
-  fail "swapped: the run did not end"
 fi
-[ "$failures" -eq "$failures_before" ] || show_screens swapped swapped_set
+end_case swapped swapped_set
 
 # A tilt too small to tell: said, and no setting guessed.
-failures_before=$failures
+begin_case
 if tilt_run too_small en 500,512 "x +0, y +0" 500,520 "x +0, y +8" 545,512 "x +45, y +0"; then
   expect too_small 16 "right side lower: x +0, y +8, the window slides right — too small to tell" \
     "The check could not tell the axes" "(exit code 16)"
   grep -q "TAMBRILO_SENSOR_AXES=" "$scratch/too_small.screen" && fail "too_small: a setting is offered" ||
     pass "too_small: no setting"
-else
-  fail "too_small: the run did not end"
 fi
-[ "$failures" -eq "$failures_before" ] || show_screens too_small
+end_case too_small
 
 # A machine that never comes to rest at the second step: the time-out is said
 # as such, and nothing is guessed from it. The driver's file is rewritten in
 # place, as the kernel's reads give a new value each time.
-failures_before=$failures
+begin_case
 # It wobbles until the check has moved on, however long that takes.
 wobble() {
   local i=0
@@ -306,30 +305,27 @@ if wait_for unsettled '^1\. ' && wait_below unsettled 1 "x +0, y +0"; then
 fi
 [ -z "$wobbler" ] || kill "$wobbler" 2>/dev/null || true
 wait_ended unsettled
-screen unsettled > "$scratch/unsettled.screen"
-term kill-session -t unsettled
+run_end unsettled
 expect unsettled 16 "the readings did not settle within 15 s" "— not settled" "The check could not tell the axes" \
   "(exit code 16)"
-[ "$failures" -eq "$failures_before" ] || show_screens unsettled
+end_case unsettled
 
 # In Japanese, the same steps and the same fix.
-failures_before=$failures
+begin_case
 if tilt_run japanese ja 500,512 "x +0, y +0" 500,560 "x +0, y +48" 455,512 "x -45, y +0"; then
   expect japanese 15 "手前の辺 (自分に近い側) を下げて" "右側を下げたとき: y +48 → ウィンドウは右へ動きます (正しい向きです)" \
     "手前の辺を下げたとき: x -45 → ウィンドウは動きません (逆向きです)" "前後の傾きが逆向きに読まれています" \
     "(終了コード 15)"
   [ "$(printed_setting japanese)" = "TAMBRILO_SENSOR_AXES=-x,y" ] && pass "japanese: prints the setting" ||
     fail "japanese: prints '$(printed_setting japanese)'"
-else
-  fail "japanese: the run did not end"
 fi
-[ "$failures" -eq "$failures_before" ] || show_screens japanese
+end_case japanese
 
 # An 80x24 terminal, as a new user's is, in either language: the live reading
 # and the settling line rewritten in place, nothing wrapped by the terminal,
 # and the setting and its commands each whole on a line of its own.
 for lang in en ja; do
-  failures_before=$failures
+  begin_case
   if columns=80 rows=24 tilt_run "small_$lang" "$lang" 500,512 "x +0, y +0" 500,560 "x +0, y +48" 455,512 \
     "x -45, y +0"; then
     expect "small_$lang" 15
@@ -337,33 +333,27 @@ for lang in en ja; do
     # The user's own prefix goes with the command.
     whole "small_$lang" "TAMBRILO_SENSOR_AXES=-x,y" "export TAMBRILO_SENSOR_AXES=-x,y" \
       "WINEPREFIX='$prefix' wine reg add \"HKCU\\Environment\" /v TAMBRILO_SENSOR_AXES /d -x,y /f"
-  else
-    fail "small_$lang: the run did not end"
   fi
-  [ "$failures" -eq "$failures_before" ] || show_screens "small_$lang"
+  end_case "small_$lang"
 done
 
 # The launcher's settings file and the user's own prefix named in the advice.
-failures_before=$failures
+begin_case
 if columns=80 rows=24 tilt_run settings_file en 500,512 "x +0, y +0" 500,560 "x +0, y +48" 455,512 "x -45, y +0" \
     TAMBRILO_SETTINGS_FILE=/home/user/.config/tambrilo/environment; then
   expect settings_file 15 "TAMBRILO's settings file" "offering to save it"
   whole settings_file /home/user/.config/tambrilo/environment "TAMBRILO_SENSOR_AXES=-x,y"
   grep -q "wine reg add" "$scratch/settings_file.raw" && fail "settings_file: a wine reg add command" ||
     pass "settings_file: no wine reg add command"
-else
-  fail "settings_file: the run did not end"
 fi
-[ "$failures" -eq "$failures_before" ] || show_screens settings_file
+end_case settings_file
 # A sensor in the lid: level reads a full g on x; the side tilt is judged on
 # its own, and the third axis is pointed at.
-failures_before=$failures
+begin_case
 if columns=80 rows=24 tilt_run lid en 344,512 "x -156, y +0" 344,560 "y +48" 344,512 "x -156, y +0"; then
   expect lid 0 "half a g or more" "— not judged" "put z (or -z)" "The left-right tilt is right"
-else
-  fail "lid: the run did not end"
 fi
-[ "$failures" -eq "$failures_before" ] || show_screens lid
+end_case lid
 
 # The plain check at 80x24: its progress line rewritten in place, its advice
 # within the width, each command whole on its line; a command wider than the
@@ -372,29 +362,25 @@ fi
 run_tree=$tree
 pose 500,512
 for lang in en ja; do
-  failures_before=$failures
+  begin_case
   if check_run "progress_$lang" --seconds 3 --lang "$lang"; then
     # The fake driver's file holds still: frozen.
     expect "progress_$lang" 9
     laid_out "progress_$lang" ' s: .* of .* calls|秒: .*回' 1
-  else
-    fail "progress_$lang: the run did not end"
   fi
-  [ "$failures" -eq "$failures_before" ] || show_screens "progress_$lang"
+  end_case "progress_$lang"
 done
 run_tree="$scratch/empty"
 mkdir -p "$run_tree"
 for lang in en ja; do
-  failures_before=$failures
+  begin_case
   if check_run "modules_$lang" --describe --lang "$lang"; then
     expect "modules_$lang" 7
     laid_out "modules_$lang" '^$' 100
     whole "modules_$lang" "sudo modprobe hdaps" "sudo modprobe applesmc" "sudo modprobe hp_accel" \
       "sudo modprobe hid_sensor_accel_3d"
-  else
-    fail "modules_$lang: the run did not end"
   fi
-  [ "$failures" -eq "$failures_before" ] || show_screens "modules_$lang"
+  end_case "modules_$lang"
 done
 run_tree="$scratch/slow"
 slow="$run_tree/sys/bus/iio/devices/iio:device0"
@@ -407,16 +393,14 @@ echo 0.009582 > "$slow/in_accel_scale"
 echo 1 > "$slow/sampling_frequency"
 echo "1 5 12.5 50" > "$slow/sampling_frequency_available"
 for lang in en ja; do
-  failures_before=$failures
+  begin_case
   if check_run "rate_$lang" --describe --lang "$lang"; then
     command="echo 12.5 | sudo tee $slow/sampling_frequency"
     console_rows "$scratch/rate_$lang.raw" | grep -qxF -- "$command" && pass "rate_$lang: the long command unbroken" ||
       fail "rate_$lang: no unbroken \"$command\""
     laid_out "rate_$lang" '^$' 100
-  else
-    fail "rate_$lang: the run did not end"
   fi
-  [ "$failures" -eq "$failures_before" ] || show_screens "rate_$lang"
+  end_case "rate_$lang"
 done
 
 # From a pipe no key can be pressed: it says that it needs a console, and exits 2.
@@ -455,7 +439,7 @@ trace="$scratch/reversed.csv"
   done
 } > "$trace"
 cp "$bin/SensorStandIn.dll" "$library"
-failures_before=$failures
+begin_case
 if tilt_run other_library en - "x +0, y +0" - "x +0, y +48" - "x -45, y +0" \
     TAMBRILO_SENSOR_CHANNEL=sensorcheck_tilt "TAMBRILO_SENSOR_REPLAY='Z:${trace//\//\\}'"; then
   expect other_library 15 "right side lower: y +48, the window slides right — right" \
@@ -463,10 +447,8 @@ if tilt_run other_library en - "x +0, y +0" - "x +0, y +48" - "x -45, y +0" \
     "(exit code 15)"
   grep -q "TAMBRILO_SENSOR_AXES=" "$scratch/other_library.screen" && fail "other_library: a setting is offered" ||
     pass "other_library: no setting"
-else
-  fail "other_library: the run did not end"
 fi
-[ "$failures" -eq "$failures_before" ] || show_screens other_library
+end_case other_library
 
 [ "$failures" -eq 0 ] && echo "tilt check: all passed" || echo "tilt check: $failures failed"
 [ "$failures" -eq 0 ]
